@@ -1,0 +1,62 @@
+# Shared by run.sh and test.sh: package installation and the build, each quiet unless it fails.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
+RUN_PACKAGES=(fonts-noto-cjk xvfb xauth x11-utils x11-apps imagemagick)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev locales xdotool openbox dbus
+               clang libclang-rt-14-dev)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "error: installing packages needs root or sudo: $*" >&2
+        return 1
+    fi
+}
+
+# Installs the Debian packages among the arguments that are not installed yet.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local log
+    log=$(mktemp)
+    if ! { as_root apt-get update -qq &&
+           as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+               "${missing[@]}"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "error: could not install: ${missing[*]}" >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+
+# Runs a command with its output kept aside; shows the output only when the command fails.
+quietly() {
+    local log
+    log=$(mktemp)
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        rm -f "$log"
+        echo "error: failed: $*" >&2
+        return 1
+    fi
+    rm -f "$log"
+}
+
+# configure_and_build DIR [cmake options...]: configures DIR once, then builds it.
+configure_and_build() {
+    local dir=$1
+    shift
+    quietly cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    quietly cmake --build "$dir" -j "$JOBS"
+}

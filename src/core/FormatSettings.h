@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string_view>
+
+namespace quorvel {
+
+// The user's regional separators: one byte each, 7-bit ASCII.
+struct TFormatSettings {
+    char ThousandSeparator = ',';
+    char DecimalSeparator = '.';
+    char TimeSeparator = ':';
+
+    friend bool operator==(const TFormatSettings&, const TFormatSettings&) = default;
+};
+
+// The program-wide settings: the defaults until LoadRegionalSettings has run, fixed afterwards.
+const TFormatSettings& FormatSettings();
+
+// Fills the program-wide settings from the user's locale. Never fails: a separator that cannot be
+// read, or whose first character is not 7-bit ASCII, keeps its default.
+void LoadRegionalSettings();
+
+// The separators of a named locale (POSIX: LC_NUMERIC and LC_TIME of that name; "" is the user's
+// locale from the environment). A locale that is not available gives the defaults.
+TFormatSettings RegionalSettingsOf(const char* localeName);
+
+// The rule applied to each separator: the first character when it is 7-bit ASCII, else the default.
+char FirstAsciiOr(std::string_view value, char fallback);
+
+// The separator between the hours and the minutes of a strftime time format ("%H:%M:%S" gives ':'),
+// or the fallback when the format has none that follows the rule above.
+char TimeSeparatorOfFormat(std::string_view timeFormat, char fallback);
+
+} // namespace quorvel
