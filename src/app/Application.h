@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+#include <functional>
+#include <new>
+#include <string_view>
+
+// The application object: owns the event loop and reports errors that escape an event handler.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The error dialog: the message, OK to go on, Cancel to end the program at once (exit status 0,
+    // nothing saved). A second error while the dialog is open ends the program the same way.
+    static void ShowException(std::string_view message);
+
+    // The text of the error dialog for an error message.
+    static QString ErrorText(std::string_view message);
+
+    // The dialog's title: the executable's file name without folder and extension.
+    static QString Title();
+
+    // Replaces the message box (tests answer it); an empty function restores the real one.
+    using ErrorDialog = std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
+    static void SetErrorDialog(ErrorDialog dialog);
+};
+
+// Runs an event handler of the program; an error that escapes it goes to the error dialog.
+// Returns whether the handler ran to its end.
+template <class Handler> bool RunHandler(Handler&& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        TApplication::ShowException(error.what());
+    }
+    return false;
+}
+
+// Creates a window into its global reference. The reference names the window from before its
+// construction starts, so that handlers running during construction can use it.
+template <class TForm> void CreateForm(TForm*& reference) {
+    void* storage = ::operator new(sizeof(TForm));
+    reference = static_cast<TForm*>(storage);
+    try {
+        new (storage) TForm();
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(storage);
+        throw;
+    }
+}

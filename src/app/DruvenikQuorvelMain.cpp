@@ -1,0 +1,157 @@
+#include "DruvenikQuorvelMain.h"
+
+#include "Application.h"
+#include "DruvenikQuorvelSetting.h"
+#include "NumberText.h"
+#include "RemainingTime.h"
+#include "SettingsDocument.h"
+#include "SettingsFile.h"
+#include "ui_DruvenikQuorvelMain.h"
+
+#include <QCloseEvent>
+
+#include <cmath>
+
+using namespace quorvel;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const QColor clBlue(0, 0, 255);
+const QColor clRed(255, 0, 0);
+const QString OffText = QStringLiteral("00:00");
+// Shown for a target that has no remaining time: not a number, or hundreds of millions of years away.
+const QString NoTimeText = QStringLiteral("--:--");
+
+// Labels size themselves to their text. Unchanged values change nothing and cause no repaint.
+void SetCaption(QLabel* label, const QString& text) {
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->adjustSize();
+}
+
+void SetFontColor(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    if (palette.color(QPalette::Active, QPalette::WindowText) == color &&
+        palette.color(QPalette::Inactive, QPalette::WindowText) == color)
+        return;
+    palette.setColor(QPalette::Active, QPalette::WindowText, color);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+using Handler = void (TForm1::*)();
+constexpr std::array<Handler, TForm1::RowCount> checkBoxHandlers{
+    &TForm1::CheckBox1Change, &TForm1::CheckBox2Change, &TForm1::CheckBox3Change, &TForm1::CheckBox4Change,
+    &TForm1::CheckBox5Change, &TForm1::CheckBox6Change, &TForm1::CheckBox7Change};
+constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
+    &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
+    &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
+
+} // namespace
+
+TForm1::TForm1() : ui(std::make_unique<Ui::TForm1>()) {
+    ui->setupUi(this);
+    move(68, 112);
+    labels = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
+    checkBoxes = {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4,
+                  ui->CheckBox5, ui->CheckBox6, ui->CheckBox7};
+    buttons = {ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6, ui->Button7};
+
+    for (int row = 1; row <= RowCount; ++row) {
+        // Designer files carry point sizes only; the labels' font is 24 pixels high.
+        QFont font = Label(row)->font();
+        font.setPixelSize(24);
+        Label(row)->setFont(font);
+        Label(row)->adjustSize();
+        connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
+        connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
+    }
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1.start();
+
+    RunHandler([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    const SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
+    Form1->SetTop(ini.ReadInteger("Form1", "Top", 112));
+    Form1->SetLeft(ini.ReadInteger("Form1", "Left", 68));
+    for (int k = 0; k < RowCount; ++k) {
+        const DateTime now = ReadClock();
+        Form1->SetTime[k] = ini.ReadDateTime("SetTime", IntegerText(k), now);
+    }
+    for (int row = 1; row <= RowCount; ++row)
+        Form1->CheckBox(row)->setChecked(ini.ReadBool("TimerEn", IntegerText(row), false));
+}
+
+void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
+    SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
+    ini.WriteInteger("Form1", "Top", Top());
+    ini.WriteInteger("Form1", "Left", Left());
+    for (int k = 0; k < RowCount; ++k)
+        ini.WriteDateTime("SetTime", IntegerText(k), SetTime[k]);
+    for (int row = 1; row <= RowCount; ++row)
+        ini.WriteBool("TimerEn", IntegerText(row), CheckBox(row)->isChecked());
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A close whose saving failed is abandoned: the window stays open and a later close tries again.
+    event->ignore();
+    TCloseAction action = TCloseAction::caFree;
+    if (!RunHandler([&] { FormClose(action); }))
+        return;
+    if (action == TCloseAction::caFree) {
+        event->accept();
+        Timer1.stop();
+        QCoreApplication::quit();
+    }
+}
+
+void TForm1::SaveOnSessionEnd() {
+    if (sessionSaved)
+        return;
+    sessionSaved = true;
+    TCloseAction action = TCloseAction::caFree;
+    FormClose(action);
+}
+
+void TForm1::Timer1Timer() {
+    for (int row = 1; row <= RowCount; ++row) {
+        if (CheckBox(row)->isChecked())
+            ShowRow(row);
+    }
+}
+
+void TForm1::ShowRow(int row) {
+    const DateTime target = SetTime[row - 1];
+    const bool reached = !(ReadClock() < target);
+    QLabel* label = Label(row);
+    try {
+        const std::string text = RemainingTimeText(target - ReadClock());
+        SetFontColor(label, reached ? clRed : clBlue);
+        SetCaption(label, QString::fromLatin1(text.data(), qsizetype(text.size())));
+    } catch (const EInvalidOp&) {
+        SetFontColor(label, clRed);
+        SetCaption(label, NoTimeText);
+    }
+}
+
+void TForm1::CheckBoxChange(int row) {
+    if (CheckBox(row)->isChecked()) {
+        Label(row)->setEnabled(true);
+    } else {
+        Label(row)->setEnabled(false);
+        SetCaption(Label(row), OffText);
+    }
+}
+
+void TForm1::ButtonClick(int row) {
+    Form2->OpenSetting(row);
+}

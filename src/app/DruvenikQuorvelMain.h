@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Clock.h"
+#include "Form.h"
+
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+namespace Ui {
+class TForm1;
+}
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
+// button, redrawn once a second.
+class TForm1 : public TForm {
+public:
+    TForm1();
+    ~TForm1() override;
+
+    static constexpr int RowCount = 7;
+
+    // The rows' target moments: element N-1 belongs to row N.
+    std::array<quorvel::DateTime, RowCount> SetTime{};
+
+    QTimer Timer1;
+
+    QLabel* Label(int row) const { return labels[row - 1]; }
+    QCheckBox* CheckBox(int row) const { return checkBoxes[row - 1]; }
+    QPushButton* Button(int row) const { return buttons[row - 1]; }
+
+    void FormCreate();
+    void FormClose(TCloseAction& CloseAction);
+    void Timer1Timer();
+
+    void CheckBox1Change() { CheckBoxChange(1); }
+    void CheckBox2Change() { CheckBoxChange(2); }
+    void CheckBox3Change() { CheckBoxChange(3); }
+    void CheckBox4Change() { CheckBoxChange(4); }
+    void CheckBox5Change() { CheckBoxChange(5); }
+    void CheckBox6Change() { CheckBoxChange(6); }
+    void CheckBox7Change() { CheckBoxChange(7); }
+
+    void Button1Click() { ButtonClick(1); }
+    void Button2Click() { ButtonClick(2); }
+    void Button3Click() { ButtonClick(3); }
+    void Button4Click() { ButtonClick(4); }
+    void Button5Click() { ButtonClick(5); }
+    void Button6Click() { ButtonClick(6); }
+    void Button7Click() { ButtonClick(7); }
+
+    // Saves what a close saves, without closing: for the end of the session or a polite signal.
+    void SaveOnSessionEnd();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CheckBoxChange(int row);
+    void ButtonClick(int row);
+    void ShowRow(int row);
+
+    std::unique_ptr<Ui::TForm1> ui;
+    std::array<QLabel*, RowCount> labels{};
+    std::array<QCheckBox*, RowCount> checkBoxes{};
+    std::array<QPushButton*, RowCount> buttons{};
+    bool sessionSaved = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,93 @@
+#include "Application.h"
+#include "DruvenikQuorvelMain.h"
+#include "DruvenikQuorvelSetting.h"
+#include "FormatSettings.h"
+
+#include <QSessionManager>
+
+#include <cstdio>
+#include <memory>
+
+#ifndef _WIN32
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The end of the user's session, or a polite request to stop: keep the timers, as a close would.
+void EndSession() {
+    try {
+        Form1->SaveOnSessionEnd();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+#ifndef _WIN32
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM, SIGHUP and SIGINT end the program through the event loop, after saving.
+void WatchStopSignals(QObject* context) {
+    if (pipe(signalPipe) != 0)
+        return;
+    for (int fd : signalPipe)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
+
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier] {
+        notifier->setEnabled(false);
+        EndSession();
+        QCoreApplication::quit();
+    });
+}
+#endif
+
+// Window positions only hold where the program may place its own windows: under a Wayland session,
+// prefer the X11 platform through XWayland when it is there.
+void PreferX11UnderWayland() {
+#if defined(Q_OS_LINUX)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    quorvel::LoadRegionalSettings();
+    PreferX11UnderWayland();
+
+    TApplication application(argc, argv);
+    CreateForm(Form1);
+    std::unique_ptr<TForm1> mainForm(Form1);
+    CreateForm(Form2);
+    std::unique_ptr<TForm2> settingForm(Form2);
+
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, Form1,
+                     [](QSessionManager&) { EndSession(); });
+#ifndef _WIN32
+    WatchStopSignals(Form1);
+#endif
+
+    Form1->show();
+    Form1->raise();
+    TApplication::exec();
+    return 0;
+}

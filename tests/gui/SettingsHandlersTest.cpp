@@ -1,0 +1,192 @@
+#include "FormatSettings.h"
+#include "SpinEdit.h"
+#include "Windows.h"
+
+#include <QLineEdit>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using quorvel::DateTime;
+
+DateTime At(int hour, int minute, int second, int millisecond) {
+    return quorvel::EncodeDateTime({2024, 3, 15, hour, minute, second, millisecond});
+}
+
+class SettingsHandlersTest : public WindowsTest {
+protected:
+    // "開始" for a row with hours and minutes typed into the dialog.
+    void StartRow(int row, const char* hours, const char* minutes) {
+        Form2->OpenSetting(row);
+        for (auto [name, text] : {std::pair{"SpinEdit1", hours}, std::pair{"SpinEdit2", minutes}}) {
+            QLineEdit* edit = Find<TSpinEdit>(Form2, name)->findChild<QLineEdit*>();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(Find<QPushButton>(Form2, "Button1"), Qt::LeftButton);
+    }
+};
+
+TEST_F(SettingsHandlersTest, StartingWithoutAFileUsesTheDefaultsAndCreatesNothing) {
+    int readings = 0;
+    quorvel::SetClockSource([&] { return Start + ++readings * Second; });
+    CreateWindows();
+    EXPECT_EQ(Form1->Left(), 68);
+    EXPECT_EQ(Form1->Top(), 112);
+    EXPECT_EQ(Form2->Left(), 65);
+    EXPECT_EQ(Form2->Top(), 15);
+    // Each missing target gets a clock reading of its own, taken just before its key is read.
+    for (int k = 0; k < TForm1::RowCount; ++k)
+        EXPECT_EQ(Form1->SetTime[k], Start + (k + 1) * Second) << k;
+    for (int row = 1; row <= TForm1::RowCount; ++row)
+        EXPECT_FALSE(Form1->CheckBox(row)->isChecked()) << row;
+    EXPECT_FALSE(IniExists());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsHandlersTest, StartingWithAFileRestoresPositionsTargetsAndStates) {
+    WriteIni("; my timers\n"
+             "[form1]\ntop=200\nLEFT = -8\n\n"
+             "[SetTime]\n0=45366.5\n2=\"45000.25\"\n3=abc\n4=Nan\n\n"
+             "[TimerEn]\n1=1\n2=0\n3=10\n4=true\n5='1'\n6=\n\n"
+             "[Form2]\nTop=180\nLeft=420\n");
+    CreateWindows();
+    EXPECT_EQ(Form1->Top(), 200);
+    EXPECT_EQ(Form1->Left(), -8);
+    EXPECT_EQ(Form2->Top(), 180);
+    EXPECT_EQ(Form2->Left(), 420);
+    EXPECT_EQ(Form1->SetTime[0], 45366.5);
+    EXPECT_EQ(Form1->SetTime[1], Start);
+    EXPECT_EQ(Form1->SetTime[2], 45000.25);
+    EXPECT_EQ(Form1->SetTime[3], Start);
+    EXPECT_TRUE(std::isnan(Form1->SetTime[4]));
+
+    const bool on[] = {true, false, true, false, true, false, false};
+    for (int row = 1; row <= TForm1::RowCount; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Form1->CheckBox(row)->isChecked(), on[row - 1]);
+        // Rows stored as on show an enabled blue "00:00" until the first tick.
+        EXPECT_EQ(Form1->Label(row)->isEnabled(), on[row - 1]);
+        EXPECT_EQ(Form1->Label(row)->text(), "00:00");
+        EXPECT_EQ(FontColor(Form1->Label(row)), Blue);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
+    now = At(9, 12, 30, 500);
+    CreateWindows();
+    Form1->show();
+    Form2->OpenSetting(1);
+    Form2->move(420, 180);
+    Form1->move(300, 200);
+
+    now = At(9, 15, 7, 250);
+    StartRow(1, "1", "30");
+    EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+
+    now = At(9, 20, 41, 750);
+    StartRow(3, "0", "25");
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+                         "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                         "[SetTime]\r\n0=45366.4480005787\r\n1=45366.3836863426\r\n2=45366.4067332176\r\n"
+                         "3=45366.3836863426\r\n4=45366.3836863426\r\n5=45366.3836863426\r\n"
+                         "6=45366.3836863426\r\n\r\n"
+                         "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
+    CreateWindows();
+    Form1->show();
+    std::filesystem::create_directory(iniPath);
+
+    EXPECT_FALSE(Form1->close());
+    EXPECT_TRUE(Form1->isVisible());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+
+    std::filesystem::remove(iniPath);
+    EXPECT_TRUE(Form1->close());
+    EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
+}
+
+// The file may be read but not written by the user: as root the scenario runs in a child process that
+// becomes "nobody" (in a folder it could write, so only the file's own permission refuses), otherwise
+// the file is made read-only.
+TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
+    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[TimerEn]\r\n2=1\r\n";
+    WriteIni(stored);
+    chmod(iniPath.c_str(), 0444);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        if (geteuid() == 0 && (chmod(folder.path().toLocal8Bit().constData(), 0777) != 0 || setgid(65534) != 0 ||
+                               setuid(65534) != 0))
+            std::_Exit(2);
+        CreateWindows();
+        Form1->show();
+        bool ok = Form1->Top() == 200 && Form1->CheckBox(2)->isChecked();
+
+        // The row is set and the dialog hidden before the file is refused.
+        StartRow(4, "2", "0");
+        const QString refused = QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n");
+        ok = ok && Form1->CheckBox(4)->isChecked() && !Form2->isVisible() && errors.size() == 1 &&
+             errors.back().startsWith(refused);
+
+        ok = ok && !Form1->close() && Form1->isVisible() && errors.size() == 2 && errors.back().startsWith(refused);
+        std::_Exit(ok && ReadIni() == stored ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadIni(), stored);
+    std::filesystem::permissions(folder.path().toStdString(), std::filesystem::perms::owner_all);
+}
+
+// The program-wide separators come from the user's locale; the test sets them as a user would.
+class RegionalTest : public SettingsHandlersTest {
+protected:
+    void UseLocale(const char* name) {
+        setenv("LC_ALL", name, 1);
+        quorvel::LoadRegionalSettings();
+    }
+    void TearDown() override {
+        UseLocale("C");
+        unsetenv("LC_ALL");
+        SettingsHandlersTest::TearDown();
+    }
+};
+
+TEST_F(RegionalTest, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
+    UseLocale("de_DE.UTF-8");
+    ASSERT_EQ(quorvel::FormatSettings().DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
+    WriteIni("[SetTime]\r\n0=45366,5\r\n1=45366\r\n2=45366.5\r\n");
+    CreateWindows();
+    EXPECT_EQ(Form1->SetTime[0], 45366.5);
+    EXPECT_EQ(Form1->SetTime[1], 45366);
+    EXPECT_EQ(Form1->SetTime[2], Start);
+    EXPECT_TRUE(Form1->close());
+    EXPECT_NE(ReadIni().find("0=45366,5\r\n1=45366\r\n2=45366,3836863426\r\n"), std::string::npos);
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+
+    UseLocale("C");
+    now = Start + 1;
+    CreateWindows();
+    EXPECT_EQ(Form1->SetTime[0], Start + 1);
+    EXPECT_EQ(Form1->SetTime[1], 45366);
+    EXPECT_EQ(Form1->SetTime[2], Start + 1);
+}
+
+} // namespace
