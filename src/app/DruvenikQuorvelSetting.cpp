@@ -7,6 +7,8 @@
 #include "SettingsFile.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
+#include <QCheckBox>
+
 using namespace quorvel;
 
 TForm2* Form2 = nullptr;

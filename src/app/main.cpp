@@ -3,6 +3,7 @@
 #include "DruvenikQuorvelSetting.h"
 #include "FormatSettings.h"
 
+#include <QIcon>
 #include <QSessionManager>
 
 #include <cstdio>
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
     PreferX11UnderWayland();
 
     TApplication application(argc, argv);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    TApplication::setWindowIcon(icon);
+
     CreateForm(Form1);
     std::unique_ptr<TForm1> mainForm(Form1);
     CreateForm(Form2);

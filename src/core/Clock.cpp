@@ -1,1 +1,92 @@
-// placeholder
+#include "Clock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+std::function<DateTime()>& ClockSource() {
+    static std::function<DateTime()> source;
+    return source;
+}
+
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+}
+
+// Days since 1899-12-30 in the proleptic Gregorian calendar, or 0 for an invalid date.
+int DayNumber(int year, int month, int day) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
+        return 0;
+    }
+    // Counting from March puts the leap day at the end of the counted year.
+    int m = month > 2 ? month - 3 : month + 9;
+    int y = month > 2 ? year : year - 1;
+    return (146097 * (y / 100)) / 4 + (1461 * (y % 100)) / 4 + (153 * m + 2) / 5 + day - 693900;
+}
+
+// Fraction of a day, or 0 for an invalid time.
+double TimeFraction(int hour, int minute, int second, int millisecond) {
+    if (hour < 0 || hour >= 24 || minute < 0 || minute >= 60 || second < 0 || second >= 60 ||
+        millisecond < 0 || millisecond >= 1000) {
+        return 0.0;
+    }
+    std::int64_t ms = hour * 3600000LL + minute * 60000LL + second * 1000LL + millisecond;
+    return static_cast<double>(ms) / 86400000.0;
+}
+
+} // namespace
+
+DateTime EncodeDateTime(const LocalTime& t) {
+    int n = DayNumber(t.year, t.month, t.day);
+    double fraction = TimeFraction(t.hour, t.minute, t.second, t.millisecond);
+    return n >= 0 ? n + fraction : n - fraction;
+}
+
+LocalTime CurrentLocalTime() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const auto whole = floor<seconds>(now);
+    const std::time_t seconds = system_clock::to_time_t(whole);
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &seconds);
+#else
+    // localtime_r need not look at the time zone again; tzset makes a changed zone count at once.
+    tzset();
+    localtime_r(&seconds, &tm);
+#endif
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    // A leap second (zones with leap-second data) would otherwise read as an invalid time, i.e. 0:00.
+    t.second = tm.tm_sec < 60 ? tm.tm_sec : 59;
+    t.millisecond = static_cast<int>(duration_cast<milliseconds>(now - whole).count());
+    return t;
+}
+
+DateTime ReadClock() {
+    const auto& source = ClockSource();
+    if (source) {
+        return source();
+    }
+    return EncodeDateTime(CurrentLocalTime());
+}
+
+void SetClockSource(std::function<DateTime()> source) {
+    ClockSource() = std::move(source);
+}
+
+} // namespace quorvel

@@ -1,1 +1,169 @@
-// placeholder
+#include "FormatSettings.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <langinfo.h>
+#include <locale.h>
+#endif
+
+namespace quorvel {
+
+namespace {
+
+TFormatSettings& ProgramSettings() {
+    static TFormatSettings settings;
+    return settings;
+}
+
+bool IsHourConversion(char c) {
+    return c == 'H' || c == 'I' || c == 'k' || c == 'l';
+}
+
+// Conversions whose expansion starts with the hour followed by ':' ("%H:%M:%S", "%H:%M", "%I:%M:%S %p").
+bool IsHourColonConversion(char c) {
+    return c == 'T' || c == 'R' || c == 'r';
+}
+
+#ifdef _WIN32
+
+char LocaleChar(LCID locale, LCTYPE type, char fallback) {
+    wchar_t value[16];
+    if (GetLocaleInfoW(locale, type, value, 16) == 0 || value[0] == 0 || value[0] >= 128) {
+        return fallback;
+    }
+    return static_cast<char>(value[0]);
+}
+
+TFormatSettings SettingsOfLocale(LCID locale) {
+    TFormatSettings s;
+    s.ThousandSeparator = LocaleChar(locale, LOCALE_STHOUSAND, s.ThousandSeparator);
+    s.DecimalSeparator = LocaleChar(locale, LOCALE_SDECIMAL, s.DecimalSeparator);
+    s.TimeSeparator = LocaleChar(locale, LOCALE_STIME, s.TimeSeparator);
+    return s;
+}
+
+#else
+
+// A locale of one category; the empty name takes it from the environment (LC_ALL, LC_xxx, LANG).
+// Null when that locale is not available, e.g. not generated.
+class CategoryLocale {
+public:
+    CategoryLocale(int mask, const char* name)
+        : locale_(newlocale(mask, name, static_cast<locale_t>(0))) {}
+    ~CategoryLocale() {
+        if (locale_ != static_cast<locale_t>(0)) {
+            freelocale(locale_);
+        }
+    }
+    CategoryLocale(const CategoryLocale&) = delete;
+    CategoryLocale& operator=(const CategoryLocale&) = delete;
+
+    explicit operator bool() const { return locale_ != static_cast<locale_t>(0); }
+    const char* Item(nl_item item) const { return nl_langinfo_l(item, locale_); }
+
+private:
+    locale_t locale_;
+};
+
+#endif
+
+} // namespace
+
+const TFormatSettings& FormatSettings() {
+    return ProgramSettings();
+}
+
+void SetFormatSettings(const TFormatSettings& settings) {
+    ProgramSettings() = settings;
+}
+
+char FirstAsciiOr(std::string_view value, char fallback) {
+    if (value.empty() || static_cast<unsigned char>(value.front()) >= 128) {
+        return fallback;
+    }
+    return value.front();
+}
+
+char TimeSeparatorOfFormat(std::string_view timeFormat, char fallback) {
+    for (std::size_t i = 0; i < timeFormat.size(); ++i) {
+        if (timeFormat[i] != '%') {
+            continue;
+        }
+        // A conversion: '%', glibc flags, a field width, an E or O modifier, the conversion character.
+        std::size_t j = i + 1;
+        while (j < timeFormat.size() &&
+               std::string_view("_-0^#").find(timeFormat[j]) != std::string_view::npos) {
+            ++j;
+        }
+        while (j < timeFormat.size() && timeFormat[j] >= '0' && timeFormat[j] <= '9') {
+            ++j;
+        }
+        if (j < timeFormat.size() && (timeFormat[j] == 'E' || timeFormat[j] == 'O')) {
+            ++j;
+        }
+        if (j >= timeFormat.size()) {
+            return fallback;
+        }
+        const char conversion = timeFormat[j];
+        if (IsHourColonConversion(conversion)) {
+            return ':';
+        }
+        if (IsHourConversion(conversion)) {
+            std::string_view rest = timeFormat.substr(j + 1);
+            if (rest.starts_with("%%")) {
+                return '%';
+            }
+            // Another conversion right after the hour leaves no separator.
+            return rest.starts_with('%') ? fallback : FirstAsciiOr(rest, fallback);
+        }
+        i = j; // skips "%%" too
+    }
+    return fallback;
+}
+
+#ifdef _WIN32
+
+TFormatSettings RegionalSettingsOf(const char* localeName) {
+    if (localeName == nullptr || *localeName == '\0') {
+        return SettingsOfLocale(GetUserDefaultLCID());
+    }
+    wchar_t name[LOCALE_NAME_MAX_LENGTH];
+    if (MultiByteToWideChar(CP_UTF8, 0, localeName, -1, name, LOCALE_NAME_MAX_LENGTH) == 0) {
+        return TFormatSettings{};
+    }
+    const LCID locale = LocaleNameToLCID(name, 0);
+    return locale == 0 ? TFormatSettings{} : SettingsOfLocale(locale);
+}
+
+void LoadRegionalSettings() {
+    SetThreadLocale(GetUserDefaultLCID());
+    ProgramSettings() = SettingsOfLocale(GetThreadLocale());
+}
+
+#else
+
+TFormatSettings RegionalSettingsOf(const char* localeName) {
+    TFormatSettings s;
+    if (localeName == nullptr) {
+        localeName = "";
+    }
+    // Each category on its own: the user may set LC_NUMERIC and LC_TIME to different locales, and one
+    // that is missing must not cost the other its values.
+    if (CategoryLocale numeric(LC_NUMERIC_MASK, localeName); numeric) {
+        s.ThousandSeparator = FirstAsciiOr(numeric.Item(THOUSEP), s.ThousandSeparator);
+        s.DecimalSeparator = FirstAsciiOr(numeric.Item(RADIXCHAR), s.DecimalSeparator);
+    }
+    if (CategoryLocale timeLocale(LC_TIME_MASK, localeName); timeLocale) {
+        s.TimeSeparator = TimeSeparatorOfFormat(timeLocale.Item(T_FMT), s.TimeSeparator);
+    }
+    return s;
+}
+
+void LoadRegionalSettings() {
+    ProgramSettings() = RegionalSettingsOf("");
+}
+
+#endif
+
+} // namespace quorvel

@@ -20,6 +20,9 @@ const TFormatSettings& FormatSettings();
 // read, or whose first character is not 7-bit ASCII, keeps its default.
 void LoadRegionalSettings();
 
+// Replaces the program-wide settings (tests; the program itself only loads them).
+void SetFormatSettings(const TFormatSettings& settings);
+
 // The separators of a named locale (POSIX: LC_NUMERIC and LC_TIME of that name; "" is the user's
 // locale from the environment). A locale that is not available gives the defaults.
 TFormatSettings RegionalSettingsOf(const char* localeName);
@@ -27,8 +30,10 @@ TFormatSettings RegionalSettingsOf(const char* localeName);
 // The rule applied to each separator: the first character when it is 7-bit ASCII, else the default.
 char FirstAsciiOr(std::string_view value, char fallback);
 
-// The separator between the hours and the minutes of a strftime time format ("%H:%M:%S" gives ':'),
-// or the fallback when the format has none that follows the rule above.
+// The separator between the hours and the minutes of a strftime time format ("%H:%M:%S" gives ':'):
+// the first character of the literal text after the first hour conversion (%H %I %k %l, with flags,
+// width or E/O modifier; %T %R %r count as their expansions). The fallback when the format has no
+// hour conversion, another conversion follows it directly, or that character is not 7-bit ASCII.
 char TimeSeparatorOfFormat(std::string_view timeFormat, char fallback);
 
 } // namespace quorvel

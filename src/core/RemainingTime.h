@@ -11,7 +11,8 @@ namespace quorvel {
 // The floating-point invalid-operation error: raised for a value that has no meaningful result.
 class EInvalidOp : public std::runtime_error {
 public:
-    EInvalidOp() : std::runtime_error("Invalid floating point operation") {}
+    EInvalidOp()
+        : std::runtime_error("Invalid floating point operation") {}
 };
 
 // "hh:nn" of a difference of moments: the time of day of its magnitude, rounded to the millisecond,

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractSpinBox>
+
+// A whole-number spin box that never corrects what the user typed or pasted: the text stays as it is,
+// and the value is read from it, limited to MinValue..MaxValue. Text that is not a number keeps the
+// previous value.
+class TSpinEdit : public QAbstractSpinBox {
+    Q_OBJECT
+    // Properties so that a window design can set them.
+    Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
+    Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
+    Q_PROPERTY(int Increment READ Increment WRITE SetIncrement)
+    Q_PROPERTY(int Value READ Value WRITE SetValue)
+
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+
+    // The value rounded to the nearest whole number, an exact half to the even neighbour.
+    int Value() const;
+    // Limits the value to the range; a value equal to the present one leaves the text alone.
+    void SetValue(int value);
+
+    int MinValue() const { return FMinValue; }
+    void SetMinValue(int value);
+    int MaxValue() const { return FMaxValue; }
+    void SetMaxValue(int value);
+    int Increment() const { return FIncrement; }
+    void SetIncrement(int value) { FIncrement = value; }
+
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void stepBy(int steps) override;
+
+protected:
+    bool event(QEvent* event) override;
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void TextChanged(const QString& text);
+    void ChangeValue(double value);
+    double Limited(double value) const;
+
+    double FValue = 0;
+    int FMinValue = 0;
+    int FMaxValue = 100;
+    int FIncrement = 1;
+};

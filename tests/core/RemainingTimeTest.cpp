@@ -1,0 +1,94 @@
+#include "RemainingTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorvel {
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kMinute = 1.0 / 1440.0;
+constexpr double kHour = 1.0 / 24.0;
+
+// The difference of 2^63 milliseconds, the first magnitude without a text.
+const double kLimit = 0x1p63 / 86400000.0;
+
+struct TextCase {
+    const char* name;
+    double difference;
+    const char* text;
+};
+
+const TextCase kTextCases[] = {
+    {"Zero", 0.0, "00:00"},
+    {"RoundsToTheMillisecondBeforeCuttingSeconds", 59.9996 * kSecond, "00:01"},
+    {"BelowHalfAMillisecondShortOfAMinute", 59.9994 * kSecond, "00:00"},
+    {"RoundingReachesAWholeDayWhichIsDropped", 23 * kHour + 59 * kMinute + 59.9996 * kSecond, "00:00"},
+    {"SecondsAreCutNotRounded", kHour + 30 * kMinute + 59.9 * kSecond, "01:30"},
+    {"OneMillisecondAfterSettingOneThirty", 1.5 * kHour - 0.001 * kSecond, "01:29"},
+    {"LastMinuteOfADay", 23 * kHour + 59 * kMinute, "23:59"},
+    {"WholeDaysAreDropped", 25 * kHour, "01:00"},
+    {"DaysAndAQuarter", 1.25, "06:00"},
+    {"NegativeBelowHalfAMillisecond", -0.0004 * kSecond, "00:00"},
+    {"PastTheTargetCountsUp", -2 * kMinute, "00:02"},
+    {"PastTheTargetByHours", -(kHour + 5 * kMinute + 30 * kSecond), "01:05"},
+    {"NegativeDaysAndAQuarter", -1.25, "06:00"},
+    {"DayAndAHalfPastTheTarget", -1.5, "12:00"},
+    {"LargeButWithinRange", 1.0e11, "00:00"},
+    {"LargestMagnitudeBelowTheLimit", std::nextafter(kLimit, 0.0), "07:12"},
+    // -2^63 still fits a signed 64-bit integer, though its magnitude does not.
+    {"ExactlyMinus2To63Milliseconds", -kLimit, "07:12"},
+};
+
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.difference << " days";
+}
+
+class RemainingTimeTextCases : public testing::TestWithParam<TextCase> {};
+
+TEST_P(RemainingTimeTextCases, GivesHoursAndMinutesOfTheTimeOfDay) {
+    const TextCase& c = GetParam();
+    EXPECT_EQ(RemainingTimeText(c.difference, TFormatSettings{}), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemainingTimeTextCases, testing::ValuesIn(kTextCases),
+                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+
+TEST(RemainingTimeText, FailsWithoutTextBeyondTheRange) {
+    const struct {
+        const char* name;
+        double difference;
+    } cases[] = {
+        {"1.1e11 days", 1.1e11},
+        {"-1.1e11 days", -1.1e11},
+        {"exactly 2^63 ms", kLimit},
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"+inf", std::numeric_limits<double>::infinity()},
+        {"-inf", -std::numeric_limits<double>::infinity()},
+        {"largest double", std::numeric_limits<double>::max()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(RemainingTimeText(c.difference, TFormatSettings{}), EInvalidOp) << c.name;
+    }
+}
+
+TEST(RemainingTimeText, UsesTheGivenTimeSeparator) {
+    TFormatSettings dotted;
+    dotted.TimeSeparator = '.';
+    EXPECT_EQ(RemainingTimeText(1.5 * kHour, dotted), "01.30");
+}
+
+TEST(RemainingTimeText, DefaultsToTheProgramWideSettings) {
+    const TFormatSettings saved = FormatSettings();
+    TFormatSettings dotted;
+    dotted.TimeSeparator = '.';
+    SetFormatSettings(dotted);
+    const std::string text = RemainingTimeText(1.5 * kHour);
+    SetFormatSettings(saved);
+    EXPECT_EQ(text, "01.30");
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,261 @@
+#include "SpinEdit.h"
+
+#include "FormatSettings.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Opens up what the style needs to find the arrow buttons, and the buttons' enabled state.
+class ProbeSpinEdit : public TSpinEdit {
+public:
+    using TSpinEdit::initStyleOption;
+    using TSpinEdit::stepEnabled;
+};
+
+// The two boxes of the setting dialog in a shown, active window, so that focus moves between them.
+class SpinEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hours.SetMaxValue(23);
+        minutes.SetMaxValue(59);
+        auto* layout = new QHBoxLayout(&window);
+        layout->addWidget(&hours);
+        layout->addWidget(&minutes);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        hours.setFocus();
+    }
+
+    // Destroyed before the window, which would otherwise delete them a second time.
+    QWidget window;
+    ProbeSpinEdit hours;
+    ProbeSpinEdit minutes;
+};
+
+std::string Text(const TSpinEdit& box) {
+    return box.findChild<QLineEdit*>()->text().toStdString();
+}
+
+void Paste(TSpinEdit& box, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
+}
+
+// A decimal text written with "." and read under the program's regional decimal separator, which other
+// tests may have loaded.
+QString Regional(QString text) {
+    return text.replace(u'.', QLatin1Char(quorvel::FormatSettings().DecimalSeparator));
+}
+
+// One thing the user does in the box: keys typed as text, a paste, or one key with its modifiers.
+struct Action {
+    enum Kind { Type, Paste, Press } kind;
+    QString text;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+Action Typed(const QString& text) {
+    return {Action::Type, text};
+}
+Action Pasted(const QString& text) {
+    return {Action::Paste, text};
+}
+Action Pressed(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {Action::Press, {}, key, modifiers};
+}
+
+struct EditCase {
+    const char* name;
+    int maxValue; // 23: the hours box, 59: the minutes box
+    int startValue;
+    std::vector<Action> actions; // done after selecting the whole text; pasted "." is regional
+    QString text;                // "." is regional
+    int value;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditCase& c) {
+    return out << c.name;
+}
+
+class SpinEditEditing : public SpinEditTest, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(SpinEditEditing, KeepsTextAndReadsValue) {
+    const EditCase& c = GetParam();
+    TSpinEdit& box = c.maxValue == 23 ? hours : minutes;
+    box.setFocus();
+    box.SetValue(c.startValue);
+    QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
+    for (const Action& action : c.actions) {
+        switch (action.kind) {
+        case Action::Type:
+            QTest::keyClicks(&box, action.text);
+            break;
+        case Action::Paste:
+            Paste(box, Regional(action.text));
+            break;
+        case Action::Press:
+            QTest::keyClick(&box, action.key, action.modifiers);
+            break;
+        }
+    }
+    EXPECT_EQ(Text(box), Regional(c.text).toStdString());
+    EXPECT_EQ(box.Value(), c.value);
+}
+
+const EditCase editCases[] = {
+    {"TypedAboveRangeShownAsTypedButLimited", 23, 0, {Typed("99")}, "99", 23},
+    {"TypedNegativeLimitedToZero", 23, 7, {Typed("-5")}, "-5", 0},
+    {"ClearedBoxKeepsValue", 23, 7, {Pressed(Qt::Key_Backspace)}, "", 7},
+    {"LoneSignKeepsValue", 23, 7, {Typed("-")}, "-", 7},
+    {"PlusSignTypable", 23, 0, {Typed("+7")}, "+7", 7},
+    {"MinutesBeyondRangeLimitedTo59", 59, 0, {Typed("75")}, "75", 59},
+    {"TypedLettersDropped", 59, 0, {Typed("1a2B")}, "12", 12},
+    {"TypedSeparatorsAndSpacesDropped", 59, 0, {Typed("1., 5")}, "15", 15},
+    {"PastedHalfRoundsDownToEven", 23, 0, {Pasted("2.5")}, "2.5", 2},
+    {"PastedHalfRoundsUpToEven", 23, 0, {Pasted("3.5")}, "3.5", 4},
+    {"PastedExponentForm", 23, 0, {Pasted("1e1")}, "1e1", 10},
+    {"PastedLettersShownValueKept", 23, 7, {Pasted("abc")}, "abc", 7},
+    {"PastedNanKeepsValue", 23, 7, {Pasted("-NaN")}, "-NaN", 7},
+    {"PastedInfinityLimited", 23, 7, {Pasted("inf")}, "inf", 23},
+    {"BackspaceRereadsValue", 59, 0, {Typed("45"), Pressed(Qt::Key_Backspace)}, "4", 4},
+    {"CutKeepsValue",
+     59,
+     0,
+     {Typed("45"), Pressed(Qt::Key_A, Qt::ControlModifier), Pressed(Qt::Key_X, Qt::ControlModifier)},
+     "",
+     45},
+    {"UndoRereadsValue",
+     59,
+     0,
+     {Typed("45"), Pressed(Qt::Key_Backspace), Pressed(Qt::Key_Z, Qt::ControlModifier)},
+     "45",
+     45},
+    {"CursorKeysEditInPlace",
+     59,
+     0,
+     {Typed("15"), Pressed(Qt::Key_Home), Pressed(Qt::Key_Right), Typed("2")},
+     "125",
+     59},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpinEditEditing, ::testing::ValuesIn(editCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpinEditTest, StartsAtZero) {
+    TSpinEdit box;
+    EXPECT_EQ(Text(box), "0");
+    EXPECT_EQ(box.Value(), 0);
+    EXPECT_EQ(box.MinValue(), 0);
+    EXPECT_EQ(box.Increment(), 1);
+}
+
+TEST_F(SpinEditTest, EnterAndFocusLossLeaveTextUncorrected) {
+    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&hours, "99");
+    QTest::keyClick(&hours, Qt::Key_Return);
+    minutes.setFocus();
+    ASSERT_FALSE(hours.hasFocus());
+    EXPECT_EQ(Text(hours), "99");
+    EXPECT_EQ(hours.Value(), 23);
+}
+
+TEST_F(SpinEditTest, StepKeysStopAtLimitsWithoutWrapping) {
+    hours.SetValue(22);
+    QTest::keyClick(&hours, Qt::Key_Up);
+    EXPECT_EQ(Text(hours), "23");
+    EXPECT_FALSE(hours.stepEnabled() & QAbstractSpinBox::StepUpEnabled);
+    QTest::keyClick(&hours, Qt::Key_Up);
+    EXPECT_EQ(hours.Value(), 23);
+
+    hours.SetValue(1);
+    QTest::keyClick(&hours, Qt::Key_Down);
+    EXPECT_EQ(Text(hours), "0");
+    EXPECT_FALSE(hours.stepEnabled() & QAbstractSpinBox::StepDownEnabled);
+    QTest::keyClick(&hours, Qt::Key_Down);
+    EXPECT_EQ(Text(hours), "0");
+    EXPECT_EQ(hours.Value(), 0);
+}
+
+TEST_F(SpinEditTest, StepStartsFromTheRoundedValueAndRewritesText) {
+    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
+    Paste(hours, Regional("2.5"));
+    QTest::keyClick(&hours, Qt::Key_Up);
+    EXPECT_EQ(Text(hours), "3");
+    EXPECT_EQ(hours.Value(), 3);
+
+    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&hours, "99");
+    QTest::keyClick(&hours, Qt::Key_Up); // already at the top: nothing happens
+    EXPECT_EQ(Text(hours), "99");
+    QTest::keyClick(&hours, Qt::Key_Down);
+    EXPECT_EQ(Text(hours), "22");
+    EXPECT_EQ(hours.Value(), 22);
+}
+
+TEST_F(SpinEditTest, ArrowButtonsStepAndStopAtTheTop) {
+    QStyleOptionSpinBox option;
+    minutes.initStyleOption(&option);
+    const QPoint up =
+        minutes.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &minutes).center();
+    minutes.SetValue(58);
+    QTest::mouseClick(&minutes, Qt::LeftButton, Qt::NoModifier, up);
+    EXPECT_EQ(Text(minutes), "59");
+    QTest::mouseClick(&minutes, Qt::LeftButton, Qt::NoModifier, up);
+    EXPECT_EQ(Text(minutes), "59");
+    EXPECT_EQ(minutes.Value(), 59);
+}
+
+TEST_F(SpinEditTest, SetValueRewritesTextOnlyWhenTheValueChanges) {
+    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
+    Paste(hours, "abc");
+    hours.SetValue(0);
+    EXPECT_EQ(Text(hours), "abc");
+
+    hours.SetValue(5);
+    EXPECT_EQ(Text(hours), "5");
+    EXPECT_EQ(hours.Value(), 5);
+
+    hours.SetValue(99);
+    EXPECT_EQ(Text(hours), "23");
+    EXPECT_EQ(hours.Value(), 23);
+
+    hours.SetValue(-1);
+    EXPECT_EQ(Text(hours), "0");
+    EXPECT_EQ(hours.Value(), 0);
+}
+
+TEST_F(SpinEditTest, RangeFromADesignPropertyLimitsTheValue) {
+    TSpinEdit box;
+    box.SetValue(40);
+    ASSERT_TRUE(box.setProperty("MaxValue", 23));
+    EXPECT_EQ(box.MaxValue(), 23);
+    EXPECT_EQ(box.Value(), 23);
+    EXPECT_EQ(Text(box), "23");
+}
+
+TEST_F(SpinEditTest, InputMethodTextFilteredLikeTyping) {
+    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
+    QInputMethodEvent event;
+    event.setCommitString(QStringLiteral("1a.\uFF12 2"));
+    QCoreApplication::sendEvent(&hours, &event);
+    EXPECT_EQ(Text(hours), "12");
+    EXPECT_EQ(hours.Value(), 12);
+}
+
+} // namespace
