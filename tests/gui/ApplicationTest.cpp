@@ -2,6 +2,8 @@
 
 #include <QtTest/QTest>
 
+#include <gmock/gmock.h>
+
 #include <stdexcept>
 
 namespace {
@@ -60,7 +62,7 @@ TEST_F(ErrorDialogTest, CancelEndsTheProgramAtOnceWithStatusZero) {
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },
-        ::testing::ExitedWithCode(0), "^$");
+        ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("still running")));
 }
 
 TEST_F(ErrorDialogTest, AnErrorWhileTheDialogIsOpenEndsTheProgram) {

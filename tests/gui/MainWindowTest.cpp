@@ -205,22 +205,22 @@ public:
 };
 
 TEST_F(MainWindowTest, AnUnchangedTickPaintsNothing) {
-    StartRow(1, Start + 10 * Minute);
+    StartRow(1, Start + 10 * Minute + 30 * Second);
     Form1->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Form1));
     Form1->Timer1Timer();
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
 
     PaintCounter counter;
     Form1->Label(1)->installEventFilter(&counter);
-    now += 10 * Second;  // same minute left
+    now += 10 * Second; // the same minute left
     Form1->Timer1Timer();
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
     EXPECT_EQ(counter.paints, 0);
 
     now += Minute;
     Form1->Timer1Timer();
-    QCoreApplication::processEvents();
+    QTest::qWait(100);
     EXPECT_GT(counter.paints, 0);
 }
 

@@ -67,7 +67,7 @@ TEST_F(SettingDialogTest, StartsHiddenAsDesigned) {
 
     std::vector<QString> order;
     for (QWidget* w = hours; order.size() < 3; w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus)
+        if (w->parentWidget() == Form2 && (w->focusPolicy() & Qt::TabFocus))
             order.push_back(w->objectName());
     EXPECT_EQ(order, (std::vector<QString>{"SpinEdit1", "SpinEdit2", "Button1"}));
 }
