@@ -1,6 +1,8 @@
 #include "RemainingTime.h"
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace quorvel {
 
@@ -11,16 +13,11 @@ std::string RemainingTimeText(DateTime difference, const TFormatSettings& settin
 
     double ms = difference * 86400000.0;
     ms = ms >= 0.0 ? ms + 0.5 : ms - 0.5;
-    // The truncation must fit a signed 64-bit integer: -2^63 <= ms < 2^63. NaN fails both comparisons.
-    if (!(ms >= -0x1p63 && ms < 0x1p63)) {
+    // The millisecond count must fit a signed 64-bit integer with its magnitude; NaN fails the test too.
+    if (!(std::fabs(ms) < 0x1p63)) {
         throw EInvalidOp();
     }
-    const std::int64_t t = static_cast<std::int64_t>(ms);
-    // The remainder of t itself, then its magnitude: |t| would overflow for t = -2^63.
-    std::int64_t r = t % msPerDay;
-    if (r < 0) {
-        r = -r;
-    }
+    const std::int64_t r = std::llabs(static_cast<std::int64_t>(ms)) % msPerDay;
     const int hours = static_cast<int>(r / msPerHour);
     const int minutes = static_cast<int>(r % msPerHour / msPerMinute);
 

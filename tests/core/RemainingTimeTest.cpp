@@ -38,8 +38,6 @@ const TextCase kTextCases[] = {
     {"DayAndAHalfPastTheTarget", -1.5, "12:00"},
     {"LargeButWithinRange", 1.0e11, "00:00"},
     {"LargestMagnitudeBelowTheLimit", std::nextafter(kLimit, 0.0), "07:12"},
-    // -2^63 still fits a signed 64-bit integer, though its magnitude does not.
-    {"ExactlyMinus2To63Milliseconds", -kLimit, "07:12"},
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) {
@@ -64,6 +62,7 @@ TEST(RemainingTimeText, FailsWithoutTextBeyondTheRange) {
         {"1.1e11 days", 1.1e11},
         {"-1.1e11 days", -1.1e11},
         {"exactly 2^63 ms", kLimit},
+        {"exactly -2^63 ms", -kLimit},
         {"NaN", std::numeric_limits<double>::quiet_NaN()},
         {"+inf", std::numeric_limits<double>::infinity()},
         {"-inf", -std::numeric_limits<double>::infinity()},
