@@ -1,0 +1,304 @@
+#include "SettingsDocument.h"
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <stdlib.h>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_view_literals;
+
+const TFormatSettings kDot{',', '.', ':'};
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quorvel-settings-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void PutFile(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// --- One read and one write on a file as a user may have left it ---
+
+enum class Kind { Integer, Boolean, Decimal };
+
+// For a read, value is the default.
+struct Access {
+    Kind kind;
+    std::string_view section;
+    std::string_view key;
+    double value;
+};
+
+double Read(const SettingsDocument& document, const Access& a) {
+    switch (a.kind) {
+    case Kind::Integer:
+        return document.ReadInteger(a.section, a.key, static_cast<std::int32_t>(a.value));
+    case Kind::Boolean:
+        return document.ReadBool(a.section, a.key, a.value != 0) ? 1 : 0;
+    case Kind::Decimal:
+        return document.ReadDateTime(a.section, a.key, a.value, kDot);
+    }
+    return -1;
+}
+
+void Write(SettingsDocument& document, const Access& a) {
+    switch (a.kind) {
+    case Kind::Integer:
+        return document.WriteInteger(a.section, a.key, static_cast<std::int32_t>(a.value));
+    case Kind::Boolean:
+        return document.WriteBool(a.section, a.key, a.value != 0);
+    case Kind::Decimal:
+        return document.WriteDateTime(a.section, a.key, a.value, kDot);
+    }
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string_view file;
+    Access read;
+    double readResult;
+    Access write;
+    std::string_view rewritten;
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr Access Top(double value) {
+    return {Kind::Integer, "Form1", "Top", value};
+}
+constexpr Access Left(double value) {
+    return {Kind::Integer, "Form1", "Left", value};
+}
+constexpr Access Timer1(bool value) {
+    return {Kind::Boolean, "TimerEn", "1", value ? 1.0 : 0.0};
+}
+
+const RewriteCase kRewriteCases[] = {
+    {"NamesMatchWithoutCaseAndKeepTheirSpelling", "[form1]\r\ntop=300\r\n", Top(112), 300, Top(5),
+     "[form1]\r\ntop=5\r\n"},
+    {"OnlyAsciiLettersFoldCase",
+     "[Form1]\r\nTop{=300\r\n",
+     {Kind::Integer, "FORM1", "Top[", 112},
+     112,
+     {Kind::Integer, "FORM1", "Top[", 5},
+     "[Form1]\r\nTop{=300\r\nTop[=5\r\n"},
+    {"SpacesInBracketsArePartOfTheName", "[ Form1 ]\r\nTop=300\r\n", Top(112), 112, Top(5),
+     "[ Form1 ]\r\nTop=300\r\n\r\n[Form1]\r\nTop=5\r\n"},
+    {"EmptySectionNameIsKeptAndNeverFound",
+     "[]\r\nTop=1\r\n",
+     {Kind::Integer, "", "Top", 112},
+     112,
+     Top(5),
+     "[]\r\nTop=1\r\n\r\n[Form1]\r\nTop=5\r\n"},
+    {"FirstOfTwoKeysIsReadAndWritten", "[Form1]\r\nTop=1\r\nTop=2\r\n", Top(112), 1, Top(5),
+     "[Form1]\r\nTop=5\r\nTop=2\r\n"},
+    {"OnlyTheFirstOfTwoSectionsIsConsulted", "[Form1]\r\nTop=1\r\n[Form1]\r\nLeft=3\r\n", Left(68), 68,
+     Left(7), "[Form1]\r\nTop=1\r\nLeft=7\r\n\r\n[Form1]\r\nLeft=3\r\n"},
+    {"CommentLinesInASectionStayWhole", "[Form1]\r\n; a=b\r\nTop=1\r\n;end\r\n", Top(112), 1, Top(5),
+     "[Form1]\r\n; a=b\r\nTop=5\r\n;end\r\n"},
+    {"LeadingCommentBlockStaysWithoutItsEmptyLine",
+     "  ; by hand\r\nnote\r\nx = 1\r\n\r\n[Form1]\r\nTop=1\r\n", Top(112), 1, Top(5),
+     "; by hand\r\n=note\r\nx=1\r\n[Form1]\r\nTop=5\r\n"},
+    {"LinesBeforeTheFirstSectionAreDropped", "Top=5\r\njunk\r\n; late\r\n[Form1]\r\nLeft=1\r\n", Top(112),
+     112, Top(9), "; late\r\n[Form1]\r\nLeft=1\r\nTop=9\r\n"},
+    {"LineWithoutEqualsBecomesAnEmptyKey", "[Form1]\r\nhello\r\nTop=1\r\n", Top(112), 1, Top(2),
+     "[Form1]\r\n=hello\r\nTop=2\r\n"},
+    {"KeyAndValueAreTrimmedAndSplitAtTheFirstEquals", "[Form1]\r\n Top = 300 \r\nLeft==5\r\n", Top(112), 300,
+     Top(4), "[Form1]\r\nTop=4\r\nLeft==5\r\n"},
+    {"BlanksAndControlBytesAreTrimmed",
+     "\t[Form1]\0\r\n\x01 Top\t=\x1F"
+     "300 \r\n \r\n"sv,
+     Top(112), 300, Left(1), "[Form1]\r\nTop=300\r\nLeft=1\r\n"},
+    {"DoubleQuotesAreRemoved", "[Form1]\r\nTop=\"300\"\r\n", Top(112), 300, Top(5), "[Form1]\r\nTop=5\r\n"},
+    {"ApostrophesAreRemoved", "[Form1]\r\nTop='300'\r\n", Top(112), 300, Top(5), "[Form1]\r\nTop=5\r\n"},
+    {"UnmatchedQuotesStay", "[Form1]\r\nTop=\"300'\r\n", Top(112), 112, Top(5), "[Form1]\r\nTop=5\r\n"},
+    {"OnlyOnePairOfQuotesIsRemoved", "[Form1]\r\nTop=\"\"300\"\"\r\n", Top(112), 112, Top(5),
+     "[Form1]\r\nTop=5\r\n"},
+    {"LettersAreNotAnInteger", "[Form1]\r\nTop=abc\r\n", Top(112), 112, Top(200), "[Form1]\r\nTop=200\r\n"},
+    {"SemicolonAfterAValueBelongsToIt", "[Form1]\r\nTop=100 ; moved\r\n", Top(112), 112, Top(200),
+     "[Form1]\r\nTop=200\r\n"},
+    {"NegativeCoordinate", "[Form1]\r\nLeft=-8\r\n", Left(68), -8, Left(-8), "[Form1]\r\nLeft=-8\r\n"},
+    {"LfLineEnds", "[Form1]\nTop=1\nLeft=2\n", Left(68), 2, Top(5), "[Form1]\r\nTop=5\r\nLeft=2\r\n"},
+    {"CrLineEnds", "[Form1]\rTop=1\rLeft=2\r", Left(68), 2, Top(5), "[Form1]\r\nTop=5\r\nLeft=2\r\n"},
+    {"MixedLineEndsWithoutAFinalOne", "[Form1]\n\rTop=1\r\n\nLeft=2", Left(68), 2, Top(5),
+     "[Form1]\r\nTop=5\r\nLeft=2\r\n"},
+    {"ByteOrderMarkIsKept", "\xEF\xBB\xBF[Form1]\r\nTop=1\r\n", Top(112), 1, Top(5),
+     "\xEF\xBB\xBF[Form1]\r\nTop=5\r\n"},
+    {"EmptyFile", "", Top(112), 112, Top(5), "[Form1]\r\nTop=5\r\n"},
+    {"EmptyKeyChangesNothingButStillRewrites",
+     "[Form1]\nTop=1\n\n\n",
+     Top(112),
+     1,
+     {Kind::Integer, "Form1", "", 5},
+     "[Form1]\r\nTop=1\r\n"},
+    {"NewSectionsGoLastWithOneEmptyLineBetween", "[A]\r\nx=1\r\n\r\n\r\n[B]\r\n", Top(112), 112, Top(5),
+     "[A]\r\nx=1\r\n\r\n[B]\r\n\r\n[Form1]\r\nTop=5\r\n"},
+    {"DateTimeText",
+     "[SetTime]\r\n0=45366.5\r\n",
+     {Kind::Decimal, "SetTime", "0", 1.25},
+     45366.5,
+     {Kind::Decimal, "SetTime", "0", 45366.38368634259},
+     "[SetTime]\r\n0=45366.3836863426\r\n"},
+    {"TimerOne", "[TimerEn]\r\n1=1\r\n", Timer1(false), 1, Timer1(false), "[TimerEn]\r\n1=0\r\n"},
+    {"TimerTen", "[TimerEn]\r\n1=10\r\n", Timer1(false), 1, Timer1(false), "[TimerEn]\r\n1=0\r\n"},
+    {"TimerZero", "[TimerEn]\r\n1=0\r\n", Timer1(true), 0, Timer1(true), "[TimerEn]\r\n1=1\r\n"},
+    {"TimerTrueIsOff", "[TimerEn]\r\n1=true\r\n", Timer1(true), 0, Timer1(true), "[TimerEn]\r\n1=1\r\n"},
+    {"TimerEmptyGivesTheDefault", "[TimerEn]\r\n1=\r\n", Timer1(true), 1, Timer1(false),
+     "[TimerEn]\r\n1=0\r\n"},
+    {"TimerQuotedOne", "[TimerEn]\r\n1='1'\r\n2=\"1\"\r\n", Timer1(false), 1, Timer1(false),
+     "[TimerEn]\r\n1=0\r\n2=\"1\"\r\n"},
+};
+
+class SettingsRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(SettingsRewriteTest, ReadsThenRewritesExactly) {
+    const RewriteCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    PutFile(path, c.file);
+
+    SettingsDocument document = SettingsDocument::Open(path);
+    EXPECT_EQ(Read(document, c.read), c.readResult);
+    Write(document, c.write);
+
+    EXPECT_EQ(FileBytes(path), c.rewritten);
+    // The document afterwards is what the file now says.
+    EXPECT_EQ(document, SettingsDocument::Parse(c.rewritten));
+    EXPECT_EQ(document.Serialize(), c.rewritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsRewriteTest, ::testing::ValuesIn(kRewriteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The file a first run leaves behind ---
+
+// Started 09:12:30.5 on 15 March 2024; row 1 started at 09:15:07.25 for 1:30, row 3 at 09:20:41.75
+// for 0:25; the dialog moved to 420,180 and the main window to 300,200.
+constexpr DateTime kDay = 45366;
+constexpr DateTime At(int h, int m, double s) {
+    return kDay + (h * 3600 + m * 60 + s) / 86400;
+}
+
+void WriteDialog(const std::string& path) {
+    SettingsDocument document = SettingsDocument::Open(path);
+    document.WriteInteger("Form2", "Top", 180);
+    document.WriteInteger("Form2", "Left", 420);
+}
+
+void WriteMainWindow(const std::string& path) {
+    const DateTime start = At(9, 12, 30.5);
+    const DateTime targets[7] = {(1.0 / 24 + At(9, 15, 7.25)) + 30.0 / 1440,
+                                 start,
+                                 (0.0 / 24 + At(9, 20, 41.75)) + 25.0 / 1440,
+                                 start,
+                                 start,
+                                 start,
+                                 start};
+    const bool on[7] = {true, false, true, false, false, false, false};
+
+    SettingsDocument document = SettingsDocument::Open(path);
+    document.WriteInteger("Form1", "Top", 200);
+    document.WriteInteger("Form1", "Left", 300);
+    for (int k = 0; k < 7; ++k)
+        document.WriteDateTime("SetTime", std::to_string(k), targets[k], kDot);
+    for (int n = 1; n <= 7; ++n)
+        document.WriteBool("TimerEn", std::to_string(n), on[n - 1]);
+}
+
+constexpr std::string_view kMainWindowSections =
+    "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+    "[SetTime]\r\n"
+    "0=45366.4480005787\r\n"
+    "1=45366.3836863426\r\n"
+    "2=45366.4067332176\r\n"
+    "3=45366.3836863426\r\n"
+    "4=45366.3836863426\r\n"
+    "5=45366.3836863426\r\n"
+    "6=45366.3836863426\r\n\r\n"
+    "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n";
+constexpr std::string_view kDialogSection = "[Form2]\r\nTop=180\r\nLeft=420\r\n";
+
+TEST(SettingsFirstRunTest, DialogThenCloseGivesTheDialogSectionFirst) {
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    WriteDialog(path);
+    EXPECT_EQ(FileBytes(path), kDialogSection);
+    WriteMainWindow(path);
+    EXPECT_EQ(FileBytes(path), std::string(kDialogSection) + "\r\n" + std::string(kMainWindowSections));
+}
+
+TEST(SettingsFirstRunTest, CloseThenDialogAppendsTheDialogSection) {
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    WriteMainWindow(path);
+    EXPECT_EQ(FileBytes(path), kMainWindowSections);
+    WriteDialog(path);
+    EXPECT_EQ(FileBytes(path), std::string(kMainWindowSections) + "\r\n" + std::string(kDialogSection));
+}
+
+// Every write replaces the whole file by the document, also when the value is unchanged.
+TEST(SettingsWriteTest, EachWriteRewritesTheFileFromTheDocument) {
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    SettingsDocument document = SettingsDocument::Open(path);
+    document.WriteInteger("Form1", "Top", 1);
+    EXPECT_EQ(FileBytes(path), "[Form1]\r\nTop=1\r\n");
+
+    PutFile(path, "[Other]\r\nx=1\r\n");
+    document.WriteInteger("Form1", "Top", 1);
+    EXPECT_EQ(FileBytes(path), "[Form1]\r\nTop=1\r\n");
+    EXPECT_EQ(SettingsDocument::Open(path).ReadInteger("Form1", "Top", 112), 1);
+}
+
+// What a write puts into the document is not always what the file gives back; the document follows
+// the file.
+TEST(SettingsWriteTest, DocumentIsReloadedFromTheWrittenLines) {
+    TempFolder folder;
+    SettingsDocument document = SettingsDocument::Open(folder / "quorvel.ini");
+    document.WriteInteger("Form1", "Top=1", 5);
+    EXPECT_EQ(document.Serialize(), "[Form1]\r\nTop=1=5\r\n");
+    EXPECT_EQ(document.ReadInteger("Form1", "Top=1", 112), 112);
+    EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
+    ASSERT_NE(document.Find("Form1", "Top"), nullptr);
+    EXPECT_EQ(*document.Find("Form1", "Top"), "1=5");
+}
+
+TEST(SettingsWriteTest, CommentNamesAreNeverFound) {
+    const SettingsDocument document = SettingsDocument::Parse("; top\r\nTop=1\r\n[Form1]\r\n;Top=2\r\n");
+    EXPECT_EQ(document.Find("; top", "Top"), nullptr);
+    EXPECT_EQ(document.Find("Form1", ";Top=2"), nullptr);
+    EXPECT_EQ(document.Find("Form1", ";Top"), nullptr);
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,439 @@
+#include "SettingsFile.h"
+#include "SettingsDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quorvel-settings-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        // Reachable by the unprivileged user of the permission tests.
+        fs::permissions(path_, fs::perms(0755));
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void PutFile(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+// Files in the folder other than the settings file: temporary files left behind.
+int StrayFiles(const fs::path& folder, const std::string& settingsName) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().filename() != settingsName;
+    return count;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// --- Where the file lies ---
+
+TEST(SettingsPathTest, ReplacesTheExtensionOfTheFileName) {
+    const struct {
+        const char* executable;
+        const char* settings;
+    } cases[] = {
+        {"D:\\apps\\timer.exe", "D:\\apps\\timer.ini"},
+        {"D:\\apps\\timer", "D:\\apps\\timer.ini"},
+        {"D:\\my.apps\\timer", "D:\\my.apps\\timer.ini"},
+        {"D:\\apps\\timer.old.exe", "D:\\apps\\timer.old.ini"},
+        {"D:\\apps\\.exe", "D:\\apps\\.exe.ini"},
+        {"D:timer.exe", "D:timer.ini"},
+        {"D:x.y:timer", "D:x.y:timer.ini"},
+        {"/opt/q/quorvel", "/opt/q/quorvel.ini"},
+        {"/a.b/c", "/a.b/c.ini"},
+        {"/x/.hidden", "/x/.hidden.ini"},
+        {".hidden", ".hidden.ini"},
+        {"quorvel.bin", "quorvel.ini"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SettingsPathFor(c.executable), c.settings) << c.executable;
+}
+
+TEST(SettingsPathTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
+    const std::string executable = ExecutablePath();
+    ASSERT_TRUE(fs::path(executable).is_absolute()) << executable;
+    EXPECT_TRUE(fs::equivalent(executable, "/proc/self/exe"));
+    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
+
+    SetSettingsFilePathForTesting("/tmp/elsewhere.ini");
+    EXPECT_EQ(SettingsFilePath(), "/tmp/elsewhere.ini");
+    SetSettingsFilePathForTesting(std::nullopt);
+    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
+}
+
+// --- Opening and rewriting on disk ---
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    TempFolder folder_;
+    const std::string path_ = folder_ / "quorvel.ini";
+};
+
+TEST_F(SettingsFileTest, NoFileReadsDefaultsAndCreatesNothing) {
+    const SettingsDocument document = SettingsDocument::Open(path_);
+    EXPECT_TRUE(document.Sections().empty());
+    EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
+    EXPECT_TRUE(fs::is_empty(folder_.path()));
+}
+
+TEST_F(SettingsFileTest, FolderAtThePathReadsDefaultsAndCannotBeWritten) {
+    fs::create_directory(path_);
+    SettingsDocument document = SettingsDocument::Open(path_);
+    EXPECT_TRUE(document.Sections().empty());
+    EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form1", "Top", 1); }),
+              "Unable to create file \"" + path_ + "\"");
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
+}
+
+TEST_F(SettingsFileTest, MissingFoldersAreCreatedAndANewFileFollowsTheUmask) {
+    const std::string path = folder_ / "a/b/quorvel.ini";
+    const mode_t previous = ::umask(027);
+    SettingsDocument document = SettingsDocument::Open(path);
+    document.WriteInteger("Form2", "Top", 15);
+    ::umask(previous);
+    EXPECT_EQ(FileBytes(path), "[Form2]\r\nTop=15\r\n");
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST_F(SettingsFileTest, FolderThatCannotBeCreatedIsReported) {
+    PutFile(folder_ / "blocker", "");
+    SettingsDocument document = SettingsDocument::Open(folder_ / "blocker/sub/quorvel.ini");
+    EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
+              "Could not create directory \"" + (folder_ / "blocker/sub/") + "\"");
+}
+
+TEST_F(SettingsFileTest, ReplacementKeepsThePermissions) {
+    PutFile(path_, "[Form1]\r\nTop=1\r\n");
+    ::chmod(path_.c_str(), 0604);
+    SettingsDocument document = SettingsDocument::Open(path_);
+    document.WriteInteger("Form1", "Top", 2);
+    EXPECT_EQ(FileBytes(path_), "[Form1]\r\nTop=2\r\n");
+    EXPECT_EQ(ModeOf(path_), 0604u);
+    EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
+}
+
+TEST_F(SettingsFileTest, ThroughSymbolicLinksTheFinalTargetIsReplaced) {
+    fs::create_directory(folder_ / "real");
+    const std::string target = folder_ / "real/quorvel.ini";
+    PutFile(target, "[Form1]\r\nTop=1\r\n");
+    fs::create_symlink("real/quorvel.ini", folder_ / "hop.ini");
+    fs::create_symlink(folder_ / "hop.ini", path_);
+
+    SettingsDocument document = SettingsDocument::Open(path_);
+    EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 1);
+    document.WriteInteger("Form1", "Top", 2);
+
+    EXPECT_EQ(FileBytes(target), "[Form1]\r\nTop=2\r\n");
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(fs::read_symlink(path_), folder_ / "hop.ini");
+    EXPECT_EQ(fs::read_symlink(folder_ / "hop.ini"), "real/quorvel.ini");
+    EXPECT_EQ(StrayFiles(folder_ / "real", "quorvel.ini"), 0);
+
+    // A link to a file that does not exist yet: the file is created where the link points.
+    fs::remove(target);
+    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 3);
+    EXPECT_EQ(FileBytes(target), "[Form1]\r\nTop=3\r\n");
+    EXPECT_TRUE(fs::is_symlink(path_));
+}
+
+// --- Permissions, seen by an unprivileged user ---
+
+// Runs the action in a child process as an unprivileged user (nobody, when the tests run as root)
+// and returns what the action reports, or the message of the error it raised.
+std::string AsUnprivilegedUser(const std::function<std::string()>& action) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string result;
+        if (::getuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            result = "cannot drop privileges";
+        } else {
+            try {
+                result = action();
+            } catch (const std::exception& error) {
+                result = error.what();
+            }
+        }
+        const bool sent =
+            ::write(pipeFds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    std::string result;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
+}
+
+struct PermissionCase {
+    const char* name;
+    mode_t folderMode;
+    bool folderOwnedByUser;
+    bool fileExists;
+    mode_t fileMode;
+    bool fileOwnedByUser;
+    bool onlyOpen;
+    const char* expected;
+    const char* fileAfterwards;
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr const char* kOld = "[Form1]\r\nTop=1\r\n";
+constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
+
+const PermissionCase kPermissionCases[] = {
+    {"UnreadableFile", 0755, true, true, 0200, true, true, "Unable to open file \"%s\"", kOld},
+    {"ReadOnlyFile", 0755, true, true, 0444, true, false, "Unable to create file \"%s\"", kOld},
+    {"OtherUsersFile", 0755, true, true, 0644, false, false, "Unable to create file \"%s\"", kOld},
+    {"NoNewFileInAReadOnlyFolder", 0555, true, false, 0, true, false, "Unable to create file \"%s\"",
+     nullptr},
+    {"WritableFileInAReadOnlyFolderIsRewrittenInPlace", 0555, true, true, 0644, true, false, "ok", kNew},
+    {"OthersWritableFileInAStickyFolderIsRewrittenInPlace", 01777, false, true, 0666, false, false, "ok",
+     kNew},
+};
+
+class SettingsPermissionTest : public ::testing::TestWithParam<PermissionCase> {};
+
+TEST_P(SettingsPermissionTest, WritesOnlyWhatTheUserMayWrite) {
+    const PermissionCase& c = GetParam();
+    const bool root = ::getuid() == 0;
+    if (!root && !(c.fileOwnedByUser && c.folderOwnedByUser))
+        GTEST_SKIP() << "needs root to give a file to another user";
+    TempFolder top;
+    const std::string folder = top / "f";
+    const std::string path = top / "f/quorvel.ini";
+    fs::create_directory(folder);
+    if (c.fileExists) {
+        PutFile(path, kOld);
+        ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+        if (root && c.fileOwnedByUser) {
+            ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    if (root && c.folderOwnedByUser) {
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+
+    const std::string result = AsUnprivilegedUser([&] {
+        SettingsDocument document = SettingsDocument::Open(path);
+        if (!c.onlyOpen)
+            document.WriteInteger("Form1", "Top", 2);
+        return std::string("ok");
+    });
+
+    std::string expected = c.expected;
+    if (const auto at = expected.find("%s"); at != std::string::npos)
+        expected.replace(at, 2, path);
+    EXPECT_EQ(result, expected);
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(path.c_str(), 0644);
+    if (c.fileAfterwards != nullptr)
+        EXPECT_EQ(FileBytes(path), c.fileAfterwards);
+    else
+        EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(StrayFiles(folder, "quorvel.ini"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsPermissionTest, ::testing::ValuesIn(kPermissionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Crash safety ---
+
+// A document large enough that a rewrite takes a while, with a counter in its first section.
+std::string Version(int counter) {
+    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Pad]\r\n";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "k" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
+    return bytes;
+}
+
+TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
+    PutFile(path_, Version(0));
+    std::mt19937 random(20240315);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
+    int last = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                SettingsDocument document = SettingsDocument::Open(path_);
+                for (int counter = document.ReadInteger("Form1", "Top", -1);;)
+                    document.WriteInteger("Form1", "Top", ++counter);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+
+        const std::string bytes = FileBytes(path_);
+        const int counter = SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1);
+        ASSERT_EQ(bytes, Version(counter)) << "round " << round;
+        EXPECT_GE(counter, last);
+        last = counter;
+        EXPECT_LE(StrayFiles(folder_.path(), "quorvel.ini"), 1) << "round " << round;
+    }
+    EXPECT_GT(last, 40) << "the writer hardly ever got to write";
+
+    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 0);
+    EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
+}
+
+// Two copies of the program may close at the same moment; neither may see the other's temporary
+// file as abandoned.
+TEST_F(SettingsFileTest, TwoWritersAtOnceBothSucceed) {
+    PutFile(path_, Version(0));
+    const auto startWriter = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            try {
+                while (std::chrono::steady_clock::now() < end) {
+                    SettingsDocument document = SettingsDocument::Open(path_);
+                    for (int i = 0; i < 16; ++i)
+                        document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", -1) + 1);
+                }
+            } catch (const SettingsError&) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        return child;
+    };
+    const pid_t writers[] = {startWriter(), startWriter()};
+    for (const pid_t writer : writers) {
+        int status = -1;
+        ::waitpid(writer, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    const std::string bytes = FileBytes(path_);
+    EXPECT_EQ(bytes, Version(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
+    EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
+}
+
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& where)
+        : path_(where) {
+        fs::create_directory(path_);
+        mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+        error_ = errno;
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    int error() const { return error_; }
+
+private:
+    fs::path path_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile) {
+    const SmallFileSystem disk(folder_ / "small");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(disk.error());
+    const std::string path = folder_ / "small/quorvel.ini";
+    SettingsDocument document = SettingsDocument::Open(path);
+    document.WriteInteger("Form1", "Top", 1);
+    const std::string old = FileBytes(path);
+
+    // Fill the disk, then leave less room than the next version needs.
+    const std::string filler = folder_ / "small/filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    off_t size = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
+        size += n;
+    ASSERT_EQ(errno, ENOSPC);
+    ASSERT_EQ(::ftruncate(fd, size - 16384), 0);
+    ::close(fd);
+
+    document.SetText("Pad", "x", std::string(100000, 'y'));
+    EXPECT_EQ(ErrorOf([&] { document.Save(); }), "Stream write error");
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(StrayFiles(folder_ / "small", "quorvel.ini"), 1); // the filler
+
+    fs::remove(filler);
+    document.Save();
+    EXPECT_EQ(SettingsDocument::Open(path).Find("Pad", "x")->size(), 100000u);
+}
+
+} // namespace
+} // namespace quorvel
