@@ -31,6 +31,6 @@ configure_and_build "$ROOT/build" -DQUORVEL_BUILD_BENCH=ON
 run_ctest "$ROOT/build" "tests"
 
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
+UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
 
 exit $status

@@ -320,7 +320,7 @@ std::string Version(int counter) {
 TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
     PutFile(path_, Version(0));
     std::mt19937 random(20240315);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 30000);
+    std::uniform_int_distribution<int> delayMicroseconds(0, 10000);
     int last = 0;
     for (int round = 0; round < 40; ++round) {
         const pid_t child = ::fork();
@@ -333,6 +333,11 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
             }
             ::_exit(1);
         }
+        // Kill it at a random moment after its first write of this round, however slow the machine.
+        const std::string before = FileBytes(path_);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (FileBytes(path_) == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
         std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -346,7 +351,7 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
         last = counter;
         EXPECT_LE(StrayFiles(folder_.path(), "quorvel.ini"), 1) << "round " << round;
     }
-    EXPECT_GT(last, 40) << "the writer hardly ever got to write";
+    EXPECT_GE(last, 40) << "the writer did not write in every round";
 
     SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 0);
     EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
