@@ -27,7 +27,7 @@ run_ctest() {
     rm -f "$log"
 }
 
-configure_and_build "$ROOT/build" -DQUORVEL_BUILD_BENCH=ON
+configure_and_build "$ROOT/build" -DQUORVEL_BUILD_BENCH=ON -DQUORVEL_E2E=ON
 run_ctest "$ROOT/build" "tests"
 
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON

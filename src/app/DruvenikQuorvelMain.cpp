@@ -110,7 +110,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (action == TCloseAction::caFree) {
         event->accept();
         Timer1.stop();
-        QCoreApplication::quit();
+        QCoreApplication::exit(0); // ends the loop also while the dialog is visible
     }
 }
 

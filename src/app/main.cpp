@@ -54,7 +54,8 @@ void WatchStopSignals(QObject* context) {
     QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier] {
         notifier->setEnabled(false);
         EndSession();
-        QCoreApplication::quit();
+        // Not quit(): that closes every window first, which would run the close and its saving again.
+        QCoreApplication::exit(0);
     });
 }
 #endif
