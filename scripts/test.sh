@@ -33,4 +33,7 @@ run_ctest "$ROOT/build" "tests"
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
 
+echo "== fuzzing, 30 s per target"
+bash "$ROOT/fuzz/run.sh" 30 "$ROOT/build-fuzz" || status=1
+
 exit $status

@@ -275,13 +275,16 @@ DateTime DecimalFromText(std::string_view text, DateTime fallback, const TFormat
     const char* end = text.data() + n;
     double value = 0;
     const auto parsed = std::from_chars(begin, end, value);
+    if (parsed.ptr != end) {
+        return fallback;
+    }
     if (parsed.ec == std::errc::result_out_of_range) {
         // A text this short cannot reach past the range through its digits alone: 308 integer
         // digits or 324 leading zeros would be needed. So the exponent's sign tells overflow from
         // underflow.
         const bool exponentNegative = std::find(begin, end, '-') != end;
         value = exponentNegative ? 0.0 : std::numeric_limits<double>::infinity();
-    } else if (parsed.ec != std::errc() || parsed.ptr != end) {
+    } else if (parsed.ec != std::errc()) {
         return fallback;
     }
     return negative ? -value : value;
