@@ -5,9 +5,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
+BENCH_PACKAGES=(libbenchmark-dev libx11-dev)
 RUN_PACKAGES=(fonts-noto-cjk)
 HEADLESS_PACKAGES=(xvfb xauth imagemagick)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev locales xdotool openbox dbus x11-utils
+TEST_PACKAGES=(libgtest-dev libgmock-dev "${BENCH_PACKAGES[@]}" locales xdotool openbox dbus x11-utils
                clang libclang-rt-14-dev "${HEADLESS_PACKAGES[@]}")
 
 as_root() {

@@ -12,12 +12,14 @@ bool errorDialogOpen = false;
 QMessageBox::StandardButton AskUser(const QString& title, const QString& text) {
     if (errorDialog)
         return errorDialog(title, text);
-    return QMessageBox::critical(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok);
+    return QMessageBox::critical(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok);
 }
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {
     // The program ends when its main window closes, also while the setting dialog is visible.
     setQuitOnLastWindowClosed(false);
 }
@@ -39,7 +41,9 @@ QString TApplication::ErrorText(std::string_view message) {
     QString text = QString::fromUtf8(message.data(), qsizetype(message.size()));
     if (!text.endsWith(u'.'))
         text += u'.';
-    return text + QStringLiteral("\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
+    return text +
+           QStringLiteral(
+               "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
 }
 
 void TApplication::ShowException(std::string_view message) {

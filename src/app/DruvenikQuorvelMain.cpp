@@ -52,7 +52,8 @@ constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
 
 } // namespace
 
-TForm1::TForm1() : ui(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1()
+    : ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     move(68, 112);
     labels = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};

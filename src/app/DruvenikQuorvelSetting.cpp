@@ -13,7 +13,8 @@ using namespace quorvel;
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2() : ui(std::make_unique<Ui::TForm2>()) {
+TForm2::TForm2()
+    : ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
     // A fixed frame: the dialog cannot be resized.
     setFixedSize(size());
@@ -23,8 +24,6 @@ TForm2::TForm2() : ui(std::make_unique<Ui::TForm2>()) {
     QFont font = ui->Label1->font();
     font.setPixelSize(20);
     ui->Label1->setFont(font);
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3})
-        label->adjustSize();
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
 
@@ -37,6 +36,14 @@ void TForm2::FormCreate() {
     const SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
     Form2->SetTop(ini.ReadInteger("Form2", "Top", 15));
     Form2->SetLeft(ini.ReadInteger("Form2", "Left", 65));
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    // Labels size themselves to their text. Measuring the Japanese texts loads a font of its own,
+    // so it waits until the dialog is first shown.
+    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3})
+        label->adjustSize();
+    TForm::showEvent(event);
 }
 
 void TForm2::OpenSetting(int row) {

@@ -20,6 +20,9 @@ public:
     void FormCreate();
     void Button1Click();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TForm2> ui;
 };

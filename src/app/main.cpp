@@ -4,7 +4,9 @@
 #include "FormatSettings.h"
 
 #include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -60,6 +62,14 @@ void WatchStopSignals(QObject* context) {
 }
 #endif
 
+// The application icon in all its sizes, read as PNG without probing the other image formats.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 256})
+        icon.addPixmap(QPixmap(QStringLiteral(":/icons/%1.png").arg(size), "PNG"));
+    return icon;
+}
+
 // Window positions only hold where the program may place its own windows: under a Wayland session,
 // prefer the X11 platform through XWayland when it is there.
 void PreferX11UnderWayland() {
@@ -77,11 +87,6 @@ int main(int argc, char** argv) {
     PreferX11UnderWayland();
 
     TApplication application(argc, argv);
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 256})
-        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
-    TApplication::setWindowIcon(icon);
-
     CreateForm(Form1);
     std::unique_ptr<TForm1> mainForm(Form1);
     CreateForm(Form2);
@@ -95,6 +100,8 @@ int main(int argc, char** argv) {
 
     Form1->show();
     Form1->raise();
+    // The icon's largest picture takes a while to decode: the window comes first.
+    QTimer::singleShot(0, &application, [] { TApplication::setWindowIcon(ProgramIcon()); });
     TApplication::exec();
     return 0;
 }

@@ -61,8 +61,14 @@ LocalTime CurrentLocalTime() {
 #ifdef _WIN32
     localtime_s(&tm, &seconds);
 #else
-    // localtime_r need not look at the time zone again; tzset makes a changed zone count at once.
-    tzset();
+    // localtime_r need not look at the time zone again; tzset makes a changed zone count, within a
+    // second. It checks the zone file on every call, too costly for every one of a tick's readings.
+    static steady_clock::time_point zoneChecked;
+    if (const auto checkedAt = steady_clock::now();
+        checkedAt - zoneChecked >= 1s || zoneChecked == steady_clock::time_point()) {
+        tzset();
+        zoneChecked = checkedAt;
+    }
     localtime_r(&seconds, &tm);
 #endif
     LocalTime t;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -138,12 +139,18 @@ TEST_F(TimeZoneTest, ReadClockIsLocalTimeAndFollowsAChangedZone) {
         double offsetHours;
     } zones[] = {{"UTC0", 0}, {"EST5", -5}, {"<+0545>-5:45", 5.75}, {"UTC0", 0}};
     for (const auto& zone : zones) {
-        // No tzset here: a reading must pick up the changed zone by itself.
+        // No tzset here: the readings must pick up the changed zone by themselves, within a second.
         setenv("TZ", zone.tz, 1);
-        const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-        const double utcDays =
-            25569.0 + std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() / 86400000.0;
-        EXPECT_NEAR(ReadClock(), utcDays + zone.offsetHours / 24.0, kSecond) << zone.tz;
+        const auto expected = [&] {
+            const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+            return 25569.0 +
+                   std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() / 86400000.0 +
+                   zone.offsetHours / 24.0;
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::abs(ReadClock() - expected()) > kSecond && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_NEAR(ReadClock(), expected(), kSecond) << zone.tz;
     }
 }
 #endif

@@ -16,8 +16,8 @@ TEST(ErrorDialog, TextAddsTheFullStopAndUsesCrLf) {
         {"Unable to create file \"/x/q.ini\"",
          "Unable to create file \"/x/q.ini\".\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
          "Press Cancel to kill the program."},
-        {"Stream write error.",
-         "Stream write error.\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program."},
+        {"Stream write error.", "Stream write error.\r\n\r\nPress OK to ignore and risk data "
+                                "corruption.\r\nPress Cancel to kill the program."},
         {"", ".\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program."},
     };
     for (const auto& c : cases)

@@ -140,18 +140,17 @@ TEST_P(TickTest, ColoursAndTextsFollowTheClock) {
 const double NaN = std::numeric_limits<double>::quiet_NaN();
 const double Inf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, TickTest,
-    ::testing::Values(TickCase{"NinetySecondsAhead", 90 * Second, Blue, "00:01"},
-                      TickCase{"OneAndAHalfHoursAhead", 1.5 / 24, Blue, "01:30"},
-                      TickCase{"ReachedExactly", 0.0, Red, "00:00"},
-                      TickCase{"TwoMinutesPast", -2 * Minute, Red, "00:02"},
-                      TickCase{"ADayAndAQuarterPast", -1.25, Red, "06:00"},
-                      TickCase{"NotANumber", NaN, Red, "--:--"},
-                      TickCase{"Infinite", Inf, Red, "--:--"},
-                      TickCase{"MinusInfinite", -Inf, Red, "--:--"},
-                      TickCase{"FarBeyondAnyText", 1e300, Red, "--:--"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, TickTest,
+                         ::testing::Values(TickCase{"NinetySecondsAhead", 90 * Second, Blue, "00:01"},
+                                           TickCase{"OneAndAHalfHoursAhead", 1.5 / 24, Blue, "01:30"},
+                                           TickCase{"ReachedExactly", 0.0, Red, "00:00"},
+                                           TickCase{"TwoMinutesPast", -2 * Minute, Red, "00:02"},
+                                           TickCase{"ADayAndAQuarterPast", -1.25, Red, "06:00"},
+                                           TickCase{"NotANumber", NaN, Red, "--:--"},
+                                           TickCase{"Infinite", Inf, Red, "--:--"},
+                                           TickCase{"MinusInfinite", -Inf, Red, "--:--"},
+                                           TickCase{"FarBeyondAnyText", 1e300, Red, "--:--"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, TickTakesTheColourFromTheFirstReadingAndTheTextFromTheSecond) {
     const double target = Start + 10 * Minute;
@@ -186,7 +185,7 @@ TEST_F(MainWindowTest, TickRedrawsOnlyRowsThatAreOnAndFollowsAClockSetBack) {
     EXPECT_EQ(Form1->Label(4)->text(), "--:--");
     EXPECT_EQ(Form1->Label(6)->text(), "00:01");
 
-    now = Start + 30 * Second;  // the clock set back
+    now = Start + 30 * Second; // the clock set back
     Form1->Timer1Timer();
     EXPECT_EQ(FontColor(Form1->Label(1)), Blue);
     EXPECT_EQ(Form1->Label(1)->text(), "00:01");

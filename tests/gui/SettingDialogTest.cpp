@@ -62,14 +62,19 @@ TEST_F(SettingDialogTest, StartsHiddenAsDesigned) {
     EXPECT_EQ(Find<QLabel>(Form2, "Label3")->pos(), QPoint(176, 16));
     EXPECT_EQ(start->geometry(), QRect(200, 10, 48, 25));
     EXPECT_EQ(start->text(), QStringLiteral("開始"));
-    for (QLabel* label : Form2->findChildren<QLabel*>())
-        EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
 
     std::vector<QString> order;
     for (QWidget* w = hours; order.size() < 3; w = w->nextInFocusChain())
         if (w->parentWidget() == Form2 && (w->focusPolicy() & Qt::TabFocus))
             order.push_back(w->objectName());
     EXPECT_EQ(order, (std::vector<QString>{"SpinEdit1", "SpinEdit2", "Button1"}));
+
+    // Shown, every label is as large as its text.
+    Form2->OpenSetting(7);
+    for (QLabel* label : Form2->findChildren<QLabel*>()) {
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+        EXPECT_GE(label->height(), label->sizeHint().height()) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(SettingDialogTest, StartSetsTheTargetFromNowAndSwitchesTheRowOn) {

@@ -111,7 +111,8 @@ TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
     EXPECT_FALSE(Form1->close());
     EXPECT_TRUE(Form1->isVisible());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+    EXPECT_TRUE(
+        errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
 
     std::filesystem::remove(iniPath);
     EXPECT_TRUE(Form1->close());
@@ -128,8 +129,8 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        if (geteuid() == 0 && (chmod(folder.path().toLocal8Bit().constData(), 0777) != 0 || setgid(65534) != 0 ||
-                               setuid(65534) != 0))
+        if (geteuid() == 0 && (chmod(folder.path().toLocal8Bit().constData(), 0777) != 0 ||
+                               setgid(65534) != 0 || setuid(65534) != 0))
             std::_Exit(2);
         CreateWindows();
         Form1->show();
@@ -141,7 +142,8 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
         ok = ok && Form1->CheckBox(4)->isChecked() && !Form2->isVisible() && errors.size() == 1 &&
              errors.back().startsWith(refused);
 
-        ok = ok && !Form1->close() && Form1->isVisible() && errors.size() == 2 && errors.back().startsWith(refused);
+        ok = ok && !Form1->close() && Form1->isVisible() && errors.size() == 2 &&
+             errors.back().startsWith(refused);
         std::_Exit(ok && ReadIni() == stored ? 0 : 1);
     }
     int status = 0;

@@ -67,7 +67,9 @@ protected:
     void WriteIni(const std::string& bytes) const { std::ofstream(iniPath, std::ios::binary) << bytes; }
     bool IniExists() const { return std::ifstream(iniPath).good(); }
 
-    static QColor FontColor(QLabel* label) { return label->palette().color(QPalette::Active, QPalette::WindowText); }
+    static QColor FontColor(QLabel* label) {
+        return label->palette().color(QPalette::Active, QPalette::WindowText);
+    }
 
     QTemporaryDir folder;
     std::string iniPath;
