@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 
 #ifndef _WIN32
@@ -70,6 +73,13 @@ QIcon ProgramIcon() {
     return icon;
 }
 
+// Start-up leaves freed heap behind (the icon's decoding above all); give its pages back.
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Window positions only hold where the program may place its own windows: under a Wayland session,
 // prefer the X11 platform through XWayland when it is there.
 void PreferX11UnderWayland() {
@@ -101,7 +111,10 @@ int main(int argc, char** argv) {
     Form1->show();
     Form1->raise();
     // The icon's largest picture takes a while to decode: the window comes first.
-    QTimer::singleShot(0, &application, [] { TApplication::setWindowIcon(ProgramIcon()); });
+    QTimer::singleShot(0, &application, [] {
+        TApplication::setWindowIcon(ProgramIcon());
+        ReleaseFreedMemory();
+    });
     TApplication::exec();
     return 0;
 }
