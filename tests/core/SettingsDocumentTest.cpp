@@ -1,6 +1,8 @@
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 
+#include "TempFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,30 +22,9 @@ using namespace std::string_view_literals;
 
 const TFormatSettings kDot{',', '.', ':'};
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvel-settings-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void PutFile(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::FileBytes;
+using test_files::PutFile;
+using test_files::TempFolder;
 
 // --- One read and one write on a file as a user may have left it ---
 

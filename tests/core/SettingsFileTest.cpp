@@ -1,6 +1,8 @@
 #include "SettingsFile.h"
 #include "SettingsDocument.h"
 
+#include "TempFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -31,33 +33,9 @@ namespace fs = std::filesystem;
 
 constexpr uid_t kNobody = 65534;
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quorvel-settings-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        // Reachable by the unprivileged user of the permission tests.
-        fs::permissions(path_, fs::perms(0755));
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void PutFile(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_files::FileBytes;
+using test_files::PutFile;
+using test_files::TempFolder;
 
 std::string ErrorOf(const std::function<void()>& action) {
     try {
