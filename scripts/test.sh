@@ -12,9 +12,9 @@ for loc in de_DE fi_FI; do
     fi
 done
 
-status=0
+status=0 passed=0 failed=0
 run_ctest() {
-    local dir=$1 name=$2 log
+    local dir=$1 name=$2 log summary
     log=$(mktemp)
     if ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 300 >"$log" 2>&1; then
         echo "== $name"
@@ -23,6 +23,14 @@ run_ctest() {
         echo "== $name: FAILED"
         cat "$log"
         status=1
+    fi
+    # "100% tests passed, 0 tests failed out of 192"
+    summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -n 1)
+    if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+        failed=$((failed + BASH_REMATCH[1]))
+        passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    else
+        failed=$((failed + 1))
     fi
     rm -f "$log"
 }
@@ -34,6 +42,12 @@ configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITI
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
 
 echo "== fuzzing, 30 s per target"
-bash "$ROOT/fuzz/run.sh" 30 "$ROOT/build-fuzz" || status=1
+if bash "$ROOT/fuzz/run.sh" 30 "$ROOT/build-fuzz"; then
+    passed=$((passed + 1))
+else
+    failed=$((failed + 1))
+    status=1
+fi
 
+echo "all: $passed passed, $failed failed"
 exit $status
