@@ -2,6 +2,7 @@
 // value as a plain grammar with the C library's reading, and every accepted value written by
 // DecimalText reads back as the value rounded to 15 significant digits, whose text is a fixed point.
 #include "NumberText.h"
+#include "StoredDecimal.h"
 
 #include <bit>
 #include <cmath>
@@ -113,29 +114,7 @@ std::optional<double> Reference(std::string_view text, const TFormatSettings& se
     return negative ? -magnitude : magnitude;
 }
 
-// The value rounded to 17 significant digits by printf (exactly, ties to even), then to 15 by the
-// 16th digit, and read by strtod.
-double RoundedTo15Digits(double x) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(x));
-    // "d.dddddddddddddddde+XX": d1 at 0, d2 … d17 at 2 … 17.
-    std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, 14);
-    int exponent = std::atoi(buffer + 19);
-    if (buffer[16] >= '5') {
-        int k = 14;
-        while (k >= 0 && digits[k] == '9')
-            digits[k--] = '0';
-        if (k >= 0) {
-            ++digits[k];
-        } else {
-            digits[0] = '1';
-            ++exponent;
-        }
-    }
-    const std::string text = digits + "e" + std::to_string(exponent - 14);
-    const double value = strtod_l(text.c_str(), nullptr, CLocale());
-    return x < 0 ? -value : value;
-}
+using reference::RoundedTo15Digits;
 
 void CheckWrittenText(double value, const TFormatSettings& settings) {
     const std::string text = DecimalText(value, settings);

@@ -1,4 +1,5 @@
 #include "NumberText.h"
+#include "StoredDecimal.h"
 
 #include <gtest/gtest.h>
 
@@ -307,33 +308,7 @@ TEST(DecimalFromTextTest, NonFiniteValuesReadBack) {
 
 // --- Properties over many values ---
 
-// The stored value of x: its exact value rounded to 17 significant digits (printf, ties to even),
-// then to 15 by the 16th digit, read as the nearest double.
-double RoundedTo15Digits(double x) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.16e", std::fabs(x));
-    // "d.dddddddddddddddde+XX": d1 at 0, d2..d17 at 2..17.
-    std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, 14);
-    int exponent = std::atoi(buffer + 19);
-    if (buffer[16] >= '5') {
-        int k = 14;
-        while (k >= 0 && digits[k] == '9') {
-            digits[k--] = '0';
-        }
-        if (k >= 0) {
-            ++digits[k];
-        } else {
-            digits.assign(15, '0');
-            digits[0] = '1';
-            ++exponent;
-        }
-    }
-    const std::string text = digits + "e" + std::to_string(exponent - 14);
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    EXPECT_EQ(result.ec, std::errc()) << text;
-    return x < 0 ? -value : value;
-}
+using reference::RoundedTo15Digits;
 
 std::vector<double> SampleValues() {
     std::mt19937_64 random(20240315);
