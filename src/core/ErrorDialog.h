@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// The error dialog's text for an error message: the message with a full stop, then
+// "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.".
+std::string ErrorText(std::string_view message);
+
+// The program's title, shown on the error dialog: the executable's file name without its folder and
+// extension ("/opt/q/quorvel" and "C:\\q\\quorvel.exe" give "quorvel").
+std::string ProgramTitle(std::string_view executablePath);
+
+// The user's answer to the error dialog.
+enum class ErrorAnswer { Ok, Cancel };
+// Shows the dialog (plain text, the error icon, OK and Cancel, OK the default) and waits for the
+// answer; closing the box counts as Cancel.
+using ErrorDialogFunction = std::function<ErrorAnswer(const std::string& title, const std::string& text)>;
+
+// Reports an error that escaped a handler: returns after OK. Cancel, and a further error while the
+// dialog is still open, end the process at once with exit status 0, saving nothing.
+void ReportError(std::string_view message, const ErrorDialogFunction& dialog);
+
+} // namespace quorvel

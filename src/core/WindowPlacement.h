@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvel {
+
+// A rectangle in screen pixels: left and top inside, right and bottom just outside.
+struct ScreenRect {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+struct WindowPoint {
+    std::int32_t left = 0, top = 0;
+    friend bool operator==(const WindowPoint&, const WindowPoint&) = default;
+};
+
+// Where a window whose stored frame position is `stored` is placed: exactly there when some part of
+// its title bar (the frame's top `titleBarHeight` pixels, `frameWidth` wide) lies on one of the
+// screens' work areas, negative positions included; at its design position when none does (a monitor
+// since unplugged, a hand-edited position, coordinates the window system cannot hold).
+WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, int titleBarHeight,
+                        const std::vector<ScreenRect>& screens);
+
+} // namespace quorvel
