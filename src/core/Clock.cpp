@@ -5,6 +5,10 @@
 #include <ctime>
 #include <utility>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -52,15 +56,30 @@ DateTime EncodeDateTime(const LocalTime& t) {
     return n >= 0 ? n + fraction : n - fraction;
 }
 
+#ifdef _WIN32
+
+LocalTime CurrentLocalTime() {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    LocalTime t;
+    t.year = st.wYear;
+    t.month = st.wMonth;
+    t.day = st.wDay;
+    t.hour = st.wHour;
+    t.minute = st.wMinute;
+    t.second = st.wSecond;
+    t.millisecond = st.wMilliseconds;
+    return t;
+}
+
+#else
+
 LocalTime CurrentLocalTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto whole = floor<seconds>(now);
     const std::time_t seconds = system_clock::to_time_t(whole);
     std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &seconds);
-#else
     // localtime_r need not look at the time zone again; tzset makes a changed zone count, within a
     // second. It checks the zone file on every call, too costly for every one of a tick's readings.
     static steady_clock::time_point zoneChecked;
@@ -70,7 +89,6 @@ LocalTime CurrentLocalTime() {
         zoneChecked = checkedAt;
     }
     localtime_r(&seconds, &tm);
-#endif
     LocalTime t;
     t.year = tm.tm_year + 1900;
     t.month = tm.tm_mon + 1;
@@ -82,6 +100,8 @@ LocalTime CurrentLocalTime() {
     t.millisecond = static_cast<int>(duration_cast<milliseconds>(now - whole).count());
     return t;
 }
+
+#endif
 
 DateTime ReadClock() {
     const auto& source = ClockSource();

@@ -1,6 +1,8 @@
 #include "FormatSettings.h"
 
 #ifdef _WIN32
+#include <string>
+
 #include <windows.h>
 #else
 #include <langinfo.h>
@@ -27,20 +29,37 @@ bool IsHourColonConversion(char c) {
 
 #ifdef _WIN32
 
-char LocaleChar(LCID locale, LCTYPE type, char fallback) {
-    wchar_t value[16];
-    if (GetLocaleInfoW(locale, type, value, 16) == 0 || value[0] == 0 || value[0] >= 128) {
+// GetLocaleInfoW for an LCID, GetLocaleInfoEx for a locale name: the first character of the value,
+// if it is 7-bit ASCII.
+template <typename Query>
+char LocaleChar(Query query, char fallback) {
+    // The separators are at most a few characters, but a hand-edited user override may be longer.
+    const int size = query(nullptr, 0);
+    if (size <= 1) {
+        return fallback;
+    }
+    std::wstring value(static_cast<std::size_t>(size), L'\0');
+    if (query(value.data(), size) == 0 || value[0] >= 128) {
         return fallback;
     }
     return static_cast<char>(value[0]);
 }
 
-TFormatSettings SettingsOfLocale(LCID locale) {
+template <typename Query>
+TFormatSettings SettingsOf(Query query) {
     TFormatSettings s;
-    s.ThousandSeparator = LocaleChar(locale, LOCALE_STHOUSAND, s.ThousandSeparator);
-    s.DecimalSeparator = LocaleChar(locale, LOCALE_SDECIMAL, s.DecimalSeparator);
-    s.TimeSeparator = LocaleChar(locale, LOCALE_STIME, s.TimeSeparator);
+    const auto item = [&](LCTYPE type, char fallback) {
+        return LocaleChar([&](wchar_t* data, int size) { return query(type, data, size); }, fallback);
+    };
+    s.ThousandSeparator = item(LOCALE_STHOUSAND, s.ThousandSeparator);
+    s.DecimalSeparator = item(LOCALE_SDECIMAL, s.DecimalSeparator);
+    s.TimeSeparator = item(LOCALE_STIME, s.TimeSeparator);
     return s;
+}
+
+TFormatSettings SettingsOfLocale(LCID locale) {
+    return SettingsOf(
+        [locale](LCTYPE type, wchar_t* data, int size) { return GetLocaleInfoW(locale, type, data, size); });
 }
 
 #else
@@ -129,11 +148,13 @@ TFormatSettings RegionalSettingsOf(const char* localeName) {
         return SettingsOfLocale(GetUserDefaultLCID());
     }
     wchar_t name[LOCALE_NAME_MAX_LENGTH];
-    if (MultiByteToWideChar(CP_UTF8, 0, localeName, -1, name, LOCALE_NAME_MAX_LENGTH) == 0) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, localeName, -1, name, LOCALE_NAME_MAX_LENGTH) == 0 ||
+        !IsValidLocaleName(name)) {
         return TFormatSettings{};
     }
-    const LCID locale = LocaleNameToLCID(name, 0);
-    return locale == 0 ? TFormatSettings{} : SettingsOfLocale(locale);
+    return SettingsOf([&name](LCTYPE type, wchar_t* data, int size) {
+        return GetLocaleInfoEx(name, type | LOCALE_NOUSEROVERRIDE, data, size);
+    });
 }
 
 void LoadRegionalSettings() {

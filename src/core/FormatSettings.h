@@ -23,8 +23,9 @@ void LoadRegionalSettings();
 // Replaces the program-wide settings (tests; the program itself only loads them).
 void SetFormatSettings(const TFormatSettings& settings);
 
-// The separators of a named locale (POSIX: LC_NUMERIC and LC_TIME of that name; "" is the user's
-// locale from the environment). A locale that is not available gives the defaults.
+// The separators of a named locale (POSIX: LC_NUMERIC and LC_TIME of that name, "" the user's locale
+// from the environment; Windows: a locale name such as "de-DE" without the user's overrides, "" the
+// user's default locale). A locale that is not available gives the defaults.
 TFormatSettings RegionalSettingsOf(const char* localeName);
 
 // The rule applied to each separator: the first character when it is 7-bit ASCII, else the default.

@@ -356,10 +356,27 @@ TEST(DecimalRoundTripTest, ReadingTheTextGivesTheValueRoundedToFifteenDigits) {
     EXPECT_EQ(failures, 0);
 }
 
+#ifdef _WIN32
+// The C library that mingw links does not round every long text exactly; from_chars does. It reports
+// a result that rounds to zero or infinity as out of range instead.
+double ExactRead(const std::string& text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc::result_out_of_range) {
+        const bool large = std::abs(std::strtod(text.c_str(), nullptr)) > 1;
+        value = large ? kInf : 0.0;
+        return text[0] == '-' ? -value : value;
+    }
+    return value;
+}
+#endif
+
 // Exact rounding of arbitrary texts, checked against the C library's reading in the C locale.
 TEST(DecimalFromTextTest, RoundsLikeTheCLibraryForManyDigits) {
+#ifndef _WIN32
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     ASSERT_NE(cLocale, static_cast<locale_t>(0));
+#endif
     std::mt19937_64 random(7);
     int failures = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -373,7 +390,11 @@ TEST(DecimalFromTextTest, RoundsLikeTheCLibraryForManyDigits) {
         const std::string sign = random() % 2 ? "-" : "";
         const std::string mantissa = digits.substr(0, pointAt) + "." + digits.substr(pointAt);
         const std::string text = sign + mantissa + "e" + std::to_string(exponent);
+#ifdef _WIN32
+        const double expected = ExactRead(text);
+#else
         const double expected = strtod_l(text.c_str(), nullptr, cLocale);
+#endif
         const std::string commaText =
             sign + digits.substr(0, pointAt) + "," + digits.substr(pointAt) + "e" + std::to_string(exponent);
         const double readDot = DecimalFromText(text, kNaN, kDot);
@@ -383,7 +404,9 @@ TEST(DecimalFromTextTest, RoundsLikeTheCLibraryForManyDigits) {
                           << expected;
         }
     }
+#ifndef _WIN32
     freelocale(cLocale);
+#endif
     EXPECT_EQ(failures, 0);
 }
 

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -25,13 +26,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace quorvel {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uid_t kNobody = 65534;
 
 using test_files::FileBytes;
 using test_files::PutFile;
@@ -54,11 +54,15 @@ int StrayFiles(const fs::path& folder, const std::string& settingsName) {
     return count;
 }
 
+#ifndef _WIN32
+constexpr uid_t kNobody = 65534;
+
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
+#endif
 
 // --- Where the file lies ---
 
@@ -87,7 +91,9 @@ TEST(SettingsPathTest, ReplacesTheExtensionOfTheFileName) {
 TEST(SettingsPathTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
     const std::string executable = ExecutablePath();
     ASSERT_TRUE(fs::path(executable).is_absolute()) << executable;
+#ifndef _WIN32
     EXPECT_TRUE(fs::equivalent(executable, "/proc/self/exe"));
+#endif
     EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
 
     SetSettingsFilePathForTesting("/tmp/elsewhere.ini");
@@ -121,6 +127,7 @@ TEST_F(SettingsFileTest, FolderAtThePathReadsDefaultsAndCannotBeWritten) {
     EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
 }
 
+#ifndef _WIN32
 TEST_F(SettingsFileTest, MissingFoldersAreCreatedAndANewFileFollowsTheUmask) {
     const std::string path = folder_ / "a/b/quorvel.ini";
     const mode_t previous = ::umask(027);
@@ -130,6 +137,7 @@ TEST_F(SettingsFileTest, MissingFoldersAreCreatedAndANewFileFollowsTheUmask) {
     EXPECT_EQ(FileBytes(path), "[Form2]\r\nTop=15\r\n");
     EXPECT_EQ(ModeOf(path), 0640u);
 }
+#endif
 
 TEST_F(SettingsFileTest, FolderThatCannotBeCreatedIsReported) {
     PutFile(folder_ / "blocker", "");
@@ -137,6 +145,9 @@ TEST_F(SettingsFileTest, FolderThatCannotBeCreatedIsReported) {
     EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
               "Could not create directory \"" + (folder_ / "blocker/sub/") + "\"");
 }
+
+// The system's own behaviours; the Windows ones are in SettingsFileWindowsTest.cpp.
+#ifndef _WIN32
 
 TEST_F(SettingsFileTest, ReplacementKeepsThePermissions) {
     PutFile(path_, "[Form1]\r\nTop=1\r\n");
@@ -417,6 +428,8 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile) {
     document.Save();
     EXPECT_EQ(SettingsDocument::Open(path).Find("Pad", "x")->size(), 100000u);
 }
+
+#endif
 
 } // namespace
 } // namespace quorvel

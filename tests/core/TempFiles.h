@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <stdlib.h>
+#endif
 
 namespace quorvel::test_files {
 
@@ -14,10 +18,20 @@ namespace quorvel::test_files {
 class TempFolder {
 public:
     TempFolder() {
+#ifdef _WIN32
+        for (unsigned attempt = 0;; ++attempt) {
+            path_ =
+                std::filesystem::temp_directory_path() /
+                ("quorvel-settings-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
+            if (CreateDirectoryW(path_.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-settings-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
         // Reachable by the unprivileged user of the permission tests.
         std::filesystem::permissions(path_, std::filesystem::perms(0755));
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -27,19 +41,32 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string operator/(std::string_view name) const { return (path_ / name).string(); }
+    // The core's form of a path: UTF-8 on every system.
+    std::string operator/(std::string_view name) const {
+        const std::u8string text =
+            (path_ / std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()))
+                .u8string();
+        return {text.begin(), text.end()};
+    }
 
 private:
     std::filesystem::path path_;
 };
 
+// A UTF-8 path as the system's.
+inline std::filesystem::path NativePath(std::string_view path) {
+    return std::filesystem::path(
+        std::u8string_view(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+}
+
 inline std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(NativePath(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
 inline void PutFile(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(NativePath(path), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace quorvel::test_files
