@@ -3,7 +3,7 @@
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 # Locales the regional-settings tests run under.
 for loc in de_DE fi_FI; do
@@ -37,6 +37,10 @@ run_ctest() {
 
 configure_and_build "$ROOT/build" -DQUORVEL_BUILD_BENCH=ON -DQUORVEL_E2E=ON
 run_ctest "$ROOT/build" "tests"
+
+# The Windows program, cross-built with mingw-w64: its tests under Wine, end to end included (e2e_windows).
+configure_and_build "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DQUORVEL_E2E=ON
+run_ctest "$ROOT/build-windows" "Windows program under Wine"
 
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
