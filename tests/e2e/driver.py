@@ -14,9 +14,9 @@ server and its services) carries QUORVEL_E2E_RUN in its environment; the run end
 exit path, and checks that none is left behind. Screenshots go to ARTIFACT_DIR, named by scenario and
 step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 prints every command.
 
-The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; its server is
-ended at the end of the run, so nothing else may use the prefix meanwhile), else a prefix of its own
-that it boots first. Standard library only.
+The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; if the run starts
+its server, the run ends it, so nothing else may use the prefix meanwhile), else a prefix of its own
+that it boots first and ends last. Standard library only.
 """
 
 import os
@@ -288,13 +288,16 @@ class WineLauncher(Launcher):
         started = time.monotonic()
         if self.own_prefix:
             command([self.wine, "wineboot", "-i"], env=self.env(), timeout=300)
-        # Wait for the prefix to settle, so that its first start-up does not fall into a scenario.
-        command(["wineserver", "-w"], env=self.env(), timeout=300)
+            # Let the new prefix settle, so that its first start-up does not fall into a scenario.
+            command(["wineserver", "-w"], env=self.env(), timeout=300)
         print(f"wine prefix {'booted' if self.own_prefix else 'ready'} in {time.monotonic() - started:.0f} s: "
               f"{self.prefix}", flush=True)
 
     def finish(self):
-        command(["wineserver", "-k"], env=self.env(), check=False)
+        # A shared prefix's server is left to its owner; if this run started it, it carries the run's
+        # mark and ends with the run's other processes.
+        if self.own_prefix:
+            command(["wineserver", "-k"], env=self.env(), check=False)
 
     def end_session(self):
         return command([self.wine, "wineboot", "--end-session"], env=self.env(), check=False, timeout=60)
@@ -1012,6 +1015,7 @@ def main():
     finally:
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
         if launcher:
             try:
                 launcher.finish()
