@@ -81,10 +81,10 @@ pids+=("$!")
 for _ in {1..500}; do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.01; done
 
 boot_start=$(date +%s.%N)
-"$wine64" wineboot -i >"$work/wine.log" 2>&1 || { cat "$work/wine.log" >&2; fail "wineboot failed"; }
 # The Wine server and its services stay up between the runs, as they would in a session.
+mkdir -p "$WINEPREFIX"
 wineserver -p
-"$wine64" cmd /c exit >>"$work/wine.log" 2>&1
+"$wine64" wineboot -i >"$work/wine.log" 2>&1 || { cat "$work/wine.log" >&2; fail "wineboot failed"; }
 boot_seconds=$(awk -v a="$boot_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 
 startup() { # startup FOLDER EXE: "wall cpu" milliseconds until the window is viewable
