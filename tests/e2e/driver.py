@@ -784,17 +784,28 @@ def make_readme_shot(run, shot, *windows):
 
 
 def scenario_stored_targets(run):
-    """Stored rows: one whose target has passed shows red; one whose target lies a few seconds ahead
-    shows blue, then red once it is reached. The close keeps the stored targets."""
+    """Stored rows: one whose target has passed shows red, and the close keeps its target; then, in a
+    second run (the first one has warmed the system, so that the program starts in time), a row whose
+    target lies a few seconds ahead shows blue, then red once it is reached."""
     folder = run.fresh_folder()
     ini = os.path.join(folder, "quorvel.ini")
-    soon = now_days() + 6 / 86400
+    with open(ini, "wb") as f:
+        f.write(b"[SetTime]\r\n0=45000\r\n\r\n[TimerEn]\r\n1=1\r\n")
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    wait_for_colours(program, main, run.path("01-reached.png"), "r------")
+    close_window(main)
+    program.expect_exit(0)
+    if ini_value(ini, "SetTime", "0") != "45000" or ini_value(ini, "TimerEn", "1") != "1":
+        raise Failure(f"row 1 stored as {ini_value(ini, 'SetTime', '0')}, {ini_value(ini, 'TimerEn', '1')}")
+
+    soon = now_days() + 8 / 86400
     with open(ini, "wb") as f:
         f.write(f"[SetTime]\r\n0=45000\r\n2={soon:.10f}\r\n\r\n[TimerEn]\r\n1=1\r\n3=1\r\n".encode())
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
-    wait_for_colours(program, main, run.path("01-ahead.png"), "r-b----")
-    wait_for_colours(program, main, run.path("02-reached.png"), "r-r----", seconds=15)
+    wait_for_colours(program, main, run.path("02-ahead.png"), "r-b----")
+    wait_for_colours(program, main, run.path("03-reached.png"), "r-r----", seconds=15)
     close_window(main)
     program.expect_exit(0)
     if ini_value(ini, "SetTime", "0") != "45000":
@@ -924,7 +935,7 @@ def scenario_session_end(run):
 SCENARIOS = (
     ("s1", scenario_first_run, "first run, two rows set, dialog closed, window moved and closed, restarted",
      ("native", "wine")),
-    ("s2", scenario_stored_targets, "stored targets: passed shows red, near turns from blue to red",
+    ("s2", scenario_stored_targets, "stored targets: passed shows red; near turns from blue to red",
      ("native", "wine")),
     ("s3", scenario_read_only, "a read-only settings file: error dialog, OK, Cancel (native: SIGTERM)",
      ("native", "wine")),
