@@ -44,9 +44,10 @@ run_ctest "$ROOT/build" "tests"
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
 
-# Windows: one Wine prefix for the rest of the run, shared by every Windows program started in it
+# The Windows program and the core, cross-built with mingw-w64, their tests under Wine (end to end
+# included): one Wine prefix for the rest of the run, shared by every Windows program started in it
 # (ctest passes WINEPREFIX on); the EXIT trap ends its wineserver and removes it.
-configure_and_build "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+configure_and_build "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DQUORVEL_E2E=ON
 if quietly wine_start; then
     run_ctest "$ROOT/build-windows" "Windows build under Wine"
 else

@@ -38,7 +38,9 @@ protected:
 // it have taken effect.
 
 // The main window's creation: its position, then the seven targets (each missing one defaults to its
-// own clock reading, taken just before it is read), then the seven on/off states.
+// own clock reading, taken just before it is read), then the seven on/off states. The positions are
+// assigned as stored; the front-end then checks them against the screens (PlaceWindow) before the
+// window is shown, and the file keeps them until a save writes the window's real position.
 void LoadMainWindowSettings(MainWindowAccess& window);
 // The dialog's creation: its position.
 void LoadSettingDialogSettings(WindowPositionAccess& dialog);

@@ -19,7 +19,9 @@ struct WindowPoint {
 // Where a window whose stored frame position is `stored` is placed: exactly there when some part of
 // its title bar (the frame's top `titleBarHeight` pixels, `frameWidth` wide) lies on one of the
 // screens' work areas, negative positions included; at its design position when none does (a monitor
-// since unplugged, a hand-edited position, coordinates the window system cannot hold).
+// since unplugged, a hand-edited position, coordinates the window system cannot hold). A width or
+// height below one pixel counts as one; empty work areas are ignored, and with none left the stored
+// position is kept, as nothing shows it is lost.
 WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, int titleBarHeight,
                         const std::vector<ScreenRect>& screens);
 

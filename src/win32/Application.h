@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Win32.h"
+
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+// The core's texts are UTF-8; the system's are UTF-16.
+std::wstring Wide(std::string_view utf8);
+std::string Utf8(std::wstring_view wide);
+
+// The error dialog for an error that escaped one of the program's handlers: returns after OK. Cancel,
+// and a second error while the dialog is open, end the process at once with exit status 0.
+void ShowException(std::string_view message) noexcept;
+
+// Runs a handler of the program; an error that escapes it goes to the error dialog, so that no
+// exception ever unwinds through the system's code. Returns whether the handler ran to its end.
+template <class Handler> bool RunHandler(Handler&& handler) noexcept {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        ShowException(error.what());
+    } catch (...) {
+        ShowException("Unknown error");
+    }
+    return false;
+}
+
+// Creates a window into its global reference. The reference names the window from before its
+// construction starts, so that handlers running during construction can use it.
+template <class TForm> void CreateForm(TForm*& reference) {
+    void* storage = ::operator new(sizeof(TForm));
+    reference = static_cast<TForm*>(storage);
+    try {
+        new (storage) TForm();
+    } catch (...) {
+        reference = nullptr;
+        ::operator delete(storage);
+        throw;
+    }
+}

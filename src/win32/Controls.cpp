@@ -1,0 +1,226 @@
+#include "Controls.h"
+
+#include "Application.h"
+#include "Dpi.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+void TControl::CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text,
+                            DWORD style, DWORD exStyle, DesignRect rect) {
+    design = rect;
+    handle =
+        CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                        rect.width, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        GetModuleHandleW(nullptr), nullptr);
+    if (!handle)
+        throw std::runtime_error("Failed to create window");
+}
+
+void TControl::SetFont(HFONT newFont) {
+    font = newFont;
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), TRUE);
+}
+
+void TControl::Layout(int dpi) {
+    SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi),
+                 ScaleForDpi(design.width, dpi), ScaleForDpi(design.height, dpi),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TLabel::Create(HWND parent, int id, std::string_view text, DesignRect rect, bool enabled) {
+    caption = text;
+    CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
+                 rect);
+}
+
+void TLabel::SetCaption(std::string_view text) {
+    if (text == caption)
+        return;
+    caption = text;
+    SetWindowTextW(handle, Wide(text).c_str());
+    AutoSize();
+}
+
+void TLabel::SetFontColor(COLORREF newColor) {
+    if (ownColor && newColor == color)
+        return;
+    color = newColor;
+    ownColor = true;
+    InvalidateRect(handle, nullptr, TRUE);
+}
+
+void TLabel::SetEnabled(bool enabled) {
+    if ((IsWindowEnabled(handle) != FALSE) != enabled)
+        EnableWindow(handle, enabled);
+}
+
+void TLabel::Layout(int dpi) {
+    left = ScaleForDpi(design.left, dpi);
+    top = ScaleForDpi(design.top, dpi);
+    SetWindowPos(handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    AutoSize();
+}
+
+void TLabel::AutoSize() {
+    const std::wstring text = Wide(caption);
+    const HDC dc = GetDC(handle);
+    const HGDIOBJ old =
+        SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(handle, dc);
+    RECT now{};
+    GetClientRect(handle, &now);
+    const int height = std::max<int>(size.cy, metrics.tmHeight);
+    if (now.right != size.cx || now.bottom != height)
+        SetWindowPos(handle, nullptr, 0, 0, size.cx, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TLabel::ControlColor(HDC dc) const {
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    if (ownColor)
+        SetTextColor(dc, color);
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+void TCheckBox::Create(HWND parent, int id, std::string_view caption, DesignRect rect,
+                       std::function<void()> handler) {
+    onChange = std::move(handler);
+    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect);
+}
+
+void TCheckBox::SetChecked(bool value) {
+    if (value == checked)
+        return;
+    checked = value;
+    SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    onChange();
+}
+
+void TCheckBox::Clicked() {
+    const bool shown = SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (shown == checked)
+        return;
+    checked = shown;
+    onChange();
+}
+
+void TButton::Create(HWND parent, int id, std::string_view caption, DesignRect rect) {
+    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect);
+}
+
+void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue) {
+    design = rect;
+    value.SetMaxValue(maxValue);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", Wide(value.Text()).c_str(),
+                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, rect.left, rect.top,
+                           rect.width, rect.height, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(editId)), instance, nullptr);
+    // The up-down control keeps a position of its own that never moves: every step is refused at
+    // UDN_DELTAPOS and done on the value here, so it never reaches an end and never touches the text.
+    upDown = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
+                             0, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)),
+                             instance, nullptr);
+    if (!edit || !upDown)
+        throw std::runtime_error("Failed to create window");
+    SendMessageW(upDown, UDM_SETRANGE32, 0, 2);
+    SendMessageW(upDown, UDM_SETPOS32, 0, 1);
+    UDACCEL oneAtATime{0, 1};
+    SendMessageW(upDown, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
+    SetWindowSubclass(edit, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void TSpinEdit::SetFont(HFONT font) {
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void TSpinEdit::Layout(int dpi) {
+    const int arrows = SystemMetricForDpi(SM_CXVSCROLL, dpi);
+    const int left = ScaleForDpi(design.left, dpi);
+    const int top = ScaleForDpi(design.top, dpi);
+    const int width = ScaleForDpi(design.width, dpi);
+    const int height = ScaleForDpi(design.height, dpi);
+    SetWindowPos(edit, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(upDown, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TSpinEdit::SetValue(int newValue) {
+    if (value.SetValue(newValue))
+        ShowValue();
+}
+
+void TSpinEdit::TextChanged() {
+    const int length = GetWindowTextLengthW(edit);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
+    value.FollowText(Utf8(text));
+}
+
+void TSpinEdit::Stepped(int delta) {
+    if (delta != 0)
+        Step(delta > 0 ? 1 : -1);
+}
+
+void TSpinEdit::Step(int steps) {
+    if (value.Step(steps))
+        ShowValue();
+}
+
+void TSpinEdit::ShowValue() {
+    // The text changes, and EN_CHANGE reads back the value it was written from.
+    SetWindowTextW(edit, Wide(value.Text()).c_str());
+}
+
+namespace {
+
+bool Typable(wchar_t c) {
+    switch (c) {
+    case L'+':
+    case L'-':
+    case L'\b':
+    case L'\t':
+    case 0x03: // Ctrl+C, copy
+    case 0x16: // Ctrl+V, paste
+    case 0x18: // Ctrl+X, cut
+    case 0x1A: // Ctrl+Z, undo
+        return true;
+    default:
+        return c >= L'0' && c <= L'9';
+    }
+}
+
+} // namespace
+
+LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR self) {
+    auto* spinEdit = reinterpret_cast<TSpinEdit*>(self);
+    switch (message) {
+    case WM_CHAR:
+        if (wParam == 0x01) { // Ctrl+A selects everything
+            SendMessageW(window, EM_SETSEL, 0, -1);
+            return 0;
+        }
+        if (!Typable(static_cast<wchar_t>(wParam)))
+            return 0;
+        break;
+    case WM_KEYDOWN:
+        if (wParam == VK_UP || wParam == VK_DOWN) {
+            RunHandler([&] { spinEdit->Step(wParam == VK_UP ? 1 : -1); });
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, &TSpinEdit::EditProcedure, 0);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}

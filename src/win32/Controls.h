@@ -1,0 +1,111 @@
+#pragma once
+
+#include "SpinEditValue.h"
+#include "Win32.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A control's place in its window's design: client-area pixels at 96 pixels per inch.
+struct DesignRect {
+    int left, top, width, height;
+};
+
+class TControl {
+public:
+    HWND Handle() const { return handle; }
+    void SetFont(HFONT font);
+    // Places the control at its design rectangle scaled to the resolution.
+    virtual void Layout(int dpi);
+
+protected:
+    TControl() = default;
+    ~TControl() = default;
+    void CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text, DWORD style,
+                      DWORD exStyle, DesignRect rect);
+
+    HWND handle = nullptr;
+    HFONT font = nullptr;
+    DesignRect design{};
+};
+
+// A text that sizes itself to its caption. Its font colour is the system's until one is set; a
+// disabled label is drawn greyed by the system.
+class TLabel : public TControl {
+public:
+    void Create(HWND parent, int id, std::string_view caption, DesignRect rect, bool enabled);
+
+    const std::string& Caption() const { return caption; }
+    // An unchanged caption, colour or state changes nothing on screen.
+    void SetCaption(std::string_view text);
+    void SetFontColor(COLORREF color);
+    void SetEnabled(bool enabled);
+
+    void Layout(int dpi) override;
+    // The answer to WM_CTLCOLORSTATIC for this label.
+    LRESULT ControlColor(HDC dc) const;
+
+private:
+    void AutoSize();
+
+    std::string caption;
+    COLORREF color = 0;
+    bool ownColor = false;
+    int left = 0, top = 0;
+};
+
+// A check box whose change handler runs once for every change of its state: a click or the Space key
+// (BN_CLICKED), or an assignment of the other state from code. Assigning the state it has runs nothing.
+class TCheckBox : public TControl {
+public:
+    void Create(HWND parent, int id, std::string_view caption, DesignRect rect,
+                std::function<void()> onChange);
+
+    bool Checked() const { return checked; }
+    void SetChecked(bool value);
+    // BN_CLICKED: the user toggled the box.
+    void Clicked();
+
+private:
+    bool checked = false;
+    std::function<void()> onChange;
+};
+
+class TButton : public TControl {
+public:
+    void Create(HWND parent, int id, std::string_view caption, DesignRect rect);
+};
+
+// A whole-number spin edit: an edit box with an up-down control beside it. Typing is limited to the
+// digits, "+" and "-" with the editing keys; pasting brings in any text. The value follows every text
+// change and the text is never corrected; the arrows and the Up and Down keys step the value and then
+// rewrite the text.
+class TSpinEdit {
+public:
+    void Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue);
+
+    HWND Edit() const { return edit; }
+    HWND UpDown() const { return upDown; }
+    void SetFont(HFONT font);
+    void Layout(int dpi);
+
+    int Value() const { return value.Value(); }
+    void SetValue(int newValue);
+
+    // EN_CHANGE of the edit box.
+    void TextChanged();
+    // UDN_DELTAPOS of the up-down control: a step up for a positive delta, down for a negative one.
+    void Stepped(int delta);
+
+private:
+    static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR self);
+    void Step(int steps);
+    void ShowValue();
+
+    quorvel::SpinEditValue value;
+    HWND edit = nullptr;
+    HWND upDown = nullptr;
+    DesignRect design{};
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Win32.h"
+
+#include <string_view>
+
+// Layouts are designed at 96 pixels per inch and scaled to the monitor's resolution. The functions of
+// per-monitor scaling are looked up at run time: older systems lack them and get the system's scale.
+
+int SystemDpi();
+int WindowDpi(HWND window);
+int ScaleForDpi(int designPixels, int dpi);
+int SystemMetricForDpi(int index, int dpi);
+
+// The system's font for message boxes and dialogs, the default of every control, at a resolution.
+LOGFONTW MessageFont(int dpi);
+
+// A font like `base` that can draw every character of `text`: `base` itself when its face has the
+// glyphs, else the same size in a face of the system that has them (the dialog's Japanese texts on a
+// system whose dialog font has none).
+HFONT CreateFontFor(const LOGFONTW& base, std::wstring_view text);

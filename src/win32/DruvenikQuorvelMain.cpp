@@ -1,0 +1,180 @@
+#include "DruvenikQuorvelMain.h"
+
+#include "Application.h"
+#include "Dpi.h"
+#include "DruvenikQuorvelSetting.h"
+#include "NumberText.h"
+#include "TimerRows.h"
+
+using namespace quorvel;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int LabelId = 100;
+constexpr int CheckBoxId = 200;
+constexpr int ButtonId = 300;
+
+constexpr std::array<int, RowCount> labelTops{8, 48, 89, 128, 168, 208, 248};
+constexpr std::array<int, RowCount> checkBoxTops{10, 50, 89, 130, 170, 210, 250};
+constexpr std::array<int, RowCount> buttonTops{12, 52, 92, 132, 172, 212, 252};
+
+using Handler = void (TForm1::*)();
+constexpr std::array<Handler, RowCount> checkBoxHandlers{
+    &TForm1::CheckBox1Change, &TForm1::CheckBox2Change, &TForm1::CheckBox3Change, &TForm1::CheckBox4Change,
+    &TForm1::CheckBox5Change, &TForm1::CheckBox6Change, &TForm1::CheckBox7Change};
+constexpr std::array<Handler, RowCount> buttonHandlers{
+    &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
+    &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
+
+COLORREF ColorRef(RowColor color) {
+    const Rgb rgb = RgbOf(color);
+    return RGB(rgb.red, rgb.green, rgb.blue);
+}
+
+} // namespace
+
+TForm1::TForm1()
+    : labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
+    , checkBoxes{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
+    , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
+    CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW, 167, 283, 68, 112});
+    SetTimer(Handle(), Timer1, 1000, nullptr);
+    RunHandler([this] { FormCreate(); });
+    KeepOnScreen();
+}
+
+void TForm1::CreateControls() {
+    // Creation order is tab order: the check boxes, then the buttons.
+    for (int row = 1; row <= RowCount; ++row) {
+        CheckBox(row).Create(Handle(), CheckBoxId + row, IntegerText(row),
+                             {88, checkBoxTops[row - 1], 29, 22},
+                             [this, row] { (this->*checkBoxHandlers[row - 1])(); });
+    }
+    for (int row = 1; row <= RowCount; ++row)
+        buttons[row - 1]->Create(Handle(), ButtonId + row, "set", {120, buttonTops[row - 1], 32, 17});
+    for (int row = 1; row <= RowCount; ++row) {
+        Label(row).Create(Handle(), LabelId + row, OffCaption, {16, labelTops[row - 1], 53, 24}, false);
+        Label(row).SetFontColor(ColorRef(RowColor::Blue));
+    }
+}
+
+void TForm1::ApplyDpi() {
+    const LOGFONTW base = MessageFont(Dpi());
+    LOGFONTW large = base;
+    large.lfHeight = -Scaled(24);
+    const HFONT oldFont = font;
+    const HFONT oldLabelFont = labelFont;
+    font = CreateFontIndirectW(&base);
+    labelFont = CreateFontIndirectW(&large);
+    for (int row = 1; row <= RowCount; ++row) {
+        CheckBox(row).SetFont(font);
+        buttons[row - 1]->SetFont(font);
+        Label(row).SetFont(labelFont);
+        CheckBox(row).Layout(Dpi());
+        buttons[row - 1]->Layout(Dpi());
+        Label(row).Layout(Dpi());
+    }
+    if (oldFont)
+        DeleteObject(oldFont);
+    if (oldLabelFont)
+        DeleteObject(oldLabelFont);
+}
+
+void TForm1::FormCreate() {
+    LoadMainWindowSettings(*Form1);
+}
+
+void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
+    SaveMainWindowSettings(*this);
+}
+
+void TForm1::Timer1Timer() {
+    for (int row = 1; row <= RowCount; ++row) {
+        if (!CheckBox(row).Checked())
+            continue;
+        const RowDisplay shown = ShowRow(SetTime[row - 1]);
+        Label(row).SetFontColor(ColorRef(shown.color));
+        Label(row).SetCaption(shown.caption);
+    }
+}
+
+void TForm1::CheckBoxChange(int row) {
+    if (CheckBox(row).Checked()) {
+        Label(row).SetEnabled(true);
+    } else {
+        Label(row).SetEnabled(false);
+        Label(row).SetCaption(OffCaption);
+    }
+}
+
+void TForm1::ButtonClick(int row) {
+    Form2->OpenSetting(row);
+}
+
+void TForm1::Close() {
+    // A close whose saving failed is abandoned: the window stays open and a later close tries again.
+    TCloseAction action = TCloseAction::caFree;
+    if (!RunHandler([&] { FormClose(action); }))
+        return;
+    if (action == TCloseAction::caFree) {
+        ending = true;
+        KillTimer(Handle(), Timer1);
+        PostQuitMessage(0);
+    }
+}
+
+LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        if (HIWORD(wParam) != BN_CLICKED)
+            break;
+        if (id > CheckBoxId && id <= CheckBoxId + RowCount)
+            RunHandler([&] { CheckBox(id - CheckBoxId).Clicked(); });
+        else if (id > ButtonId && id <= ButtonId + RowCount)
+            RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
+        return 0;
+    }
+    case WM_TIMER:
+        if (wParam == Timer1 && !ending)
+            RunHandler([this] { Timer1Timer(); });
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        for (TLabel* label : labels) {
+            if (reinterpret_cast<HWND>(lParam) == label->Handle())
+                return label->ControlColor(reinterpret_cast<HDC>(wParam));
+        }
+        break;
+    case WM_CLOSE:
+        if (!ending)
+            Close();
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends without a close: keep the timers as a close would, every time it ends.
+        if (wParam) {
+            try {
+                SaveMainWindowSettings(*this);
+            } catch (const std::exception& error) {
+                OutputDebugStringW(Wide(error.what()).c_str());
+            }
+        }
+        return 0;
+    case WM_DESTROY:
+        KillTimer(Handle(), Timer1);
+        break;
+    case WM_NCDESTROY:
+        if (font)
+            DeleteObject(font);
+        if (labelFont)
+            DeleteObject(labelFont);
+        font = labelFont = nullptr;
+        break;
+    default:
+        break;
+    }
+    return TForm::HandleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Controls.h"
+#include "Form.h"
+#include "SettingsSteps.h"
+
+#include <array>
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
+// button, redrawn once a second.
+class TForm1 : public TForm, public quorvel::MainWindowAccess {
+public:
+    TForm1();
+
+    TButton Button1, Button2, Button3, Button4, Button5, Button6, Button7;
+    TCheckBox CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7;
+    TLabel Label1, Label2, Label3, Label4, Label5, Label6, Label7;
+    static constexpr UINT_PTR Timer1 = 1;
+
+    // The rows' target moments: element N-1 belongs to row N.
+    std::array<quorvel::DateTime, quorvel::RowCount> SetTime{};
+
+    TLabel& Label(int row) { return *labels[row - 1]; }
+    TCheckBox& CheckBox(int row) { return *checkBoxes[row - 1]; }
+    const TCheckBox& CheckBox(int row) const { return *checkBoxes[row - 1]; }
+
+    void FormCreate();
+    void FormClose(TCloseAction& CloseAction);
+    void Timer1Timer();
+
+    void CheckBox1Change() { CheckBoxChange(1); }
+    void CheckBox2Change() { CheckBoxChange(2); }
+    void CheckBox3Change() { CheckBoxChange(3); }
+    void CheckBox4Change() { CheckBoxChange(4); }
+    void CheckBox5Change() { CheckBoxChange(5); }
+    void CheckBox6Change() { CheckBoxChange(6); }
+    void CheckBox7Change() { CheckBoxChange(7); }
+
+    void Button1Click() { ButtonClick(1); }
+    void Button2Click() { ButtonClick(2); }
+    void Button3Click() { ButtonClick(3); }
+    void Button4Click() { ButtonClick(4); }
+    void Button5Click() { ButtonClick(5); }
+    void Button6Click() { ButtonClick(6); }
+    void Button7Click() { ButtonClick(7); }
+
+    // What the settings file reads and writes.
+    std::int32_t Top() const override { return FrameTop(); }
+    std::int32_t Left() const override { return FrameLeft(); }
+    void SetTop(std::int32_t top) override { SetFrameTop(top); }
+    void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
+    std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return SetTime; }
+    const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return SetTime; }
+    bool Checked(int row) const override { return CheckBox(row).Checked(); }
+    void SetChecked(int row, bool checked) override { CheckBox(row).SetChecked(checked); }
+
+protected:
+    void CreateControls() override;
+    void ApplyDpi() override;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CheckBoxChange(int row);
+    void ButtonClick(int row);
+    void Close();
+
+    std::array<TLabel*, quorvel::RowCount> labels{};
+    std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
+    std::array<TButton*, quorvel::RowCount> buttons{};
+    HFONT font = nullptr;
+    HFONT labelFont = nullptr;
+    bool ending = false;
+};
+
+extern TForm1* Form1;

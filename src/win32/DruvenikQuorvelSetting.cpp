@@ -1,0 +1,132 @@
+#include "DruvenikQuorvelSetting.h"
+
+#include "Application.h"
+#include "Dpi.h"
+#include "DruvenikQuorvelMain.h"
+#include "NumberText.h"
+#include "TimerRows.h"
+
+#include <commctrl.h>
+
+using namespace quorvel;
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+enum : int { Label1Id = 101, Label2Id, Label3Id, SpinEdit1Id = 201, SpinEdit2Id, Button1Id = 301 };
+constexpr int UpDownOffset = 10;
+
+constexpr std::string_view Hours = "時間";
+constexpr std::string_view Minutes = "分";
+constexpr std::string_view Start = "開始";
+
+// A fixed frame with a title bar, the window menu and the minimise, maximise and close buttons.
+constexpr DWORD FixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+
+} // namespace
+
+TForm2::TForm2() {
+    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, 65, 15});
+    RunHandler([this] { FormCreate(); });
+    KeepOnScreen();
+}
+
+void TForm2::CreateControls() {
+    // Creation order is tab order: the hours, the minutes, "開始".
+    SpinEdit1.Create(Handle(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
+    SpinEdit2.Create(Handle(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
+    Button1.Create(Handle(), Button1Id, Start, {200, 10, 48, 25});
+    Label1.Create(Handle(), Label1Id, "1", {8, 12, 10, 20}, true);
+    Label2.Create(Handle(), Label2Id, Hours, {88, 16, 24, 12}, true);
+    Label3.Create(Handle(), Label3Id, Minutes, {176, 16, 12, 12}, true);
+}
+
+void TForm2::ApplyDpi() {
+    const LOGFONTW base = MessageFont(Dpi());
+    LOGFONTW number = base;
+    number.lfHeight = -Scaled(20);
+    const HFONT oldFonts[] = {font, japaneseFont, numberFont};
+    font = CreateFontIndirectW(&base);
+    japaneseFont = CreateFontFor(base, Wide(std::string(Hours) + std::string(Minutes) + std::string(Start)));
+    numberFont = CreateFontIndirectW(&number);
+    SpinEdit1.SetFont(font);
+    SpinEdit2.SetFont(font);
+    Button1.SetFont(japaneseFont);
+    Label1.SetFont(numberFont);
+    Label2.SetFont(japaneseFont);
+    Label3.SetFont(japaneseFont);
+    SpinEdit1.Layout(Dpi());
+    SpinEdit2.Layout(Dpi());
+    Button1.Layout(Dpi());
+    Label1.Layout(Dpi());
+    Label2.Layout(Dpi());
+    Label3.Layout(Dpi());
+    for (HFONT old : oldFonts) {
+        if (old)
+            DeleteObject(old);
+    }
+}
+
+void TForm2::FormCreate() {
+    LoadSettingDialogSettings(*Form2);
+}
+
+void TForm2::OpenSetting(int row) {
+    Label1.SetCaption(IntegerText(row));
+    SpinEdit1.SetValue(0);
+    SpinEdit2.SetValue(0);
+    // A visible dialog stays where it is, neither raised nor activated.
+    SetVisible(true);
+}
+
+void TForm2::Button1Click() {
+    const int row = RowOfCaption(Label1.Caption());
+    if (row != 0) {
+        Form1->SetTime[row - 1] =
+            StartTarget([this] { return SpinEdit1.Value(); }, [this] { return SpinEdit2.Value(); });
+        Form1->CheckBox(row).SetChecked(true);
+    }
+    SetVisible(false);
+    SaveSettingDialogSettings(*this);
+}
+
+LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int code = HIWORD(wParam);
+        if (id == Button1Id && code == BN_CLICKED)
+            RunHandler([this] { Button1Click(); });
+        else if (id == SpinEdit1Id && code == EN_CHANGE)
+            RunHandler([this] { SpinEdit1.TextChanged(); });
+        else if (id == SpinEdit2Id && code == EN_CHANGE)
+            RunHandler([this] { SpinEdit2.TextChanged(); });
+        return 0;
+    }
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code != UDN_DELTAPOS)
+            break;
+        const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
+        if (header->hwndFrom == SpinEdit1.UpDown())
+            RunHandler([&] { SpinEdit1.Stepped(delta); });
+        else if (header->hwndFrom == SpinEdit2.UpDown())
+            RunHandler([&] { SpinEdit2.Stepped(delta); });
+        return TRUE; // the up-down control keeps its own position
+    }
+    case WM_CLOSE:
+        SetVisible(false);
+        return 0;
+    case WM_NCDESTROY:
+        for (HFONT* owned : {&font, &japaneseFont, &numberFont}) {
+            if (*owned)
+                DeleteObject(*owned);
+            *owned = nullptr;
+        }
+        break;
+    default:
+        break;
+    }
+    return TForm::HandleMessage(message, wParam, lParam);
+}

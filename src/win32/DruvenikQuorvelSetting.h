@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Controls.h"
+#include "Form.h"
+#include "SettingsSteps.h"
+
+// The timer setting dialog: hours and minutes from now give a row its new target.
+class TForm2 : public TForm, public quorvel::WindowPositionAccess {
+public:
+    TForm2();
+
+    TLabel Label1, Label2, Label3;
+    TSpinEdit SpinEdit1, SpinEdit2;
+    TButton Button1;
+
+    // Hands the dialog to a row: shows the row's number, resets both boxes to 0 and shows the dialog.
+    void OpenSetting(int row);
+
+    void FormCreate();
+    void Button1Click();
+
+    std::int32_t Top() const override { return FrameTop(); }
+    std::int32_t Left() const override { return FrameLeft(); }
+    void SetTop(std::int32_t top) override { SetFrameTop(top); }
+    void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
+
+protected:
+    void CreateControls() override;
+    void ApplyDpi() override;
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HFONT font = nullptr;
+    HFONT japaneseFont = nullptr;
+    HFONT numberFont = nullptr;
+};
+
+extern TForm2* Form2;

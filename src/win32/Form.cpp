@@ -1,0 +1,209 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "Dpi.h"
+#include "WindowPlacement.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+void RegisterClassOnce(const wchar_t* className, WNDPROC procedure) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExW(instance, className, &existing))
+        return;
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = className;
+    windowClass.hIcon = static_cast<HICON>(LoadImageW(
+        instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(
+        instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (!RegisterClassExW(&windowClass))
+        throw std::runtime_error("Failed to create window");
+}
+
+BOOL CALLBACK AddWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM screens) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        reinterpret_cast<std::vector<quorvel::ScreenRect>*>(screens)->push_back(
+            {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
+    }
+    return TRUE;
+}
+
+} // namespace
+
+TForm::~TForm() {
+    Destroy();
+}
+
+void TForm::CreateHandle(const Design& formDesign) {
+    design = formDesign;
+    RegisterClassOnce(design.className, &TForm::WindowProc);
+    const HWND window = CreateWindowExW(0, design.className, design.caption, design.style, design.left,
+                                        design.top, design.clientWidth, design.clientHeight, nullptr, nullptr,
+                                        GetModuleHandleW(nullptr), this);
+    if (!window)
+        throw std::runtime_error("Failed to create window");
+    dpi = WindowDpi(window);
+    CreateControls();
+    ApplyDpi();
+    FitClientArea();
+}
+
+LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created = static_cast<TForm*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->handle = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!form)
+        return DefWindowProcW(window, message, wParam, lParam);
+    LRESULT result = 0;
+    RunHandler([&] { result = form->HandleMessage(message, wParam, lParam); });
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        form->handle = nullptr;
+    }
+    return result;
+}
+
+LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus && IsChild(handle, focus))
+                focusedControl = focus;
+        }
+        break;
+    case WM_SETFOCUS: {
+        // The window passes its focus on to the control that had it last, or to the first in tab order.
+        HWND target = focusedControl && IsChild(handle, focusedControl) ? focusedControl : nullptr;
+        if (!target)
+            target = GetNextDlgTabItem(handle, nullptr, FALSE);
+        if (target)
+            SetFocus(target);
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        dpi = HIWORD(wParam);
+        ApplyDpi();
+        const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+        if (movingFromCode) {
+            // A position set by the program stays exactly where it was set.
+            const RECT frame = FrameRect();
+            SetWindowPos(handle, nullptr, frame.left, frame.top, suggested.right - suggested.left,
+                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            SetWindowPos(handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        FitClientArea();
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+int TForm::Scaled(int designPixels) const {
+    return ScaleForDpi(designPixels, dpi);
+}
+
+void TForm::FitClientArea() {
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(handle, &frame);
+    GetClientRect(handle, &client);
+    const int width = Scaled(design.clientWidth) + (frame.right - frame.left) - client.right;
+    const int height = Scaled(design.clientHeight) + (frame.bottom - frame.top) - client.bottom;
+    if (width != frame.right - frame.left || height != frame.bottom - frame.top)
+        SetWindowPos(handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TForm::FrameRect() const {
+    RECT frame{};
+    if (IsIconic(handle)) {
+        // A minimised window keeps its place as its normal position, in work-area coordinates.
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof placement;
+        GetWindowPlacement(handle, &placement);
+        frame = placement.rcNormalPosition;
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (GetMonitorInfoW(MonitorFromRect(&frame, MONITOR_DEFAULTTOPRIMARY), &info))
+            OffsetRect(&frame, info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top);
+        return frame;
+    }
+    GetWindowRect(handle, &frame);
+    return frame;
+}
+
+std::int32_t TForm::FrameTop() const {
+    return FrameRect().top;
+}
+
+std::int32_t TForm::FrameLeft() const {
+    return FrameRect().left;
+}
+
+void TForm::MoveFrame(int left, int top) {
+    movingFromCode = true;
+    SetWindowPos(handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    movingFromCode = false;
+}
+
+void TForm::SetFrameTop(std::int32_t top) {
+    MoveFrame(FrameRect().left, top);
+}
+
+void TForm::SetFrameLeft(std::int32_t left) {
+    MoveFrame(left, FrameRect().top);
+}
+
+void TForm::KeepOnScreen() {
+    if (IsIconic(handle))
+        return;
+    const RECT frame = FrameRect();
+    POINT clientOrigin{0, 0};
+    ClientToScreen(handle, &clientOrigin);
+    std::vector<quorvel::ScreenRect> screens;
+    EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
+    const quorvel::WindowPoint stored{frame.left, frame.top};
+    const quorvel::WindowPoint placed = quorvel::PlaceWindow(
+        stored, {design.left, design.top}, frame.right - frame.left, clientOrigin.y - frame.top, screens);
+    if (placed != stored)
+        MoveFrame(placed.left, placed.top);
+}
+
+bool TForm::Visible() const {
+    return IsWindowVisible(handle) != FALSE;
+}
+
+void TForm::SetVisible(bool visible) {
+    if (!visible) {
+        ShowWindow(handle, SW_HIDE);
+        return;
+    }
+    if (Visible())
+        return;
+    ShowWindow(handle, IsIconic(handle) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(handle);
+}
+
+void TForm::Destroy() {
+    if (handle)
+        DestroyWindow(handle);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Win32.h"
+
+#include <cstdint>
+
+// A top-level window of the program. Its layout is designed at 96 pixels per inch and scaled to the
+// resolution of the monitor it is on; its position is the frame's top-left corner in screen pixels,
+// read and set through the same pair of calls (GetWindowRect, SetWindowPos), so that it never drifts.
+class TForm {
+public:
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    HWND Handle() const { return handle; }
+
+    std::int32_t FrameTop() const;
+    std::int32_t FrameLeft() const;
+    void SetFrameTop(std::int32_t top);
+    void SetFrameLeft(std::int32_t left);
+
+    bool Visible() const;
+    // Showing activates the window and restores it if minimised.
+    void SetVisible(bool visible);
+
+    // Ends the window and its controls (the end of the program).
+    void Destroy();
+
+protected:
+    struct Design {
+        const wchar_t* className;
+        const wchar_t* caption;
+        DWORD style;
+        int clientWidth, clientHeight; // at 96 pixels per inch
+        int left, top;                 // screen pixels
+    };
+
+    TForm() = default;
+    ~TForm();
+
+    // Creates the window, hidden, at the design's position; the controls are made by CreateControls.
+    void CreateHandle(const Design& design);
+    // Moves the window to its design position when its title bar would lie on no monitor's work area.
+    void KeepOnScreen();
+
+    int Dpi() const { return dpi; }
+    int Scaled(int designPixels) const;
+
+    virtual void CreateControls() = 0;
+    // Fonts and control places for Dpi().
+    virtual void ApplyDpi() = 0;
+    virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    RECT FrameRect() const;
+    void MoveFrame(int left, int top);
+    void FitClientArea();
+
+    HWND handle = nullptr;
+    Design design{};
+    int dpi = 96;
+    HWND focusedControl = nullptr;
+    bool movingFromCode = false;
+};

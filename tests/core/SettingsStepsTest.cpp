@@ -1,0 +1,185 @@
+#include "SettingsSteps.h"
+
+#include "SettingsFile.h"
+#include "TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using test_files::FileBytes;
+using test_files::PutFile;
+using test_files::TempFolder;
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
+
+DateTime At(int hour, int minute, int second, int millisecond) {
+    return EncodeDateTime({2024, 3, 15, hour, minute, second, millisecond});
+}
+
+// A window as the settings steps see it, logging what they assign.
+class FakeWindow : public MainWindowAccess {
+public:
+    std::int32_t top = 0, left = 0;
+    std::array<DateTime, RowCount> targets{};
+    std::array<bool, RowCount> checked{};
+    std::vector<std::string> log;
+
+    std::int32_t Top() const override { return top; }
+    std::int32_t Left() const override { return left; }
+    void SetTop(std::int32_t value) override {
+        top = value;
+        log.push_back("Top=" + std::to_string(value));
+    }
+    void SetLeft(std::int32_t value) override {
+        left = value;
+        log.push_back("Left=" + std::to_string(value));
+    }
+    std::array<DateTime, RowCount>& Targets() override { return targets; }
+    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    bool Checked(int row) const override { return checked.at(row - 1); }
+    void SetChecked(int row, bool value) override {
+        checked.at(row - 1) = value;
+        log.push_back(std::to_string(row) + (value ? "=on" : "=off"));
+    }
+};
+
+// The settings file in a fresh folder, and a clock that advances a second at every reading.
+class SettingsStepsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetSettingsFilePathForTesting(path);
+        SetClockSource([this] { return kStart + ++readings * kSecond; });
+    }
+    void TearDown() override {
+        SetClockSource({});
+        SetSettingsFilePathForTesting(std::nullopt);
+    }
+    bool FileExists() const { return std::filesystem::exists(path); }
+
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    int readings = 0;
+};
+
+TEST_F(SettingsStepsTest, WithoutAFileEveryValueIsItsDefaultAndNothingIsCreated) {
+    FakeWindow window;
+    LoadMainWindowSettings(window);
+    EXPECT_EQ(window.log, (std::vector<std::string>{"Top=112", "Left=68", "1=off", "2=off", "3=off", "4=off",
+                                                    "5=off", "6=off", "7=off"}));
+    // Each missing target is a clock reading of its own, taken just before its key is read.
+    EXPECT_EQ(readings, RowCount);
+    for (int k = 0; k < RowCount; ++k)
+        EXPECT_EQ(window.targets[k], kStart + (k + 1) * kSecond) << k;
+
+    FakeWindow dialog;
+    LoadSettingDialogSettings(dialog);
+    EXPECT_EQ(dialog.log, (std::vector<std::string>{"Top=15", "Left=65"}));
+    EXPECT_FALSE(FileExists());
+}
+
+TEST_F(SettingsStepsTest, AFileGivesPositionsTargetsAndStatesInOrder) {
+    PutFile(path, "; my timers\n"
+                  "[form1]\ntop=200\nLEFT = -8\n\n"
+                  "[SetTime]\n0=45366.5\n2=\"45000.25\"\n3=abc\n4=Nan\n6=-Inf\n\n"
+                  "[TimerEn]\n1=1\n2=0\n3=10\n4=true\n5='1'\n6=\n\n"
+                  "[Form2]\nTop=180\nLeft=420\n");
+    FakeWindow window;
+    LoadMainWindowSettings(window);
+    EXPECT_EQ(window.log, (std::vector<std::string>{"Top=200", "Left=-8", "1=on", "2=off", "3=on", "4=off",
+                                                    "5=on", "6=off", "7=off"}));
+    EXPECT_EQ(window.targets[0], 45366.5);
+    EXPECT_EQ(window.targets[1], kStart + 2 * kSecond);
+    EXPECT_EQ(window.targets[2], 45000.25);
+    EXPECT_EQ(window.targets[3], kStart + 4 * kSecond);
+    EXPECT_TRUE(std::isnan(window.targets[4]));
+    EXPECT_EQ(window.targets[5], kStart + 6 * kSecond);
+    EXPECT_EQ(window.targets[6], -INFINITY);
+
+    FakeWindow dialog;
+    LoadSettingDialogSettings(dialog);
+    EXPECT_EQ(dialog.log, (std::vector<std::string>{"Top=180", "Left=420"}));
+}
+
+TEST_F(SettingsStepsTest, PositionsThatAreNotIntegersGiveTheDefaults) {
+    PutFile(path, "[Form1]\r\nTop=abc\r\nLeft=100 ; moved\r\n[Form2]\r\nTop=\r\nLeft=99999999999\r\n");
+    FakeWindow window;
+    LoadMainWindowSettings(window);
+    EXPECT_EQ(window.top, 112);
+    EXPECT_EQ(window.left, 68);
+    FakeWindow dialog;
+    LoadSettingDialogSettings(dialog);
+    EXPECT_EQ(dialog.top, 15);
+    EXPECT_EQ(dialog.left, 65);
+}
+
+// The file after a first run: the dialog used before the main window was closed.
+TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
+    FakeWindow dialog;
+    dialog.top = 180;
+    dialog.left = 420;
+    SaveSettingDialogSettings(dialog);
+    EXPECT_EQ(FileBytes(path), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+
+    FakeWindow window;
+    window.top = 200;
+    window.left = 300;
+    window.targets.fill(At(9, 12, 30, 500));
+    window.targets[0] = (1 / 24.0 + At(9, 15, 7, 250)) + 30 / 1440.0;
+    window.targets[2] = (0 / 24.0 + At(9, 20, 41, 750)) + 25 / 1440.0;
+    window.checked[0] = window.checked[2] = true;
+    SaveMainWindowSettings(window);
+    EXPECT_EQ(FileBytes(path),
+              "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+              "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+              "[SetTime]\r\n0=45366.4480005787\r\n1=45366.3836863426\r\n2=45366.4067332176\r\n"
+              "3=45366.3836863426\r\n4=45366.3836863426\r\n5=45366.3836863426\r\n"
+              "6=45366.3836863426\r\n\r\n"
+              "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
+    // Saving reads no clock.
+    EXPECT_EQ(readings, 0);
+
+    // What was saved is what the next start loads.
+    FakeWindow next;
+    LoadMainWindowSettings(next);
+    EXPECT_EQ(next.top, 200);
+    EXPECT_EQ(next.left, 300);
+    EXPECT_EQ(next.checked, window.checked);
+    EXPECT_EQ(next.targets[1], 45366.3836863426);
+}
+
+TEST_F(SettingsStepsTest, SavingKeepsWhatOthersWroteAndTheOrderOfSections) {
+    PutFile(path, "; by hand\n[Form1]\nTop=1\nTop=2\n[Other]\nx=y\n[Form2]\nLeft=-8\n");
+    FakeWindow dialog;
+    dialog.top = -20;
+    dialog.left = 40000;
+    SaveSettingDialogSettings(dialog);
+    EXPECT_EQ(FileBytes(path), "; by "
+                               "hand\r\n[Form1]\r\nTop=1\r\nTop=2\r\n\r\n[Other]\r\nx=y\r\n\r\n[Form2]"
+                               "\r\nLeft=40000\r\nTop=-20\r\n");
+}
+
+TEST_F(SettingsStepsTest, ASaveThatCannotWriteFailsWithTheFilesMessage) {
+    std::filesystem::create_directory(path);
+    FakeWindow window;
+    try {
+        SaveMainWindowSettings(window);
+        FAIL() << "no error";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(std::string(error.what()), "Unable to create file \"" + path + "\"");
+    }
+    EXPECT_THROW(SaveSettingDialogSettings(window), SettingsError);
+    // A folder at the path reads as no file.
+    LoadMainWindowSettings(window);
+    EXPECT_EQ(window.top, 112);
+}
+
+} // namespace
+} // namespace quorvel

@@ -1,0 +1,157 @@
+#include "SpinEditValue.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+// One change of the box: its text replaced (typed, pasted, cut), or a step of the arrows or keys.
+struct Change {
+    const char* text = nullptr; // else a step
+    int steps = 0;
+    bool changed; // what the call returns
+};
+
+Change Text(const char* text, bool changed) {
+    return {text, 0, changed};
+}
+Change Step(int steps, bool changed) {
+    return {nullptr, steps, changed};
+}
+
+struct ValueCase {
+    const char* name;
+    int maxValue; // 23: the hours box, 59: the minutes box
+    int startValue;
+    std::vector<Change> changes;
+    double exact;
+    int value;
+    TFormatSettings settings = {};
+};
+
+const ValueCase kCases[] = {
+    {"TypedAboveTheRangeIsLimited", 23, 0, {Text("99", true)}, 23, 23},
+    {"MinutesBeyondTheRangeDoNotCarry", 59, 0, {Text("75", true)}, 59, 59},
+    {"NegativeIsLimitedToZero", 23, 7, {Text("-5", true)}, 0, 0},
+    {"EmptyBoxKeepsTheValue", 23, 7, {Text("", false)}, 7, 7},
+    {"LoneSignKeepsTheValue", 23, 7, {Text("-", false)}, 7, 7},
+    {"PlusSign", 23, 0, {Text("+7", true)}, 7, 7},
+    {"PastedHalfRoundsDownToEven", 23, 0, {Text("2.5", true)}, 2.5, 2},
+    {"PastedHalfRoundsUpToEven", 23, 0, {Text("3.5", true)}, 3.5, 4},
+    {"PastedFractionRoundsToNearest", 59, 0, {Text("7.51", true)}, 7.51, 8},
+    {"ExponentForm", 23, 0, {Text("1e1", true)}, 10, 10},
+    {"NanKeepsTheValue", 23, 7, {Text("nan", false)}, 7, 7},
+    {"SignedNanKeepsTheValue", 23, 7, {Text("-NaN", false)}, 7, 7},
+    {"LettersKeepTheValue", 23, 7, {Text("abc", false)}, 7, 7},
+    {"InfinityIsLimited", 23, 7, {Text("inf", true)}, 23, 23},
+    {"RegionalDecimalSeparator", 23, 0, {Text("2,5", true)}, 2.5, 2, {'.', ',', ':'}},
+    {"OtherDecimalSeparatorRefused", 23, 7, {Text("2.5", false)}, 7, 7, {'.', ',', ':'}},
+    {"SameValueAgainChangesNothing", 23, 5, {Text("5", false), Text("05", false)}, 5, 5},
+    {"UpStepsFromTheHeldFraction", 23, 0, {Text("2.5", true), Step(1, true)}, 3.5, 4},
+    {"DownStepsFromTheHeldFraction", 23, 0, {Text("2.5", true), Step(-1, true)}, 1.5, 2},
+    {"UpStopsAtTheTop", 23, 22, {Step(1, true), Step(1, false)}, 23, 23},
+    {"DownStopsAtZero", 23, 1, {Step(-1, true), Step(-1, false)}, 0, 0},
+    {"StepsNeverWrap", 59, 58, {Step(5, true)}, 59, 59},
+    {"UpAfterALimitedTextChangesNothing", 23, 0, {Text("99", true), Step(1, false), Step(-1, true)}, 22, 22},
+    {"StepAcrossTheTopFromAFraction", 23, 0, {Text("22.6", true), Step(1, true)}, 23, 23},
+};
+
+void PrintTo(const ValueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SpinEditValueCases : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(SpinEditValueCases, FollowsTextAndSteps) {
+    const ValueCase& c = GetParam();
+    SpinEditValue spin;
+    spin.SetMaxValue(c.maxValue);
+    spin.SetValue(c.startValue);
+    for (const Change& change : c.changes) {
+        const bool changed = change.text ? spin.FollowText(change.text, c.settings) : spin.Step(change.steps);
+        EXPECT_EQ(changed, change.changed) << (change.text ? change.text : "step");
+    }
+    EXPECT_EQ(spin.Exact(), c.exact);
+    EXPECT_EQ(spin.Value(), c.value);
+    EXPECT_EQ(spin.Text(), std::to_string(c.value));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueCases, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+TEST(SpinEditValue, StartsAtZeroInZeroToAHundredByOne) {
+    const SpinEditValue spin;
+    EXPECT_EQ(spin.Value(), 0);
+    EXPECT_EQ(spin.Text(), "0");
+    EXPECT_EQ(spin.MinValue(), 0);
+    EXPECT_EQ(spin.MaxValue(), 100);
+    EXPECT_EQ(spin.Increment(), 1);
+}
+
+TEST(SpinEditValue, AssignmentIsLimitedAndAnUnchangedValueReportsNoChange) {
+    SpinEditValue spin;
+    spin.SetMaxValue(23);
+    EXPECT_FALSE(spin.SetValue(0)); // the box keeps whatever text it shows
+    EXPECT_TRUE(spin.SetValue(5));
+    EXPECT_FALSE(spin.SetValue(5));
+    EXPECT_TRUE(spin.SetValue(99));
+    EXPECT_EQ(spin.Value(), 23);
+    EXPECT_FALSE(spin.SetValue(40)); // limited to the value it already has
+    EXPECT_TRUE(spin.SetValue(-1));
+    EXPECT_EQ(spin.Value(), 0);
+
+    // A held fraction is replaced by an assignment of its rounded value.
+    spin.FollowText("2.5", TFormatSettings{});
+    EXPECT_TRUE(spin.SetValue(2));
+    EXPECT_EQ(spin.Exact(), 2);
+}
+
+TEST(SpinEditValue, ANewRangeLimitsTheValueAndTheMaximumWinsOverAnInvertedOne) {
+    SpinEditValue spin;
+    spin.SetValue(40);
+    EXPECT_TRUE(spin.SetMaxValue(23));
+    EXPECT_EQ(spin.Value(), 23);
+    EXPECT_FALSE(spin.SetMaxValue(30));
+    EXPECT_TRUE(spin.SetMinValue(25));
+    EXPECT_EQ(spin.Value(), 25);
+    EXPECT_TRUE(spin.SetMinValue(50));
+    EXPECT_EQ(spin.Value(), 30);
+    EXPECT_FALSE(spin.CanStepUp());
+    EXPECT_FALSE(spin.CanStepDown());
+    EXPECT_FALSE(spin.FollowText("40", TFormatSettings{}));
+    EXPECT_FALSE(spin.Step(1));
+}
+
+TEST(SpinEditValue, IncrementSetsTheStep) {
+    SpinEditValue spin;
+    spin.SetIncrement(5);
+    EXPECT_TRUE(spin.Step(2));
+    EXPECT_EQ(spin.Value(), 10);
+    EXPECT_TRUE(spin.Step(-3));
+    EXPECT_EQ(spin.Value(), 0);
+}
+
+TEST(SpinEditValue, StepsAreOfferedByTheHeldValueAgainstTheLimits) {
+    const struct {
+        const char* text;
+        bool up, down;
+    } cases[] = {
+        {"0", true, false},   {"12", true, true},  {"23", false, true},
+        {"22.6", true, true}, {"0.4", true, true}, {"23.0", false, true},
+    };
+    for (const auto& c : cases) {
+        SpinEditValue spin;
+        spin.SetMaxValue(23);
+        spin.SetValue(7);
+        spin.FollowText(c.text, TFormatSettings{});
+        EXPECT_EQ(spin.CanStepUp(), c.up) << c.text;
+        EXPECT_EQ(spin.CanStepDown(), c.down) << c.text;
+    }
+}
+
+} // namespace
+} // namespace quorvel

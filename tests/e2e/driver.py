@@ -1,0 +1,1066 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the real program on a real X server: Xvfb with the openbox window manager,
+driven with xdotool as a person would, checked through the settings file and screenshots.
+
+    tests/e2e/driver.py native BINARY ARTIFACT_DIR       the Linux program
+    tests/e2e/driver.py wine   QUORVEL_EXE ARTIFACT_DIR  the Windows program, run with wine64
+
+Both programs have the same client-area layout, so one set of scenarios serves both; a launcher per
+program knows how to start it, how the system marks a file read-only for it and how its windows sit
+in their frames. Each scenario names the launchers it runs for.
+
+Every process of the run (Xvfb, openbox, its own session bus, each copy of the program, the Wine
+server and its services) carries QUORVEL_E2E_RUN in its environment; the run ends them all, on every
+exit path, and checks that none is left behind. Screenshots go to ARTIFACT_DIR, named by scenario and
+step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 prints every command.
+
+The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; if the run starts
+its server, the run ends it, so nothing else may use the prefix meanwhile), else a prefix of its own
+that it boots first and ends last. Standard library only.
+"""
+
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+MAIN_TITLE = "Quorvel"
+DIALOG_TITLE = "タイマー設定"
+ERROR_TITLE = "quorvel"  # the application title: the executable's name without its extension
+
+# Client-area geometry of the main window and the dialog, in pixels.
+ROW_Y = (8, 48, 89, 128, 168, 208, 248)  # label tops of rows 1..7
+LABEL_X, LABEL_W, LABEL_H = 16, 66, 28
+SET_X, SET_DY = 136, 8  # centre of the "set" buttons: x, and y below the label top
+HOURS_X, MINUTES_X, SPIN_Y = 57, 145, 23  # centres of the two spin edits
+START_X, START_Y = 224, 22  # centre of "開始"
+MAIN_SIZE, DIALOG_SIZE = (167, 283), (263, 46)
+MAIN_DEFAULT, DIALOG_DEFAULT = (68, 112), (65, 15)  # Left, Top without a settings file
+# The dialog's Japanese captions, as client rectangles (x, y, width, height) around their text.
+DIALOG_CAPTIONS = (("時間", (84, 10, 34, 26)), ("分", (172, 10, 26, 26)), ("開始", (203, 12, 43, 21)))
+
+SCREEN = (1024, 768)
+MIN_PIXELS = 40  # a 24-pixel "00:00" has some 300 pixels of its pure colour
+
+TRACE = bool(os.environ.get("QUORVEL_E2E_TRACE"))
+RUN_MARK = "QUORVEL_E2E_RUN"
+
+
+class Failure(Exception):
+    pass
+
+
+class Interrupted(BaseException):
+    pass
+
+
+def note(message):
+    print(f"    {message}", file=sys.stderr, flush=True)
+
+
+def command(args, *, check=True, timeout=30, env=None, stdin=None):
+    """Runs a short helper; returns its standard output as text."""
+    if TRACE:
+        print(f"+ {time.monotonic():.3f} {' '.join(map(str, args))}", file=sys.stderr, flush=True)
+    done = subprocess.run(
+        list(map(str, args)), capture_output=True, timeout=timeout, env=env, input=stdin
+    )
+    if check and done.returncode != 0:
+        raise Failure(f"{args[0]} failed ({done.returncode}): {done.stderr.decode(errors='replace').strip()}")
+    return done.stdout.decode(errors="replace")
+
+
+def deadline_loop(seconds, pause=0.1):
+    """Yields until the time is up, sleeping between rounds."""
+    end = time.monotonic() + seconds
+    while True:
+        yield
+        if time.monotonic() > end:
+            return
+        time.sleep(pause)
+
+
+# --------------------------------------------------------------------------------------------------
+# Processes of the run
+
+
+def run_processes():
+    """(pid, name, command line) of every process carrying this run's mark, other than the driver."""
+    mark = f"{RUN_MARK}={os.environ[RUN_MARK]}".encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if mark not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{entry}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                cmdline = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        found.append((int(entry), name, cmdline))
+    return found
+
+
+def stop_everything():
+    """Ends every process of the run: politely, then by force."""
+    for round_ in range(10):
+        found = run_processes()
+        if not found:
+            return
+        for pid, _, _ in found:
+            try:
+                os.kill(pid, signal.SIGTERM if round_ < 7 else signal.SIGKILL)
+            except OSError:
+                pass
+        reap()
+        time.sleep(0.3)
+
+
+def reap():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+# --------------------------------------------------------------------------------------------------
+# The desktop: Xvfb, a session bus, openbox
+
+
+class Desktop:
+    def __init__(self, work):
+        self.work = work
+        self.xvfb = self.bus = self.openbox = None
+
+    def _read_first_line(self, path, process, what, seconds=20):
+        for _ in deadline_loop(seconds, 0.05):
+            with open(path) as f:
+                line = f.readline().strip()
+            if line:
+                return line
+            if process.poll() is not None:
+                raise Failure(f"{what} did not start")
+        raise Failure(f"{what} gave nothing in {seconds} s")
+
+    def start(self):
+        fd_file = os.path.join(self.work, "display")
+        with open(fd_file, "w") as out, open(os.path.join(self.work, "xvfb.log"), "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(out.fileno()), "-nolisten", "tcp", "-screen", "0",
+                 f"{SCREEN[0]}x{SCREEN[1]}x24", "-wr"],
+                pass_fds=(out.fileno(),), stdout=log, stderr=subprocess.STDOUT)
+        os.environ["DISPLAY"] = ":" + self._read_first_line(fd_file, self.xvfb, "Xvfb")
+
+        # A session bus of the run's own: without one, a program would autolaunch a bus that outlives it.
+        bus_file = os.path.join(self.work, "bus")
+        with open(bus_file, "w") as out, open(os.path.join(self.work, "bus.log"), "w") as log:
+            self.bus = subprocess.Popen(
+                ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--print-address={out.fileno()}"],
+                pass_fds=(out.fileno(),), stdout=log, stderr=subprocess.STDOUT)
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = self._read_first_line(bus_file, self.bus, "dbus-daemon")
+
+        with open(os.path.join(self.work, "openbox.log"), "w") as log:
+            self.openbox = subprocess.Popen(["openbox"], stdout=log, stderr=subprocess.STDOUT)
+        for _ in deadline_loop(20):
+            if "window id" in command(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False):
+                return
+            if self.openbox.poll() is not None:
+                raise Failure("openbox did not start")
+        raise Failure("openbox did not take the screen")
+
+    def pids(self):
+        return {p.pid for p in (self.xvfb, self.bus, self.openbox) if p}
+
+    def alive(self):
+        return all(p and p.poll() is None for p in (self.xvfb, self.bus, self.openbox))
+
+
+# --------------------------------------------------------------------------------------------------
+# Launchers: one per program
+
+
+class Launcher:
+    name = ""
+    executable = ""  # the file name the program has in its folder
+    window_timeout = 10
+
+    def __init__(self, binary, work):
+        self.binary = binary
+        self.work = work
+
+    def prepare(self):
+        """Once per run, before the first scenario."""
+
+    def finish(self):
+        """Once per run, after the last scenario."""
+
+    def command(self):
+        raise NotImplementedError
+
+    def env(self):
+        return None
+
+    def install(self, folder):
+        shutil.copy(self.binary, os.path.join(folder, self.executable))
+        os.chmod(os.path.join(folder, self.executable), 0o755)
+
+    def make_read_only(self, folder, ini):
+        """Makes the settings file one the program may read but not replace; returns a wrapper
+        command to start the program with."""
+        raise NotImplementedError
+
+    def frame_offset(self, window, kind):
+        """Where the window's client area lies relative to the point its Left and Top name."""
+        raise NotImplementedError
+
+    def infrastructure(self, name, cmdline):
+        """Whether a process of the run belongs to the platform (lives across scenarios)."""
+        return False
+
+
+class NativeLauncher(Launcher):
+    name = "native"
+    executable = "quorvel"
+
+    def command(self):
+        return ["./quorvel"]
+
+    def make_read_only(self, folder, ini):
+        # Only the file's own permission refuses the write: the folder is the user's. Root may write any
+        # file, so as root the program runs as nobody, in nobody's folder, on a file of root's.
+        if os.getuid() != 0:
+            os.chmod(ini, 0o444)
+            return []
+        os.chmod(ini, 0o644)
+        home = os.path.join(folder, "home")
+        os.mkdir(home, 0o700)
+        os.chown(folder, 65534, 65534)
+        os.chown(home, 65534, 65534)
+        # nobody may not use the run's session bus; without any bus nothing is autolaunched either.
+        return ["env", f"HOME={home}", f"XDG_RUNTIME_DIR={home}", "DBUS_SESSION_BUS_ADDRESS=disabled:",
+                "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+    def frame_offset(self, window, kind):
+        # Qt's Left and Top are those of the window manager's frame.
+        _, _, rx, ry, _, _ = client_geometry(window)
+        return rx, ry
+
+
+class WineLauncher(Launcher):
+    name = "wine"
+    executable = "quorvel.exe"
+    window_timeout = 30
+    # Left and Top are the Win32 window rectangle's; Wine keeps the client area where the window's own
+    # non-client area would put it, whatever frame the window manager draws around it.
+    NON_CLIENT = {"main": None, "dialog": None}
+
+    def __init__(self, binary, work):
+        super().__init__(binary, work)
+        self.wine = shutil.which("wine64") or (
+            "/usr/lib/wine/wine64" if os.access("/usr/lib/wine/wine64", os.X_OK) else shutil.which("wine"))
+        if not self.wine:
+            raise Failure("wine64 not found")
+        self.own_prefix = not os.environ.get("WINEPREFIX")
+        self.prefix = os.environ.get("WINEPREFIX") or os.path.join(work, "wineprefix")
+        self.learned = {}
+
+    def env(self):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=self.prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        return env
+
+    def command(self):
+        return [self.wine, "quorvel.exe"]
+
+    def prepare(self):
+        started = time.monotonic()
+        if self.own_prefix:
+            command([self.wine, "wineboot", "-i"], env=self.env(), timeout=300)
+            # Let the new prefix settle, so that its first start-up does not fall into a scenario.
+            command(["wineserver", "-w"], env=self.env(), timeout=300)
+        print(f"wine prefix {'booted' if self.own_prefix else 'ready'} in {time.monotonic() - started:.0f} s: "
+              f"{self.prefix}", flush=True)
+
+    def finish(self):
+        # A shared prefix's server is left to its owner; if this run started it, it carries the run's
+        # mark and ends with the run's other processes.
+        if self.own_prefix:
+            command(["wineserver", "-k"], env=self.env(), check=False)
+
+    def end_session(self):
+        return command([self.wine, "wineboot", "--end-session"], env=self.env(), check=False, timeout=60)
+
+    def make_read_only(self, folder, ini):
+        # Wine shows a file without write permission as one with the read-only attribute, which the
+        # program respects as Windows does, also for root.
+        os.chmod(ini, 0o444)
+        return []
+
+    def frame_offset(self, window, kind):
+        if kind not in self.learned:
+            raise Failure(f"the {kind} window's non-client offset is not known yet")
+        return self.learned[kind]
+
+    def learn_offset(self, window, kind, left_top):
+        x, y, _, _, _, _ = client_geometry(window)
+        dx, dy = x - left_top[0], y - left_top[1]
+        self.learned[kind] = (dx, dy)
+        return dx, dy
+
+    def infrastructure(self, name, cmdline):
+        return name.startswith("wineserver") or cmdline.lower().startswith("c:\\windows\\")
+
+
+LAUNCHERS = {"native": NativeLauncher, "wine": WineLauncher}
+
+
+# --------------------------------------------------------------------------------------------------
+# Windows, mouse and keyboard
+
+
+def windows_of(pid, title):
+    found = command(["xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", title], check=False)
+    return [w for w in found.split() if command(["xdotool", "getwindowname", w], check=False).rstrip("\n") == title]
+
+
+def wait_for_window(pid, title, seconds=10):
+    for _ in deadline_loop(seconds):
+        found = windows_of(pid, title)
+        if found:
+            return found[0]
+    raise Failure(f'no visible window "{title}" of process {pid} after {seconds} s')
+
+
+def window_shown(pid, title):
+    return bool(windows_of(pid, title))
+
+
+def wait_window_hidden(pid, title, seconds=10):
+    for _ in deadline_loop(seconds):
+        if not window_shown(pid, title):
+            return True
+    return False
+
+
+def client_geometry(window):
+    """(x, y, relx, rely, width, height): the client area's absolute upper-left corner, its offset
+    inside the window manager's frame, and its size."""
+    info = command(["xwininfo", "-id", window])
+
+    def field(label):
+        return int(re.search(rf"{label}:\s+(-?\d+)", info).group(1))
+
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Relative upper-left X"),
+            field("Relative upper-left Y"), field("Width"), field("Height"))
+
+
+def move_mouse(x, y):
+    """Moves the pointer and waits until it is there (xdotool's own --sync waits for a timeout when
+    the pointer is there already)."""
+    command(["xdotool", "mousemove", x, y])
+    where = ""
+    for _ in deadline_loop(5, 0.05):
+        where = command(["xdotool", "getmouselocation"])
+        if where.startswith(f"x:{x} y:{y} "):
+            return
+    raise Failure(f"the pointer did not reach {x},{y} ({where.strip()})")
+
+
+def click_at(window, cx, cy):
+    x, y, *_ = client_geometry(window)
+    move_mouse(x + cx, y + cy)
+    command(["xdotool", "click", "1"])
+
+
+def park_mouse():
+    move_mouse(SCREEN[0] - 14, SCREEN[1] - 18)
+
+
+def activate(window):
+    command(["xdotool", "windowactivate", "--sync", window], check=False, timeout=10)
+    for _ in deadline_loop(5):
+        if command(["xdotool", "getactivewindow"], check=False).strip() == window:
+            return
+        command(["xdotool", "windowactivate", window], check=False)
+    raise Failure(f"window {window} did not become active")
+
+
+def key(*names):
+    command(["xdotool", "key", "--clearmodifiers", *names])
+
+
+def move_window(window, x, y):
+    command(["xdotool", "windowmove", "--sync", window, x, y], check=False, timeout=10)
+    time.sleep(0.3)
+
+
+def close_window(window):
+    """A close request through the window manager (alt+F4)."""
+    activate(window)
+    key("alt+F4")
+
+
+# --------------------------------------------------------------------------------------------------
+# Screenshots
+
+
+class Shot:
+    """A screenshot of the whole screen, kept as a PNG, read as RGB on demand."""
+
+    def __init__(self, path):
+        self.path = path
+        command(["import", "-window", "root", path])
+        self._rgb = None
+
+    def rgb(self):
+        if self._rgb is None:
+            self._rgb = subprocess.run(["convert", self.path, "-depth", "8", "rgb:-"], capture_output=True,
+                                       check=True).stdout
+            if len(self._rgb) != SCREEN[0] * SCREEN[1] * 3:
+                raise Failure(f"unexpected screenshot size in {self.path}")
+        return self._rgb
+
+    def pixels(self, x, y, w, h):
+        """Rows of (r, g, b) of the rectangle, clipped to the screen."""
+        data = self.rgb()
+        rows = []
+        for py in range(max(y, 0), min(y + h, SCREEN[1])):
+            start = (py * SCREEN[0] + max(x, 0)) * 3
+            end = (py * SCREEN[0] + min(x + w, SCREEN[0])) * 3
+            line = data[start:end]
+            rows.append([tuple(line[i:i + 3]) for i in range(0, len(line), 3)])
+        return rows
+
+    def crop(self, x, y, w, h, path):
+        command(["convert", self.path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", path])
+
+
+def row_colours(shot, main):
+    """One letter per row: b blue, r red, - grey (row off), 0 no text, x mixed."""
+    x, y, *_ = client_geometry(main)
+    letters = ""
+    for top in ROW_Y:
+        blue = red = grey = 0
+        for line in shot.pixels(x + LABEL_X, y + top, LABEL_W, LABEL_H):
+            for r, g, b in line:
+                if b >= 200 and r <= 60 and g <= 60:
+                    blue += 1
+                elif r >= 200 and b <= 60 and g <= 60:
+                    red += 1
+                elif r == g == b and 100 <= r <= 215:
+                    grey += 1
+        letters += {(1, 0, 0): "b", (0, 1, 0): "r", (0, 0, 1): "-", (0, 0, 0): "0"}.get(
+            (int(blue >= MIN_PIXELS), int(red >= MIN_PIXELS), int(grey >= MIN_PIXELS)), "x")
+    return letters
+
+
+def wait_for_colours(program, main, path, want, seconds=10):
+    """Waits until each row shows the expected colour ("b", "r", "-", or "?" for any), then leaves
+    the screenshot in path."""
+    park_mouse()
+    got = ""
+    for _ in deadline_loop(seconds, 0.3):
+        if program.poll() is not None:
+            raise Failure(f"the program ended while waiting for the colours {want}")
+        shot = Shot(path)
+        got = row_colours(shot, main)
+        if all(w in ("?", g) for w, g in zip(want, got)):
+            return shot
+    raise Failure(f"row colours (rows 1-7; b blue, r red, - grey, 0 no text, x mixed): want {want}, got {got} "
+                  f"(see {os.path.basename(path)})")
+
+
+def glyphs_are_text(shot, window, rect):
+    """Whether a caption is drawn in characters, not in missing-glyph boxes. Returns (ok, description)."""
+    x, y, *_ = client_geometry(window)
+    return glyph_verdict(shot.pixels(x + rect[0], y + rect[1], rect[2], rect[3]))
+
+
+def glyph_verdict(rows):
+    """Splits the caption's ink into pieces by empty columns: a missing-glyph box has its ink on its
+    outline, a character has strokes inside its outline too."""
+    ink = {(cx, cy) for cy, line in enumerate(rows) for cx, (r, g, b) in enumerate(line) if r + g + b < 3 * 170}
+    columns = sorted({cx for cx, _ in ink})
+    pieces, current = [], []
+    for cx in columns:
+        if current and cx > current[-1] + 1:
+            pieces.append(current)
+            current = []
+        current.append(cx)
+    if current:
+        pieces.append(current)
+    total = inside = 0
+    for cols in pieces:
+        piece = [(cx, cy) for cx, cy in ink if cols[0] <= cx <= cols[-1]]
+        y0, y1 = min(cy for _, cy in piece), max(cy for _, cy in piece)
+        total += len(piece)
+        inside += sum(1 for cx, cy in piece if cols[0] + 2 <= cx <= cols[-1] - 2 and y0 + 2 <= cy <= y1 - 2)
+    ok = total >= 20 and inside * 8 >= total
+    return ok, f"{len(pieces)} pieces, {inside} of {total} inked pixels inside their outlines"
+
+
+# --------------------------------------------------------------------------------------------------
+# Settings file and clock
+
+
+def now_days():
+    """The present moment in the program's day count: days since 1899-12-30 00:00 local time."""
+    t = time.time()
+    return (t + time.localtime(t).tm_gmtoff) / 86400 + 25569
+
+
+def ini_value(path, section, key_):
+    """The first value of key in the first section of that name, as the program reads it."""
+    current = None
+    with open(path, "rb") as f:
+        for line in f.read().decode("latin-1").replace("\r", "").split("\n"):
+            if line.startswith("["):
+                if current == section:
+                    return None
+                current = line[1:-1]
+            elif current == section and line.startswith(key_ + "="):
+                return line[len(key_) + 1:]
+    return None
+
+
+def ini_float(path, section, key_):
+    value = ini_value(path, section, key_)
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise Failure(f"[{section}] {key_} is {value!r}, not a number") from None
+
+
+def check_file(path, sections):
+    """Checks the settings file byte for byte against sections, a list of (name, [(key, value)]);
+    a value None stands for any decimal number (a clock reading). CR LF line ends, no byte-order mark,
+    one empty line between sections."""
+    if not os.path.isfile(path):
+        raise Failure(f"no settings file {path}")
+    with open(path, "rb") as f:
+        data = f.read()
+    pattern = b"\r\n\r\n".join(
+        re.escape(f"[{name}]".encode()) + b"".join(
+            b"\r\n" + re.escape(f"{k}=".encode()) + (rb"-?\d+(\.\d+)?" if v is None else re.escape(str(v).encode()))
+            for k, v in entries)
+        for name, entries in sections) + b"\r\n"
+    if not re.fullmatch(pattern, data):
+        want = "|".join(f"[{n}]|" + "|".join(f"{k}={'N' if v is None else v}" for k, v in e) + "|" for n, e in sections)
+        raise Failure(f"settings file differs:\n      want {want}\n      got  {data!r}")
+
+
+def check_between(value, low, high, slack, what):
+    s = slack / 86400
+    if not low - s <= value <= high + s:
+        raise Failure(f"{what}: {value} not within [{low}, {high}] ± {slack} s")
+
+
+# --------------------------------------------------------------------------------------------------
+# The program
+
+
+class Program:
+    """One copy of the program started in its folder."""
+
+    def __init__(self, launcher, folder, log, prefix=()):
+        self.launcher = launcher
+        with open(log, "a") as out:
+            self.process = subprocess.Popen(list(prefix) + launcher.command(), cwd=folder, env=launcher.env(),
+                                            stdout=out, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    def poll(self):
+        return self.process.poll()
+
+    def window(self, title):
+        return wait_for_window(self.pid, title, self.launcher.window_timeout)
+
+    def expect_exit(self, status=0, seconds=15):
+        try:
+            rc = self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"process {self.pid} did not end within {seconds} s") from None
+        if rc != status:
+            raise Failure(f"exit status {rc}, want {status}")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class Run:
+    """The state a scenario sees: the launcher, folders, and helpers bound to them."""
+
+    def __init__(self, launcher, work, art):
+        self.launcher = launcher
+        self.work = work
+        self.art = art
+        self.scenario = ""
+        self.programs = []
+
+    def fresh_folder(self):
+        folder = tempfile.mkdtemp(prefix=self.scenario + ".", dir=self.work)
+        os.chmod(folder, 0o755)
+        self.launcher.install(folder)
+        return folder
+
+    def start(self, folder, prefix=()):
+        program = Program(self.launcher, folder, os.path.join(self.art, f"{self.scenario}-program.log"), prefix)
+        self.programs.append(program)
+        return program
+
+    def path(self, name):
+        return os.path.join(self.art, f"{self.scenario}-{name}")
+
+
+def open_dialog(program, main, row):
+    click_at(main, SET_X, ROW_Y[row - 1] + SET_DY)
+    return program.window(DIALOG_TITLE)
+
+
+def type_into_spin(dialog, x, text):
+    click_at(dialog, x, SPIN_Y)
+    key("End", "shift+Home")
+    command(["xdotool", "type", "--delay", "20", text])
+
+
+def set_row(program, main, row, hours, minutes):
+    dialog = open_dialog(program, main, row)
+    type_into_spin(dialog, HOURS_X, str(hours))
+    type_into_spin(dialog, MINUTES_X, str(minutes))
+    click_at(dialog, START_X, START_Y)
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure(f"the dialog stayed open after 開始 (row {row})")
+
+
+def placement_offset(run, window, kind, default):
+    """The client area's offset from the window's Left and Top, measured on a window at its default
+    place; the native program's is its frame's."""
+    x, y, rx, ry, _, _ = client_geometry(window)
+    if isinstance(run.launcher, WineLauncher):
+        dx, dy = run.launcher.learn_offset(window, kind, default)
+        # The Win32 frame and title bar: a few pixels of border, a title bar of some 20.
+        if not (0 <= dx <= 16 and 10 <= dy <= 48):
+            raise Failure(f"{kind} window's client area at {x},{y}, implausibly far from its Left,Top {default}")
+        return dx, dy
+    if (x - rx, y - ry) != default:
+        raise Failure(f"{kind} window frame at {x - rx},{y - ry}, want the default {default[0]},{default[1]}")
+    return rx, ry
+
+
+def stored_position(window, offset):
+    x, y, *_ = client_geometry(window)
+    return x - offset[0], y - offset[1]
+
+
+# --------------------------------------------------------------------------------------------------
+# Scenarios. Each takes the run; the launchers it runs for are listed in SCENARIOS below.
+
+
+def scenario_first_run(run):
+    """First run without a settings file: two rows set through the dialog, the dialog closed by the
+    window manager without storing, the main window moved and closed; then the file, and a second run
+    from it at the same place, its rows still counting."""
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    ts = now_days()
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    main_offset = placement_offset(run, main, "main", MAIN_DEFAULT)
+    size = client_geometry(main)[4:]
+    if size != MAIN_SIZE:
+        raise Failure(f"main window client area {size[0]}x{size[1]}, want {MAIN_SIZE[0]}x{MAIN_SIZE[1]}")
+
+    t0 = now_days()
+    dialog = open_dialog(program, main, 1)
+    placement_offset(run, dialog, "dialog", DIALOG_DEFAULT)
+    size = client_geometry(dialog)[4:]
+    if size != DIALOG_SIZE:
+        raise Failure(f"dialog client area {size[0]}x{size[1]}, want {DIALOG_SIZE[0]}x{DIALOG_SIZE[1]}")
+    type_into_spin(dialog, HOURS_X, "1")
+    type_into_spin(dialog, MINUTES_X, "30")
+    click_at(dialog, START_X, START_Y)
+    # The dialog reads the clock before it hides itself.
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure("the dialog stayed open after 開始 (row 1)")
+    t1 = now_days()
+    # The first 開始 creates the file with the dialog's position alone.
+    check_file(ini, [("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])])])
+
+    t2 = now_days()
+    set_row(program, main, 2, 0, 0)
+    t3 = now_days()
+    shot = wait_for_colours(program, main, run.path("01-counting.png"), "br-----")
+    x, y, *_ = client_geometry(main)
+    shot.crop(x + LABEL_X, y + ROW_Y[0], LABEL_W, LABEL_H, os.path.join(run.work, "row1-first.png"))
+
+    # The dialog again, for row 3, moved beside the main window and closed by the window manager:
+    # nothing is stored and row 3 stays off. Its Japanese captions are drawn as text.
+    dialog = open_dialog(program, main, 3)
+    type_into_spin(dialog, MINUTES_X, "25")
+    move_window(dialog, 250, 112)
+    park_mouse()
+    shot = Shot(run.path("02-dialog.png"))
+    make_readme_shot(run, shot, main, dialog)
+    for text, rect in DIALOG_CAPTIONS:
+        ok, how = glyphs_are_text(shot, dialog, rect)
+        if not ok:
+            raise Failure(f'"{text}" is not drawn as text ({how}; see {os.path.basename(shot.path)})')
+    close_window(dialog)
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure("the dialog did not close on alt+F4")
+    if program.poll() is not None:
+        raise Failure("closing the dialog ended the program")
+    wait_for_colours(program, main, run.path("03-dialog-closed.png"), "br-----")
+
+    move_window(main, 300, 200)
+    left, top = stored_position(main, main_offset)
+    x, y, *_ = client_geometry(main)
+    close_window(main)
+    program.expect_exit(0)
+
+    shutil.copy(ini, run.path("quorvel.ini"))
+    check_file(ini, [
+        ("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])]),
+        ("Form1", [("Top", top), ("Left", left)]),
+        ("SetTime", [(str(k), None) for k in range(7)]),
+        ("TimerEn", [(str(n), int(n <= 2)) for n in range(1, 8)]),
+    ])
+    check_between(ini_float(ini, "SetTime", "0"), t0 + 0.0625, t1 + 0.0625, 2, "row 1's target (1 h 30 min)")
+    check_between(ini_float(ini, "SetTime", "1"), t2, t3, 2, "row 2's target (0 h 0 min)")
+    for k in range(2, 7):
+        check_between(ini_float(ini, "SetTime", str(k)), ts, t0, 1, f"row {k + 1}'s target (the start-up clock reading)")
+    with open(ini, "rb") as f:
+        first_file = f.read()
+
+    # Second run from that file: same place, same rows, same targets.
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    x2, y2, *_ = client_geometry(main)
+    if (x2, y2) != (x, y):
+        raise Failure(f"client area reopened at {x2},{y2}, was at {x},{y} when closed (drift)")
+    shot = wait_for_colours(program, main, run.path("04-restarted.png"), "br-----")
+    shot.crop(x2 + LABEL_X, y2 + ROW_Y[0], LABEL_W, LABEL_H, os.path.join(run.work, "row1-second.png"))
+    elapsed = (now_days() - t1) * 86400
+    if elapsed < 55:
+        # Both screenshots fall within the same minute of the countdown ("01:29"): the same pixels.
+        first, second = (os.path.join(run.work, f"row1-{n}.png") for n in ("first", "second"))
+        if command(["convert", first, "rgb:-"]) != command(["convert", second, "rgb:-"]):
+            shutil.copy(first, run.path("row1-first.png"))
+            shutil.copy(second, run.path("row1-second.png"))
+            raise Failure(f"row 1's text after the restart differs from before ({run.scenario}-row1-*.png)")
+    else:
+        note(f"note: {elapsed:.0f} s since row 1 was set; its text was not compared")
+    close_window(main)
+    program.expect_exit(0)
+    # The same window position and targets again: only the digits of the same values could differ.
+    with open(ini, "rb") as f:
+        if f.read() != first_file:
+            raise Failure("the second close wrote a different file (position or targets changed)")
+
+
+def make_readme_shot(run, shot, *windows):
+    """Crops the windows with their frames out of the screenshot."""
+    left, top, right, bottom = 10000, 10000, 0, 0
+    for window in windows:
+        x, y, rx, ry, w, h = client_geometry(window)
+        left, top = min(left, x - rx), min(top, y - ry)
+        right, bottom = max(right, x + w + rx), max(bottom, y + h + rx)
+    m = 8
+    shot.crop(left - m, top - m, right - left + 2 * m, bottom - top + 2 * m, os.path.join(run.art, "screenshot.png"))
+
+
+def scenario_stored_targets(run):
+    """Stored rows: one whose target has passed shows red, and the close keeps its target; then, in a
+    second run (the first one has warmed the system, so that the program starts in time), a row whose
+    target lies a few seconds ahead shows blue, then red once it is reached."""
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    with open(ini, "wb") as f:
+        f.write(b"[SetTime]\r\n0=45000\r\n\r\n[TimerEn]\r\n1=1\r\n")
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    wait_for_colours(program, main, run.path("01-reached.png"), "r------")
+    close_window(main)
+    program.expect_exit(0)
+    if ini_value(ini, "SetTime", "0") != "45000" or ini_value(ini, "TimerEn", "1") != "1":
+        raise Failure(f"row 1 stored as {ini_value(ini, 'SetTime', '0')}, {ini_value(ini, 'TimerEn', '1')}")
+
+    soon = now_days() + 8 / 86400
+    with open(ini, "wb") as f:
+        f.write(f"[SetTime]\r\n0=45000\r\n2={soon:.10f}\r\n\r\n[TimerEn]\r\n1=1\r\n3=1\r\n".encode())
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    wait_for_colours(program, main, run.path("02-ahead.png"), "r-b----")
+    wait_for_colours(program, main, run.path("03-reached.png"), "r-r----", seconds=15)
+    close_window(main)
+    program.expect_exit(0)
+    if ini_value(ini, "SetTime", "0") != "45000":
+        raise Failure(f"row 1's stored target became {ini_value(ini, 'SetTime', '0')}")
+    check_between(ini_float(ini, "SetTime", "2"), soon, soon, 0.001, "row 3's stored target")
+    for n, want in ((1, "1"), (2, "0"), (3, "1")):
+        if ini_value(ini, "TimerEn", str(n)) != want:
+            raise Failure(f"TimerEn {n} stored as {ini_value(ini, 'TimerEn', str(n))}, want {want}")
+
+
+def scenario_read_only(run):
+    """A settings file the program may not replace: closing reports the error, OK keeps the window and
+    the file, Cancel ends the program with status 0. The native program is also stopped by SIGTERM,
+    which tries to save as a close would, fails without asking anyone, and ends it."""
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    with open(ini, "wb") as f:
+        f.write(b"[Form1]\r\nTop=150\r\nLeft=120\r\n\r\n[TimerEn]\r\n2=1\r\n")
+    prefix = run.launcher.make_read_only(folder, ini)
+    with open(ini, "rb") as f:
+        before = f.read()
+    mode = os.stat(ini)
+    unchanged = lambda: _check_unchanged(ini, before, mode)  # noqa: E731
+
+    program = run.start(folder, prefix)
+    main = program.window(MAIN_TITLE)
+    if isinstance(run.launcher, NativeLauncher):
+        offset = run.launcher.frame_offset(main, "main")
+        if stored_position(main, offset) != (120, 150):
+            raise Failure(f"main window at {stored_position(main, offset)}, want the stored 120,150")
+    elif "main" in run.launcher.learned:
+        if stored_position(main, run.launcher.learned["main"]) != (120, 150):
+            raise Failure(f"main window at {stored_position(main, run.launcher.learned['main'])}, want 120,150")
+    # Row 2 is on without a stored target: its target is the start-up clock reading, so it is red.
+    wait_for_colours(program, main, run.path("01-started.png"), "-r-----")
+
+    close_window(main)
+    error = program.window(ERROR_TITLE)
+    park_mouse()
+    Shot(run.path("02-error.png"))
+    activate(error)
+    key("Return")
+    if not wait_window_hidden(program.pid, ERROR_TITLE):
+        raise Failure("the error dialog stayed after Return")
+    time.sleep(0.5)
+    if program.poll() is not None:
+        raise Failure("the program ended after OK")
+    if not window_shown(program.pid, MAIN_TITLE):
+        raise Failure("the main window is gone after OK")
+    Shot(run.path("03-after-ok.png"))
+    unchanged()
+
+    close_window(main)
+    error = program.window(ERROR_TITLE)
+    activate(error)
+    key("Escape")
+    program.expect_exit(0)
+    unchanged()
+
+    if isinstance(run.launcher, NativeLauncher):
+        program = run.start(folder, prefix)
+        program.window(MAIN_TITLE)
+        program.process.send_signal(signal.SIGTERM)
+        try:
+            program.process.wait(5)
+        except subprocess.TimeoutExpired:
+            Shot(run.path("04-sigterm.png"))
+            if window_shown(program.pid, ERROR_TITLE):
+                raise Failure("SIGTERM did not end the program: it shows the error dialog and waits") from None
+            raise Failure("SIGTERM did not end the program within 5 s") from None
+        program.expect_exit(0)
+        unchanged()
+
+
+def _check_unchanged(ini, before, mode):
+    with open(ini, "rb") as f:
+        if f.read() != before:
+            raise Failure("the read-only file changed")
+    now = os.stat(ini)
+    if (now.st_uid, stat.S_IMODE(now.st_mode)) != (mode.st_uid, stat.S_IMODE(mode.st_mode)):
+        raise Failure("the file's owner or mode changed")
+
+
+def check_saved_row4(ini, t0, t1):
+    check_file(ini, [
+        ("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])]),
+        ("Form1", [("Top", MAIN_DEFAULT[1]), ("Left", MAIN_DEFAULT[0])]),
+        ("SetTime", [(str(k), None) for k in range(7)]),
+        ("TimerEn", [(str(n), int(n == 4)) for n in range(1, 8)]),
+    ])
+    check_between(ini_float(ini, "SetTime", "3"), t0 + 2 / 24, t1 + 2 / 24, 2, "row 4's target (2 h)")
+
+
+def scenario_sigterm(run):
+    """SIGTERM saves what a close saves (a stop signal is the Linux program's way to be ended by the
+    system)."""
+    folder = run.fresh_folder()
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    t0 = now_days()
+    set_row(program, main, 4, 2, 0)
+    t1 = now_days()
+    wait_for_colours(program, main, run.path("01-row4.png"), "---b---")
+    program.process.send_signal(signal.SIGTERM)
+    program.expect_exit(0)
+    check_saved_row4(os.path.join(folder, "quorvel.ini"), t0, t1)
+
+
+def scenario_session_end(run):
+    """The end of the Windows session (WM_QUERYENDSESSION, WM_ENDSESSION, sent by wineboot) saves what a
+    close saves, and the program ends."""
+    folder = run.fresh_folder()
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    t0 = now_days()
+    set_row(program, main, 4, 2, 0)
+    t1 = now_days()
+    wait_for_colours(program, main, run.path("01-row4.png"), "---b---")
+    run.launcher.end_session()
+    program.expect_exit(0)
+    check_saved_row4(os.path.join(folder, "quorvel.ini"), t0, t1)
+
+
+# Stop signals are a Linux matter (the Windows program has none to handle); the end of the session is
+# driven only under Wine, which can end a session of its own: the Linux program's session manager
+# support ends in the same save as SIGTERM.
+SCENARIOS = (
+    ("s1", scenario_first_run, "first run, two rows set, dialog closed, window moved and closed, restarted",
+     ("native", "wine")),
+    ("s2", scenario_stored_targets, "stored targets: passed shows red; near turns from blue to red",
+     ("native", "wine")),
+    ("s3", scenario_read_only, "a read-only settings file: error dialog, OK, Cancel (native: SIGTERM)",
+     ("native", "wine")),
+    ("s4", scenario_sigterm, "SIGTERM saves", ("native",)),
+    ("s5", scenario_session_end, "the end of the session saves", ("wine",)),
+)
+
+
+# --------------------------------------------------------------------------------------------------
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in LAUNCHERS:
+        print(f"usage: {sys.argv[0]} {{{','.join(LAUNCHERS)}}} PROGRAM ARTIFACT_DIR", file=sys.stderr)
+        return 2
+    kind, binary, art = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
+    if not os.path.isfile(binary):
+        print(f"error: no such program: {binary}", file=sys.stderr)
+        return 2
+    for tool in ("Xvfb", "openbox", "dbus-daemon", "xdotool", "xwininfo", "xprop", "import", "convert", "setpriv"):
+        if not shutil.which(tool):
+            print(f"error: missing tool: {tool}", file=sys.stderr)
+            return 2
+    os.makedirs(art, exist_ok=True)
+    art = os.path.realpath(art)
+    for name in os.listdir(art):
+        if re.match(r"s\d-|screenshot\.png$", name):
+            os.remove(os.path.join(art, name))
+
+    os.environ[RUN_MARK] = f"{os.getpid()}.{time.time_ns()}"
+    work = tempfile.mkdtemp(prefix="quorvel-e2e.")
+    os.chmod(work, 0o755)
+    # The programs and the window manager see a clean, fixed environment of the run's own.
+    for folder in ("home", "runtime"):
+        os.mkdir(os.path.join(work, folder), 0o700)
+    os.environ.update(HOME=os.path.join(work, "home"), XDG_RUNTIME_DIR=os.path.join(work, "runtime"),
+                      QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+    for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "WAYLAND_DISPLAY", "SESSION_MANAGER",
+                 "DBUS_SESSION_BUS_ADDRESS"):
+        os.environ.pop(name, None)
+
+    def interrupted(signum, _frame):
+        raise Interrupted(signal.Signals(signum).name)
+
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, interrupted)
+
+    started = time.monotonic()
+    failures = 0
+    launcher = None
+    only = os.environ.get("QUORVEL_E2E_ONLY", "").split()
+    try:
+        desktop = Desktop(work)
+        desktop.start()
+        launcher = LAUNCHERS[kind](binary, work)
+        launcher.prepare()
+        run = Run(launcher, work, art)
+        for sid, func, title, kinds in SCENARIOS:
+            if kind not in kinds or (only and sid not in only):
+                continue
+            if not desktop.alive():
+                print(f"FAIL {sid} {func.__name__}: the X server or the window manager has ended", flush=True)
+                failures += 1
+                continue
+            run.scenario, run.programs = sid, []
+            begun = time.monotonic()
+            try:
+                func(run)
+                print(f"ok   {sid} {func.__name__[9:]}: {title} ({time.monotonic() - begun:.0f} s)", flush=True)
+            except (Failure, subprocess.SubprocessError, OSError) as error:
+                try:
+                    Shot(run.path("failure.png"))
+                except Exception:  # noqa: BLE001 - the screenshot is a courtesy
+                    pass
+                print(f"FAIL {sid} {func.__name__[9:]}: {title} (screenshots and logs in {art})", flush=True)
+                note(str(error))
+                failures += 1
+            finally:
+                for program in run.programs:
+                    program.kill()
+            failures += check_left_behind(sid, desktop, launcher)
+    except Interrupted as signame:
+        print(f"interrupted ({signame})", file=sys.stderr)
+        failures += 1
+    except Failure as error:
+        print(f"FAIL setting up: {error}", flush=True)
+        failures += 1
+    finally:
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        if launcher:
+            try:
+                launcher.finish()
+            except Exception as error:  # noqa: BLE001
+                note(f"ending the launcher: {error}")
+        stop_everything()
+        left = run_processes()
+        if left:
+            print("FAIL processes of the run still there at its end:", flush=True)
+            for pid, name, _ in left:
+                note(f"{pid} {name}")
+            failures += 1
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"e2e ({kind}): {failures} failed, {time.monotonic() - started:.0f} s", flush=True)
+    return 1 if failures else 0
+
+
+def check_left_behind(sid, desktop, launcher):
+    """Nothing a scenario started may outlive it: no copy of the program, and nothing the program
+    started (such as an autolaunched session bus); the platform's own processes may stay."""
+    failures = 0
+    keep = desktop.pids()
+    for pid, name, cmdline in run_processes():
+        if pid in keep or launcher.infrastructure(name, cmdline):
+            continue
+        print(f"FAIL {sid} left a process behind: {pid} {name}", flush=True)
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+        failures += 1
+    reap()
+    return failures
+
+
+if __name__ == "__main__":
+    sys.exit(main())
