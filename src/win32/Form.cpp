@@ -96,14 +96,21 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(target);
         return 0;
     }
+    case DM_GETDEFID: {
+        // Return clicks the push button that has the focus, as in a dialog.
+        const HWND focus = GetFocus();
+        if (focus && IsChild(handle, focus) &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_DPICHANGED: {
         dpi = HIWORD(wParam);
         ApplyDpi();
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         if (movingFromCode) {
             // A position set by the program stays exactly where it was set.
-            const RECT frame = FrameRect();
-            SetWindowPos(handle, nullptr, frame.left, frame.top, suggested.right - suggested.left,
+            SetWindowPos(handle, nullptr, movingTo.x, movingTo.y, suggested.right - suggested.left,
                          suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             SetWindowPos(handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
@@ -161,6 +168,7 @@ std::int32_t TForm::FrameLeft() const {
 
 void TForm::MoveFrame(int left, int top) {
     movingFromCode = true;
+    movingTo = {left, top};
     SetWindowPos(handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     movingFromCode = false;
 }

@@ -62,4 +62,5 @@ private:
     int dpi = 96;
     HWND focusedControl = nullptr;
     bool movingFromCode = false;
+    POINT movingTo{};
 };
