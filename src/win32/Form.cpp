@@ -5,6 +5,7 @@
 #include "WindowPlacement.h"
 
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,6 +56,7 @@ void TForm::CreateHandle(const Design& formDesign) {
     if (!window)
         throw std::runtime_error("Failed to create window");
     dpi = WindowDpi(window);
+    SetIcons();
     CreateControls();
     ApplyDpi();
     FitClientArea();
@@ -106,6 +108,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DPICHANGED: {
         dpi = HIWORD(wParam);
+        SetIcons();
         ApplyDpi();
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         if (movingFromCode) {
@@ -123,6 +126,19 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+void TForm::SetIcons() {
+    // Set on the window itself, not only its class: window managers take the window's own icon.
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const auto& [kind, width, height] :
+         {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+        const auto icon =
+            static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, SystemMetricForDpi(width, dpi),
+                                          SystemMetricForDpi(height, dpi), LR_SHARED));
+        if (icon)
+            SendMessageW(handle, WM_SETICON, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 int TForm::Scaled(int designPixels) const {

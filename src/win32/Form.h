@@ -56,6 +56,7 @@ private:
     RECT FrameRect() const;
     void MoveFrame(int left, int top);
     void FitClientArea();
+    void SetIcons();
 
     HWND handle = nullptr;
     Design design{};
