@@ -1,19 +1,25 @@
 #include "Application.h"
 
-#include <QFileInfo>
-
-#include <cstdlib>
+#include "ErrorDialog.h"
 
 namespace {
 
 TApplication::ErrorDialog errorDialog;
-bool errorDialogOpen = false;
 
+// The message is shown as it stands: a folder named "r<b>3" in a path is no markup.
 QMessageBox::StandardButton AskUser(const QString& title, const QString& text) {
     if (errorDialog)
         return errorDialog(title, text);
-    return QMessageBox::critical(nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+quorvel::ErrorAnswer ErrorDialogAnswer(const std::string& title, const std::string& text) {
+    return AskUser(QString::fromStdString(title), QString::fromStdString(text)) == QMessageBox::Ok
+               ? quorvel::ErrorAnswer::Ok
+               : quorvel::ErrorAnswer::Cancel;
 }
 
 } // namespace
@@ -33,27 +39,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-QString TApplication::Title() {
-    return QFileInfo(applicationFilePath()).completeBaseName();
-}
-
-QString TApplication::ErrorText(std::string_view message) {
-    QString text = QString::fromUtf8(message.data(), qsizetype(message.size()));
-    if (!text.endsWith(u'.'))
-        text += u'.';
-    return text +
-           QStringLiteral(
-               "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.");
-}
-
 void TApplication::ShowException(std::string_view message) {
-    if (errorDialogOpen)
-        std::_Exit(0);
-    errorDialogOpen = true;
-    const QMessageBox::StandardButton answer = AskUser(Title(), ErrorText(message));
-    errorDialogOpen = false;
-    if (answer != QMessageBox::Ok)
-        std::_Exit(0);
+    quorvel::ReportError(message, ErrorDialogAnswer);
 }
 
 void TApplication::SetErrorDialog(ErrorDialog dialog) {

@@ -15,15 +15,10 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The error dialog: the message, OK to go on, Cancel to end the program at once (exit status 0,
-    // nothing saved). A second error while the dialog is open ends the program the same way.
+    // The error dialog (quorvel::ReportError): the message, OK to go on, Cancel to end the program at
+    // once (exit status 0, nothing saved). A second error while the dialog is open ends the program
+    // the same way.
     static void ShowException(std::string_view message);
-
-    // The text of the error dialog for an error message.
-    static QString ErrorText(std::string_view message);
-
-    // The dialog's title: the executable's file name without folder and extension.
-    static QString Title();
 
     // Replaces the message box (tests answer it); an empty function restores the real one.
     using ErrorDialog = std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;

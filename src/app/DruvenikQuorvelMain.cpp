@@ -2,15 +2,10 @@
 
 #include "Application.h"
 #include "DruvenikQuorvelSetting.h"
-#include "NumberText.h"
-#include "RemainingTime.h"
-#include "SettingsDocument.h"
-#include "SettingsFile.h"
+#include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelMain.h"
 
 #include <QCloseEvent>
-
-#include <cmath>
 
 using namespace quorvel;
 
@@ -18,11 +13,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const QColor clBlue(0, 0, 255);
-const QColor clRed(255, 0, 0);
-const QString OffText = QStringLiteral("00:00");
-// Shown for a target that has no remaining time: not a number, or hundreds of millions of years away.
-const QString NoTimeText = QStringLiteral("--:--");
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
 
 // Labels size themselves to their text. Unchanged values change nothing and cause no repaint.
 void SetCaption(QLabel* label, const QString& text) {
@@ -50,12 +43,32 @@ constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
     &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
     &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
 
+// The main window as the settings steps read and assign it.
+class MainWindowSettings : public quorvel::MainWindowAccess {
+public:
+    explicit MainWindowSettings(TForm1& form)
+        : form(form) {}
+
+    std::int32_t Top() const override { return form.Top(); }
+    std::int32_t Left() const override { return form.Left(); }
+    void SetTop(std::int32_t top) override { form.SetTop(top); }
+    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+    std::array<DateTime, RowCount>& Targets() override { return form.SetTime; }
+    const std::array<DateTime, RowCount>& Targets() const override { return form.SetTime; }
+    bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }
+    // The box's toggled signal runs the row's handler, and only when the state changes.
+    void SetChecked(int row, bool checked) override { form.CheckBox(row)->setChecked(checked); }
+
+private:
+    TForm1& form;
+};
+
 } // namespace
 
 TForm1::TForm1()
     : ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
-    move(68, 112);
+    move(MainWindowDesignPosition.left, MainWindowDesignPosition.top);
     labels = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
     checkBoxes = {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4,
                   ui->CheckBox5, ui->CheckBox6, ui->CheckBox7};
@@ -76,30 +89,19 @@ TForm1::TForm1()
     Timer1.start();
 
     RunHandler([this] { FormCreate(); });
+    KeepReachable(MainWindowDesignPosition);
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    const SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
-    Form1->SetTop(ini.ReadInteger("Form1", "Top", 112));
-    Form1->SetLeft(ini.ReadInteger("Form1", "Left", 68));
-    for (int k = 0; k < RowCount; ++k) {
-        const DateTime now = ReadClock();
-        Form1->SetTime[k] = ini.ReadDateTime("SetTime", IntegerText(k), now);
-    }
-    for (int row = 1; row <= RowCount; ++row)
-        Form1->CheckBox(row)->setChecked(ini.ReadBool("TimerEn", IntegerText(row), false));
+    MainWindowSettings window(*Form1);
+    LoadMainWindowSettings(window);
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
-    ini.WriteInteger("Form1", "Top", Top());
-    ini.WriteInteger("Form1", "Left", Left());
-    for (int k = 0; k < RowCount; ++k)
-        ini.WriteDateTime("SetTime", IntegerText(k), SetTime[k]);
-    for (int row = 1; row <= RowCount; ++row)
-        ini.WriteBool("TimerEn", IntegerText(row), CheckBox(row)->isChecked());
+    const MainWindowSettings window(*this);
+    SaveMainWindowSettings(window);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -131,17 +133,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowRow(int row) {
-    const DateTime target = SetTime[row - 1];
-    const bool reached = !(ReadClock() < target);
-    QLabel* label = Label(row);
-    try {
-        const std::string text = RemainingTimeText(target - ReadClock());
-        SetFontColor(label, reached ? clRed : clBlue);
-        SetCaption(label, QString::fromLatin1(text.data(), qsizetype(text.size())));
-    } catch (const EInvalidOp&) {
-        SetFontColor(label, clRed);
-        SetCaption(label, NoTimeText);
-    }
+    const RowDisplay shown = quorvel::ShowRow(SetTime[row - 1]);
+    const Rgb color = RgbOf(shown.color);
+    SetFontColor(Label(row), QColor(color.red, color.green, color.blue));
+    SetCaption(Label(row), Latin1(shown.caption));
 }
 
 void TForm1::CheckBoxChange(int row) {
@@ -149,7 +144,7 @@ void TForm1::CheckBoxChange(int row) {
         Label(row)->setEnabled(true);
     } else {
         Label(row)->setEnabled(false);
-        SetCaption(Label(row), OffText);
+        SetCaption(Label(row), Latin1(OffCaption));
     }
 }
 

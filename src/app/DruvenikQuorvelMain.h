@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Form.h"
+#include "TimerRows.h"
 
 #include <QTimer>
 
@@ -25,7 +26,7 @@ public:
     TForm1();
     ~TForm1() override;
 
-    static constexpr int RowCount = 7;
+    static constexpr int RowCount = quorvel::RowCount;
 
     // The rows' target moments: element N-1 belongs to row N.
     std::array<quorvel::DateTime, RowCount> SetTime{};

@@ -3,8 +3,8 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "SettingsDocument.h"
-#include "SettingsFile.h"
+#include "SettingsSteps.h"
+#include "TimerRows.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QCheckBox>
@@ -18,7 +18,7 @@ TForm2::TForm2()
     ui->setupUi(this);
     // A fixed frame: the dialog cannot be resized.
     setFixedSize(size());
-    move(65, 15);
+    move(SettingDialogDesignPosition.left, SettingDialogDesignPosition.top);
 
     // Designer files carry point sizes only; the row number is 20 pixels high.
     QFont font = ui->Label1->font();
@@ -28,14 +28,14 @@ TForm2::TForm2()
     connect(ui->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
 
     RunHandler([this] { FormCreate(); });
+    KeepReachable(SettingDialogDesignPosition);
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
-    const SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
-    Form2->SetTop(ini.ReadInteger("Form2", "Top", 15));
-    Form2->SetLeft(ini.ReadInteger("Form2", "Left", 65));
+    FormPosition dialog(*Form2);
+    LoadSettingDialogSettings(dialog);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -59,20 +59,12 @@ void TForm2::OpenSetting(int row) {
 }
 
 void TForm2::Button1Click() {
-    const QString caption = ui->Label1->text();
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
-        if (caption != QString::fromStdString(IntegerText(row)))
-            continue;
-        const int h = ui->SpinEdit1->Value();
-        const DateTime now = ReadClock();
-        const int m = ui->SpinEdit2->Value();
-        Form1->SetTime[row - 1] = (h / 24.0 + now) + m / 1440.0;
+    if (const int row = RowOfCaption(ui->Label1->text().toStdString())) {
+        Form1->SetTime[row - 1] =
+            StartTarget([this] { return ui->SpinEdit1->Value(); }, [this] { return ui->SpinEdit2->Value(); });
         Form1->CheckBox(row)->setChecked(true);
-        break;
     }
     setVisible(false);
 
-    SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
-    ini.WriteInteger("Form2", "Top", Top());
-    ini.WriteInteger("Form2", "Left", Left());
+    SaveSettingDialogSettings(FormPosition(*this));
 }

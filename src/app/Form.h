@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsSteps.h"
+
 #include <QWidget>
 
 // A top-level window of the program, placed by the position of its frame's top-left corner: the
@@ -12,4 +14,22 @@ public:
     int Left() const { return pos().x(); }
     void SetTop(int top) { move(pos().x(), top); }
     void SetLeft(int left) { move(left, pos().y()); }
+
+    // Moves the window to its design position when no part of its title bar would be on a screen.
+    void KeepReachable(quorvel::WindowPoint design);
+};
+
+// The position of a window as the settings steps read and assign it.
+class FormPosition : public quorvel::WindowPositionAccess {
+public:
+    explicit FormPosition(TForm& form)
+        : form(form) {}
+
+    std::int32_t Top() const override { return form.Top(); }
+    std::int32_t Left() const override { return form.Left(); }
+    void SetTop(std::int32_t top) override { form.SetTop(top); }
+    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+
+private:
+    TForm& form;
 };

@@ -1,13 +1,10 @@
 #include "SpinEdit.h"
 
-#include "NumberText.h"
-
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -39,22 +36,22 @@ TSpinEdit::TSpinEdit(QWidget* parent)
 }
 
 int TSpinEdit::Value() const {
-    // FValue always lies within the int range; the default rounding mode sends halves to even.
-    return static_cast<int>(std::nearbyint(FValue));
+    return value.Value();
 }
 
-void TSpinEdit::SetValue(int value) {
-    ChangeValue(value);
+void TSpinEdit::SetValue(int newValue) {
+    if (value.SetValue(newValue))
+        ShowValue();
 }
 
-void TSpinEdit::SetMinValue(int value) {
-    FMinValue = value;
-    ChangeValue(FValue);
+void TSpinEdit::SetMinValue(int minValue) {
+    if (value.SetMinValue(minValue))
+        ShowValue();
 }
 
-void TSpinEdit::SetMaxValue(int value) {
-    FMaxValue = value;
-    ChangeValue(FValue);
+void TSpinEdit::SetMaxValue(int maxValue) {
+    if (value.SetMaxValue(maxValue))
+        ShowValue();
 }
 
 QValidator::State TSpinEdit::validate(QString&, int&) const {
@@ -65,16 +62,17 @@ QValidator::State TSpinEdit::validate(QString&, int&) const {
 void TSpinEdit::fixup(QString&) const {}
 
 void TSpinEdit::stepBy(int steps) {
-    ChangeValue(Value() + static_cast<double>(steps) * FIncrement);
+    if (value.Step(steps))
+        ShowValue();
 }
 
 QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
     if (isReadOnly())
         return StepNone;
     StepEnabled enabled = StepNone;
-    if (Value() < FMaxValue)
+    if (value.CanStepUp())
         enabled |= StepUpEnabled;
-    if (Value() > FMinValue)
+    if (value.CanStepDown())
         enabled |= StepDownEnabled;
     return enabled;
 }
@@ -105,27 +103,13 @@ bool TSpinEdit::event(QEvent* event) {
 }
 
 void TSpinEdit::TextChanged(const QString& text) {
-    const double read = quorvel::DecimalFromText(text.toStdString(), FValue);
-    // "nan" is accepted as a number but names no value to keep.
-    if (std::isnan(read))
-        return;
-    const double limited = Limited(read);
-    if (limited != FValue) {
-        FValue = limited;
+    if (value.FollowText(text.toStdString()))
         update(); // the arrow buttons may change between enabled and disabled
-    }
 }
 
-void TSpinEdit::ChangeValue(double value) {
-    const double limited = Limited(value);
-    if (limited == FValue)
-        return;
-    FValue = limited;
-    lineEdit()->setText(QString::fromStdString(quorvel::IntegerText(Value())));
+// The new text is followed like any other, so after a step from a fraction the value becomes the
+// whole number shown.
+void TSpinEdit::ShowValue() {
+    lineEdit()->setText(QString::fromStdString(value.Text()));
     update();
-}
-
-double TSpinEdit::Limited(double value) const {
-    // Max wins over an inverted range, so the value stays a finite whole-number range either way.
-    return std::min(std::max(value, static_cast<double>(FMinValue)), static_cast<double>(FMaxValue));
 }

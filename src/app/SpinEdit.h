@@ -1,10 +1,12 @@
 #pragma once
 
+#include "SpinEditValue.h"
+
 #include <QAbstractSpinBox>
 
 // A whole-number spin box that never corrects what the user typed or pasted: the text stays as it is,
-// and the value is read from it, limited to MinValue..MaxValue. Text that is not a number keeps the
-// previous value.
+// and the value is read from it, limited to MinValue..MaxValue (quorvel::SpinEditValue). Text that is
+// not a number keeps the previous value.
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
     // Properties so that a window design can set them.
@@ -21,12 +23,12 @@ public:
     // Limits the value to the range; a value equal to the present one leaves the text alone.
     void SetValue(int value);
 
-    int MinValue() const { return FMinValue; }
-    void SetMinValue(int value);
-    int MaxValue() const { return FMaxValue; }
-    void SetMaxValue(int value);
-    int Increment() const { return FIncrement; }
-    void SetIncrement(int value) { FIncrement = value; }
+    int MinValue() const { return value.MinValue(); }
+    void SetMinValue(int minValue);
+    int MaxValue() const { return value.MaxValue(); }
+    void SetMaxValue(int maxValue);
+    int Increment() const { return value.Increment(); }
+    void SetIncrement(int increment) { value.SetIncrement(increment); }
 
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -39,11 +41,7 @@ protected:
 
 private:
     void TextChanged(const QString& text);
-    void ChangeValue(double value);
-    double Limited(double value) const;
+    void ShowValue();
 
-    double FValue = 0;
-    int FMinValue = 0;
-    int FMaxValue = 100;
-    int FIncrement = 1;
+    quorvel::SpinEditValue value;
 };

@@ -8,8 +8,8 @@ namespace quorvel {
 
 void LoadMainWindowSettings(MainWindowAccess& window) {
     const SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
-    window.SetTop(ini.ReadInteger("Form1", "Top", 112));
-    window.SetLeft(ini.ReadInteger("Form1", "Left", 68));
+    window.SetTop(ini.ReadInteger("Form1", "Top", MainWindowDesignPosition.top));
+    window.SetLeft(ini.ReadInteger("Form1", "Left", MainWindowDesignPosition.left));
     for (int k = 0; k < RowCount; ++k) {
         const DateTime now = ReadClock();
         window.Targets()[k] = ini.ReadDateTime("SetTime", IntegerText(k), now);
@@ -20,8 +20,8 @@ void LoadMainWindowSettings(MainWindowAccess& window) {
 
 void LoadSettingDialogSettings(WindowPositionAccess& dialog) {
     const SettingsDocument ini = SettingsDocument::Open(SettingsFilePath());
-    dialog.SetTop(ini.ReadInteger("Form2", "Top", 15));
-    dialog.SetLeft(ini.ReadInteger("Form2", "Left", 65));
+    dialog.SetTop(ini.ReadInteger("Form2", "Top", SettingDialogDesignPosition.top));
+    dialog.SetLeft(ini.ReadInteger("Form2", "Left", SettingDialogDesignPosition.left));
 }
 
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog) {

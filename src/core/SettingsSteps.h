@@ -2,11 +2,16 @@
 
 #include "Clock.h"
 #include "TimerRows.h"
+#include "WindowPlacement.h"
 
 #include <array>
 #include <cstdint>
 
 namespace quorvel {
+
+// Where the windows' designs put them: also the defaults of their stored positions.
+inline constexpr WindowPoint MainWindowDesignPosition{68, 112};
+inline constexpr WindowPoint SettingDialogDesignPosition{65, 15};
 
 // What the settings file needs of a window: its position in screen pixels, the frame's top-left.
 class WindowPositionAccess {

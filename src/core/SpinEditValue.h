@@ -41,7 +41,9 @@ public:
     bool CanStepUp() const;
     bool CanStepDown() const;
 
-    // The text the box shows after an assignment or a step: the whole-number value.
+    // The text the box shows after an assignment or a step: the whole-number value. Writing it is a
+    // change of the text like any other, which the box passes to FollowText: after a step from a
+    // fraction the held value becomes the whole number shown (2.5, Up: 3.5 shown as "4", then 4).
     std::string Text() const;
 
 private:

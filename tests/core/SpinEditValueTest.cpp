@@ -135,6 +135,20 @@ TEST(SpinEditValue, IncrementSetsTheStep) {
     EXPECT_EQ(spin.Value(), 0);
 }
 
+// The box rewrites its text after a step and follows its own text: the next step goes on from the
+// whole number shown, so that every Up changes what the box shows.
+TEST(SpinEditValue, AStepFromAFractionEndsOnTheWholeNumberShown) {
+    SpinEditValue spin;
+    spin.SetMaxValue(23);
+    spin.FollowText("2.5", TFormatSettings{});
+    ASSERT_TRUE(spin.Step(1));
+    EXPECT_EQ(spin.Text(), "4");
+    EXPECT_TRUE(spin.FollowText(spin.Text(), TFormatSettings{}));
+    EXPECT_EQ(spin.Exact(), 4);
+    ASSERT_TRUE(spin.Step(1));
+    EXPECT_EQ(spin.Text(), "5");
+}
+
 TEST(SpinEditValue, StepsAreOfferedByTheHeldValueAgainstTheLimits) {
     const struct {
         const char* text;

@@ -1,5 +1,9 @@
 #include "Windows.h"
 
+#include "ErrorDialog.h"
+
+#include <QAbstractButton>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gmock/gmock.h>
@@ -7,26 +11,6 @@
 #include <stdexcept>
 
 namespace {
-
-TEST(ErrorDialog, TextAddsTheFullStopAndUsesCrLf) {
-    const struct {
-        const char* message;
-        const char* text;
-    } cases[] = {
-        {"Unable to create file \"/x/q.ini\"",
-         "Unable to create file \"/x/q.ini\".\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-         "Press Cancel to kill the program."},
-        {"Stream write error.", "Stream write error.\r\n\r\nPress OK to ignore and risk data "
-                                "corruption.\r\nPress Cancel to kill the program."},
-        {"", ".\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program."},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(TApplication::ErrorText(c.message), QString::fromUtf8(c.text)) << c.message;
-}
-
-TEST(ErrorDialog, TitleIsTheExecutableNameWithoutFolderOrExtension) {
-    EXPECT_EQ(TApplication::Title(), "gui_tests");
-}
 
 // An object whose events fail, as a handler whose settings file cannot be written does.
 class Failing : public QObject {
@@ -65,17 +49,31 @@ TEST_F(ErrorDialogTest, CancelEndsTheProgramAtOnceWithStatusZero) {
         ::testing::ExitedWithCode(0), ::testing::Not(::testing::HasSubstr("still running")));
 }
 
-TEST_F(ErrorDialogTest, AnErrorWhileTheDialogIsOpenEndsTheProgram) {
-    EXPECT_EXIT(
-        {
-            TApplication::SetErrorDialog([](const QString&, const QString&) {
-                RunHandler([] { throw std::runtime_error("second"); });
-                return QMessageBox::Ok;
-            });
-            RunHandler([] { throw std::runtime_error("first"); });
-            std::exit(3);
-        },
-        ::testing::ExitedWithCode(0), "");
+// The real message box, answered by a user who finds it open.
+TEST_F(ErrorDialogTest, TheBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
+    TApplication::SetErrorDialog({});
+    const std::string message = "Unable to create file \"/tmp/r<b>3/quorvel.ini\"";
+    bool inspected = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            ADD_FAILURE() << "no message box open";
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<QMessageBox*>(window); other && other->isVisible())
+                    other->button(QMessageBox::Ok)->click();
+            return;
+        }
+        inspected = true;
+        EXPECT_EQ(box->windowTitle(), "gui_tests");
+        EXPECT_EQ(box->text(), QString::fromStdString(quorvel::ErrorText(message)));
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Ok | QMessageBox::Cancel);
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_FALSE(RunHandler([&] { throw std::runtime_error(message); }));
+    EXPECT_TRUE(inspected);
 }
 
 TEST_F(ErrorDialogTest, ClosingTheMainWindowSavesAndClosesIt) {

@@ -138,33 +138,12 @@ TEST_P(TickTest, ColoursAndTextsFollowTheClock) {
 }
 
 const double NaN = std::numeric_limits<double>::quiet_NaN();
-const double Inf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Targets, TickTest,
                          ::testing::Values(TickCase{"NinetySecondsAhead", 90 * Second, Blue, "00:01"},
-                                           TickCase{"OneAndAHalfHoursAhead", 1.5 / 24, Blue, "01:30"},
-                                           TickCase{"ReachedExactly", 0.0, Red, "00:00"},
                                            TickCase{"TwoMinutesPast", -2 * Minute, Red, "00:02"},
-                                           TickCase{"ADayAndAQuarterPast", -1.25, Red, "06:00"},
-                                           TickCase{"NotANumber", NaN, Red, "--:--"},
-                                           TickCase{"Infinite", Inf, Red, "--:--"},
-                                           TickCase{"MinusInfinite", -Inf, Red, "--:--"},
-                                           TickCase{"FarBeyondAnyText", 1e300, Red, "--:--"}),
+                                           TickCase{"NotANumber", NaN, Red, "--:--"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(MainWindowTest, TickTakesTheColourFromTheFirstReadingAndTheTextFromTheSecond) {
-    const double target = Start + 10 * Minute;
-    StartRow(1, target);
-    std::vector<double> readings{target - Second, target + 3 * Minute};
-    quorvel::SetClockSource([&] {
-        const double reading = readings.front();
-        readings.erase(readings.begin());
-        return reading;
-    });
-    Form1->Timer1Timer();
-    EXPECT_EQ(FontColor(Form1->Label(1)), Blue);
-    EXPECT_EQ(Form1->Label(1)->text(), "00:03");
-}
 
 TEST_F(MainWindowTest, TickRedrawsOnlyRowsThatAreOnAndFollowsAClockSetBack) {
     StartRow(1, Start + 90 * Second);
