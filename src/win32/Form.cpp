@@ -50,9 +50,9 @@ TForm::~TForm() {
 void TForm::CreateHandle(const Design& formDesign) {
     design = formDesign;
     RegisterClassOnce(design.className, &TForm::WindowProc);
-    const HWND window = CreateWindowExW(0, design.className, design.caption, design.style, design.left,
-                                        design.top, design.clientWidth, design.clientHeight, nullptr, nullptr,
-                                        GetModuleHandleW(nullptr), this);
+    const HWND window = CreateWindowExW(
+        0, design.className, design.caption, design.style, design.position.left, design.position.top,
+        design.clientWidth, design.clientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         throw std::runtime_error("Failed to create window");
     dpi = WindowDpi(window);
@@ -207,7 +207,7 @@ void TForm::KeepOnScreen() {
     EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     const quorvel::WindowPoint stored{frame.left, frame.top};
     const quorvel::WindowPoint placed = quorvel::PlaceWindow(
-        stored, {design.left, design.top}, frame.right - frame.left, clientOrigin.y - frame.top, screens);
+        stored, design.position, frame.right - frame.left, clientOrigin.y - frame.top, screens);
     if (placed != stored)
         MoveFrame(placed.left, placed.top);
 }
