@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quorvel and runs every test: the normal build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds Quorvel and runs every test: the normal build, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the core's tests built for Windows and
+# run under Wine.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$ROOT/scripts/wine.sh"
+trap wine_stop EXIT
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
@@ -40,6 +43,17 @@ run_ctest "$ROOT/build" "tests"
 
 configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
+
+# Windows: one Wine prefix for the rest of the run, shared by every Windows program started in it
+# (ctest passes WINEPREFIX on); the EXIT trap ends its wineserver and removes it.
+configure_and_build "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+if quietly wine_start; then
+    run_ctest "$ROOT/build-windows" "Windows build under Wine"
+else
+    echo "== Windows build under Wine: FAILED (no Wine prefix)"
+    failed=$((failed + 1))
+    status=1
+fi
 
 echo "== fuzzing, 30 s per target"
 if bash "$ROOT/fuzz/run.sh" 30 "$ROOT/build-fuzz"; then

@@ -19,10 +19,12 @@ class TempFolder {
 public:
     TempFolder() {
 #ifdef _WIN32
-        for (unsigned attempt = 0;; ++attempt) {
-            path_ =
-                std::filesystem::temp_directory_path() /
-                ("quorvel-settings-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt));
+        // Never a name used before in this run: the settings file's clean-up looks once per path.
+        static unsigned created = 0;
+        for (;;) {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("quorvel-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
+                     std::to_string(GetTickCount64()) + "-" + std::to_string(++created));
             if (CreateDirectoryW(path_.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS)
                 break;
         }

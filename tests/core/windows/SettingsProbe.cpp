@@ -1,25 +1,48 @@
-// Run by the core tests from folders of their choice: reports, one per line in UTF-8, the executable's
-// path, its settings file's path, the separators of the user's locale and the settings that a write
-// and a read through its settings file give back.
+// A second program for the core tests, which copy it into folders of their choice and run it there.
+// Without arguments it reports, one per line in UTF-8, its executable's path, its settings file's
+// path, the separators of the user's locale and the clock, then counts its runs in its settings file.
+// "loop PATH" adds one to Form1/Top of the file at PATH until it is killed; "for MS PATH" does so in
+// rounds of sixteen writes for MS milliseconds and exits with 2 on a settings error.
+#include "Clock.h"
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 
+#include <windows.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <string>
 
-int wmain() {
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.pop_back();
+    return out;
+}
+
+int Report() {
     std::string out;
     out += "executable=" + quorvel::ExecutablePath() + "\n";
     out += "settings=" + quorvel::SettingsFilePath() + "\n";
     quorvel::LoadRegionalSettings();
     const quorvel::TFormatSettings& s = quorvel::FormatSettings();
     out += std::string("separators=") + s.ThousandSeparator + s.DecimalSeparator + s.TimeSeparator + "\n";
+    SYSTEMTIME utc;
+    GetSystemTime(&utc);
+    char clock[80];
+    std::snprintf(clock, sizeof clock, "clock=%.9f\nutc=%.9f\n", quorvel::ReadClock(),
+                  quorvel::EncodeDateTime({utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute,
+                                           utc.wSecond, utc.wMilliseconds}));
+    out += clock;
     try {
         quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(quorvel::SettingsFilePath());
-        const int top = document.ReadInteger("Form1", "Top", 112);
-        document.WriteInteger("Form1", "Top", top + 1);
+        document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
         out += "top=" +
                std::to_string(quorvel::SettingsDocument::Open(quorvel::SettingsFilePath())
                                   .ReadInteger("Form1", "Top", 112)) +
@@ -29,4 +52,35 @@ int wmain() {
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wcscmp(argv[1], L"loop") == 0) {
+        const std::string path = Utf8(argv[2]);
+        try {
+            quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+            for (int counter = document.ReadInteger("Form1", "Top", -1);;)
+                document.WriteInteger("Form1", "Top", ++counter);
+        } catch (...) {
+        }
+        return 1;
+    }
+    if (argc == 4 && std::wcscmp(argv[1], L"for") == 0) {
+        const std::string path = Utf8(argv[3]);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(std::wcstol(argv[2], nullptr, 10));
+        try {
+            while (std::chrono::steady_clock::now() < end) {
+                quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+                for (int i = 0; i < 16; ++i)
+                    document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", -1) + 1);
+            }
+        } catch (const quorvel::SettingsError&) {
+            return 2;
+        }
+        return 0;
+    }
+    return Report();
 }
