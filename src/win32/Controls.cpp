@@ -210,6 +210,12 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
         if (!Typable(static_cast<wchar_t>(wParam)))
             return 0;
         break;
+    case WM_SETFOCUS: {
+        // Entering the box selects its text, so that typing replaces it; a click then places the caret.
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        SendMessageW(window, EM_SETSEL, 0, -1);
+        return result;
+    }
     case WM_KEYDOWN:
         if (wParam == VK_UP || wParam == VK_DOWN) {
             RunHandler([&] { spinEdit->Step(wParam == VK_UP ? 1 : -1); });

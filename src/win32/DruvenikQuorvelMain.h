@@ -10,7 +10,7 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
-class TForm1 : public TForm, public quorvel::MainWindowAccess {
+class TForm1 final : public TForm, public quorvel::MainWindowAccess {
 public:
     TForm1();
 

@@ -27,7 +27,7 @@ constexpr DWORD FixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMI
 } // namespace
 
 TForm2::TForm2() {
-    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, 65, 15});
+    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition});
     RunHandler([this] { FormCreate(); });
     KeepOnScreen();
 }

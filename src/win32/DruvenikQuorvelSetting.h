@@ -5,7 +5,7 @@
 #include "SettingsSteps.h"
 
 // The timer setting dialog: hours and minutes from now give a row its new target.
-class TForm2 : public TForm, public quorvel::WindowPositionAccess {
+class TForm2 final : public TForm, public quorvel::WindowPositionAccess {
 public:
     TForm2();
 

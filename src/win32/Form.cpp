@@ -5,6 +5,7 @@
 #include "WindowPlacement.h"
 
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -49,12 +50,13 @@ TForm::~TForm() {
 void TForm::CreateHandle(const Design& formDesign) {
     design = formDesign;
     RegisterClassOnce(design.className, &TForm::WindowProc);
-    const HWND window = CreateWindowExW(0, design.className, design.caption, design.style, design.left,
-                                        design.top, design.clientWidth, design.clientHeight, nullptr, nullptr,
-                                        GetModuleHandleW(nullptr), this);
+    const HWND window = CreateWindowExW(
+        0, design.className, design.caption, design.style, design.position.left, design.position.top,
+        design.clientWidth, design.clientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         throw std::runtime_error("Failed to create window");
     dpi = WindowDpi(window);
+    SetIcons();
     CreateControls();
     ApplyDpi();
     FitClientArea();
@@ -96,14 +98,22 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(target);
         return 0;
     }
+    case DM_GETDEFID: {
+        // Return clicks the push button that has the focus, as in a dialog.
+        const HWND focus = GetFocus();
+        if (focus && IsChild(handle, focus) &&
+            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        return 0;
+    }
     case WM_DPICHANGED: {
         dpi = HIWORD(wParam);
+        SetIcons();
         ApplyDpi();
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         if (movingFromCode) {
             // A position set by the program stays exactly where it was set.
-            const RECT frame = FrameRect();
-            SetWindowPos(handle, nullptr, frame.left, frame.top, suggested.right - suggested.left,
+            SetWindowPos(handle, nullptr, movingTo.x, movingTo.y, suggested.right - suggested.left,
                          suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             SetWindowPos(handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
@@ -116,6 +126,19 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     }
     return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+void TForm::SetIcons() {
+    // Set on the window itself, not only its class: window managers take the window's own icon.
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    for (const auto& [kind, width, height] :
+         {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+        const auto icon =
+            static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, SystemMetricForDpi(width, dpi),
+                                          SystemMetricForDpi(height, dpi), LR_SHARED));
+        if (icon)
+            SendMessageW(handle, WM_SETICON, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 int TForm::Scaled(int designPixels) const {
@@ -161,6 +184,7 @@ std::int32_t TForm::FrameLeft() const {
 
 void TForm::MoveFrame(int left, int top) {
     movingFromCode = true;
+    movingTo = {left, top};
     SetWindowPos(handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     movingFromCode = false;
 }
@@ -183,7 +207,7 @@ void TForm::KeepOnScreen() {
     EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     const quorvel::WindowPoint stored{frame.left, frame.top};
     const quorvel::WindowPoint placed = quorvel::PlaceWindow(
-        stored, {design.left, design.top}, frame.right - frame.left, clientOrigin.y - frame.top, screens);
+        stored, design.position, frame.right - frame.left, clientOrigin.y - frame.top, screens);
     if (placed != stored)
         MoveFrame(placed.left, placed.top);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Win32.h"
+#include "WindowPlacement.h"
 
 #include <cstdint>
 
@@ -32,7 +33,7 @@ protected:
         const wchar_t* caption;
         DWORD style;
         int clientWidth, clientHeight; // at 96 pixels per inch
-        int left, top;                 // screen pixels
+        quorvel::WindowPoint position; // of the frame, in screen pixels
     };
 
     TForm() = default;
@@ -56,10 +57,12 @@ private:
     RECT FrameRect() const;
     void MoveFrame(int left, int top);
     void FitClientArea();
+    void SetIcons();
 
     HWND handle = nullptr;
     Design design{};
     int dpi = 96;
     HWND focusedControl = nullptr;
     bool movingFromCode = false;
+    POINT movingTo{};
 };
