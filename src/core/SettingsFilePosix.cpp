@@ -248,6 +248,8 @@ mode_t TakeOver(int fd, const struct stat* old, const struct stat& folder) {
 // The way to write a file in a folder where no new file may be created. The new content goes over the
 // old before the file is cut to its length, so that it never holds less than the shorter version; a
 // reader takes the first section and key of a name, so an old tail behind the new content is harmless.
+// A kill leaves each line old or new only as long as the kernel copies the write in one piece, that is
+// for a file of up to one page; a system crash may leave any mix, as nothing orders the disk's blocks.
 void RewriteInPlace(Descriptor file, const struct stat& status, std::string_view bytes,
                     const std::string& failure) {
     // The same file under another name could lie anywhere, and be anyone's.
