@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 #include "SettingsDocument.h"
 
+#include "OtherUsers.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/mount.h>
@@ -188,36 +188,7 @@ TEST_F(SettingsFileTest, ThroughSymbolicLinksTheFinalTargetIsReplaced) {
 // Runs the action in a child process as an unprivileged user (nobody, when the tests run as root)
 // and returns what the action reports, or the message of the error it raised.
 std::string AsUnprivilegedUser(const std::function<std::string()>& action) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
-        std::string result;
-        if (::getuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            result = "cannot drop privileges";
-        } else {
-            try {
-                result = action();
-            } catch (const std::exception& error) {
-                result = error.what();
-            }
-        }
-        const bool sent =
-            ::write(pipeFds[1], result.data(), result.size()) == static_cast<ssize_t>(result.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    std::string result;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
+    return test_files::AsUser(test_files::kNobody, action);
 }
 
 struct PermissionCase {
