@@ -1,7 +1,6 @@
 #include "SettingsFile.h"
 #include "SettingsDocument.h"
 
-#include "OtherUsers.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,8 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "OtherUsers.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
