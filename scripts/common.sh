@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools li
 BENCH_PACKAGES=(libbenchmark-dev libx11-dev)
 RUN_PACKAGES=(fonts-noto-cjk)
 HEADLESS_PACKAGES=(xvfb xauth imagemagick)
-TEST_PACKAGES=(libgtest-dev libgmock-dev "${BENCH_PACKAGES[@]}" locales xdotool openbox dbus x11-utils
+TEST_PACKAGES=(libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales xdotool openbox dbus x11-utils
                clang libclang-rt-14-dev "${HEADLESS_PACKAGES[@]}")
 
 as_root() {
