@@ -118,9 +118,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::SaveOnSessionEnd() {
-    if (sessionSaved)
-        return;
-    sessionSaved = true;
     TCloseAction action = TCloseAction::caFree;
     FormClose(action);
 }

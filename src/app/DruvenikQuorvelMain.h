@@ -57,7 +57,8 @@ public:
     void Button6Click() { ButtonClick(6); }
     void Button7Click() { ButtonClick(7); }
 
-    // Saves what a close saves, without closing: for the end of the session or a polite signal.
+    // Saves what a close saves, without closing, each time it is called: for the end of the session, a
+    // stop signal or the loss of the display.
     void SaveOnSessionEnd();
 
 protected:
@@ -72,7 +73,6 @@ private:
     std::array<QLabel*, RowCount> labels{};
     std::array<QCheckBox*, RowCount> checkBoxes{};
     std::array<QPushButton*, RowCount> buttons{};
-    bool sessionSaved = false;
 };
 
 extern TForm1* Form1;

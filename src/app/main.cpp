@@ -2,76 +2,55 @@
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
 #include "FormatSettings.h"
+#include "SessionEnd.h"
 
 #include <QIcon>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
 #include <QPixmap>
-#include <QSessionManager>
 #include <QTimer>
 
-#include <cstdio>
+#include <algorithm>
+#include <array>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 #include <memory>
 
-#ifndef _WIN32
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
-// The end of the user's session, or a polite request to stop: keep the timers, as a close would.
-void EndSession() {
-    try {
-        Form1->SaveOnSessionEnd();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
+// The application icon in all its sizes, each decoded when it is asked for and not kept: the window
+// system keeps its own copy, and the largest picture alone would hold 256 KiB for the whole run. Read
+// as PNG only: a reader left to detect the format loads every image format plugin to ask it.
+class ProgramIconEngine : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::max(size.width(), size.height());
+        const auto fit = std::find_if(Sizes.begin(), Sizes.end(), [side](int s) { return s >= side; });
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(fit == Sizes.end() ? Sizes.back() : *fit),
+                            "png");
+        reader.setAutoDetectImageFormat(false);
+        const QPixmap picture = QPixmap::fromImage(reader.read());
+        return picture.size() == size ? picture
+                                      : picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int side : Sizes)
+            sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+    QString key() const override { return QStringLiteral("ProgramIconEngine"); }
 
-#ifndef _WIN32
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM, SIGHUP and SIGINT end the program through the event loop, after saving.
-void WatchStopSignals(QObject* context) {
-    if (pipe(signalPipe) != 0)
-        return;
-    for (int fd : signalPipe)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    fcntl(signalPipe[1], F_SETFL, O_NONBLOCK);
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
-        sigaction(signal, &action, nullptr);
-
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
-    QObject::connect(notifier, &QSocketNotifier::activated, context, [notifier] {
-        notifier->setEnabled(false);
-        EndSession();
-        // Not quit(): that closes every window first, which would run the close and its saving again.
-        QCoreApplication::exit(0);
-    });
-}
-#endif
-
-// The application icon in all its sizes, read as PNG without probing the other image formats.
-QIcon ProgramIcon() {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 256})
-        icon.addPixmap(QPixmap(QStringLiteral(":/icons/%1.png").arg(size), "PNG"));
-    return icon;
-}
+private:
+    static constexpr std::array<int, 6> Sizes{16, 24, 32, 48, 64, 256};
+};
 
 // Start-up leaves freed heap behind (the icon's decoding above all); give its pages back.
 void ReleaseFreedMemory() {
@@ -92,29 +71,31 @@ void PreferX11UnderWayland() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int /*argc*/, char** argv) {
+    CatchStopSignals();
     quorvel::LoadRegionalSettings();
     PreferX11UnderWayland();
 
-    TApplication application(argc, argv);
+    // The program has no command-line options, and the toolkit is given none of its own (-geometry,
+    // -style, -platform ...): only the program's name. The environment still chooses the display.
+    static char name[] = "quorvel";
+    char* arguments[] = {argv[0] ? argv[0] : name, nullptr};
+    int argumentCount = 1;
+    TApplication application(argumentCount, arguments);
+    WatchSessionEnd(application);
+
     CreateForm(Form1);
     std::unique_ptr<TForm1> mainForm(Form1);
     CreateForm(Form2);
     std::unique_ptr<TForm2> settingForm(Form2);
 
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, Form1,
-                     [](QSessionManager&) { EndSession(); });
-#ifndef _WIN32
-    WatchStopSignals(Form1);
-#endif
-
     Form1->show();
     Form1->raise();
     // The icon's largest picture takes a while to decode: the window comes first.
     QTimer::singleShot(0, &application, [] {
-        TApplication::setWindowIcon(ProgramIcon());
+        TApplication::setWindowIcon(QIcon(new ProgramIconEngine));
         ReleaseFreedMemory();
     });
-    TApplication::exec();
+    RunEventLoop();
     return 0;
 }
