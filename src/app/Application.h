@@ -1,12 +1,13 @@
 #pragma once
 
+#include "FormHandlers.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
-#include <exception>
 #include <functional>
-#include <new>
 #include <string_view>
+#include <utility>
 
 // The application object: owns the event loop and reports errors that escape an event handler.
 class TApplication : public QApplication {
@@ -25,28 +26,10 @@ public:
     static void SetErrorDialog(ErrorDialog dialog);
 };
 
-// Runs an event handler of the program; an error that escapes it goes to the error dialog.
-// Returns whether the handler ran to its end.
-template <class Handler> bool RunHandler(Handler&& handler) {
-    try {
-        handler();
-        return true;
-    } catch (const std::exception& error) {
-        TApplication::ShowException(error.what());
-    }
-    return false;
+// Runs an event handler of the program; an error that escapes it goes to the error dialog. Returns
+// whether the handler ran to its end.
+template <class Handler> bool RunHandler(Handler&& handler) noexcept {
+    return quorvel::RunHandler(std::forward<Handler>(handler), &TApplication::ShowException);
 }
 
-// Creates a window into its global reference. The reference names the window from before its
-// construction starts, so that handlers running during construction can use it.
-template <class TForm> void CreateForm(TForm*& reference) {
-    void* storage = ::operator new(sizeof(TForm));
-    reference = static_cast<TForm*>(storage);
-    try {
-        new (storage) TForm();
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(storage);
-        throw;
-    }
-}
+using quorvel::CreateForm;

@@ -2,10 +2,11 @@
 
 #include "Win32.h"
 
-#include <exception>
-#include <new>
+#include "FormHandlers.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The core's texts are UTF-8; the system's are UTF-16.
 std::wstring Wide(std::string_view utf8);
@@ -18,27 +19,7 @@ void ShowException(std::string_view message) noexcept;
 // Runs a handler of the program; an error that escapes it goes to the error dialog, so that no
 // exception ever unwinds through the system's code. Returns whether the handler ran to its end.
 template <class Handler> bool RunHandler(Handler&& handler) noexcept {
-    try {
-        handler();
-        return true;
-    } catch (const std::exception& error) {
-        ShowException(error.what());
-    } catch (...) {
-        ShowException("Unknown error");
-    }
-    return false;
+    return quorvel::RunHandler(std::forward<Handler>(handler), &ShowException);
 }
 
-// Creates a window into its global reference. The reference names the window from before its
-// construction starts, so that handlers running during construction can use it.
-template <class TForm> void CreateForm(TForm*& reference) {
-    void* storage = ::operator new(sizeof(TForm));
-    reference = static_cast<TForm*>(storage);
-    try {
-        new (storage) TForm();
-    } catch (...) {
-        reference = nullptr;
-        ::operator delete(storage);
-        throw;
-    }
-}
+using quorvel::CreateForm;
