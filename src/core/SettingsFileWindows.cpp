@@ -317,8 +317,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return std::nullopt;
-    const Handle file = OpenRegularFile(wide, GENERIC_READ, FILE_SHARE_READ);
-    if (!file)
+    // A writer in another copy of the program holds the file for a few milliseconds.
+    Handle file;
+    if (!RetryWhileShared([&] { return bool(file = OpenRegularFile(wide, GENERIC_READ, FILE_SHARE_READ)); }))
         Fail(Quoted("Unable to open file", path));
     std::string bytes;
     std::vector<char> buffer(65536);
