@@ -34,12 +34,15 @@ protected:
         DWORD style;
         int clientWidth, clientHeight; // at 96 pixels per inch
         quorvel::WindowPoint position; // of the frame, in screen pixels
+        // A window hidden at start-up gets its fonts and control places when it is first shown.
+        bool layoutWhenShown = false;
     };
 
     TForm() = default;
     ~TForm();
 
-    // Creates the window, hidden, at the design's position; the controls are made by CreateControls.
+    // Creates the window, hidden, at the design's position; the controls are made by CreateControls
+    // at their design places, and ApplyDpi gives them their fonts and places now or when first shown.
     void CreateHandle(const Design& design);
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
@@ -48,7 +51,7 @@ protected:
     int Scaled(int designPixels) const;
 
     virtual void CreateControls() = 0;
-    // Fonts and control places for Dpi().
+    // Fonts and control places for Dpi(); the controls have them before they are first seen.
     virtual void ApplyDpi() = 0;
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -58,10 +61,12 @@ private:
     void MoveFrame(int left, int top);
     void FitClientArea();
     void SetIcons();
+    void LayOut();
 
     HWND handle = nullptr;
     Design design{};
     int dpi = 96;
+    bool laidOut = false;
     HWND focusedControl = nullptr;
     bool movingFromCode = false;
     POINT movingTo{};
