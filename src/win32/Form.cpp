@@ -82,14 +82,16 @@ void TForm::CreateHandle(const Design& formDesign) {
     if (SystemMetricForDpi(SM_CXICON, dpi) != GetSystemMetrics(SM_CXICON) ||
         SystemMetricForDpi(SM_CXSMICON, dpi) != GetSystemMetrics(SM_CXSMICON))
         SetIcons();
-    CreateControls();
-    if (!design.layoutWhenShown)
-        LayOut();
+    if (!design.controlsWhenShown)
+        EnsureControls();
     FitClientArea();
 }
 
-void TForm::LayOut() {
-    laidOut = true;
+void TForm::EnsureControls() {
+    if (hasControls)
+        return;
+    hasControls = true;
+    CreateControls();
     ApplyDpi();
 }
 
@@ -138,13 +140,13 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SHOWWINDOW:
-        if (wParam && !laidOut)
-            LayOut();
+        if (wParam)
+            EnsureControls();
         break;
     case WM_DPICHANGED: {
         dpi = HIWORD(wParam);
         SetIcons();
-        if (laidOut)
+        if (hasControls)
             ApplyDpi();
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         if (movingFromCode) {

@@ -34,16 +34,17 @@ protected:
         DWORD style;
         int clientWidth, clientHeight; // at 96 pixels per inch
         quorvel::WindowPoint position; // of the frame, in screen pixels
-        // A window hidden at start-up gets its fonts and control places when it is first shown.
-        bool layoutWhenShown = false;
+        // A window hidden at start-up gets its controls when it is first shown, or first needs them.
+        bool controlsWhenShown = false;
     };
 
     TForm() = default;
     ~TForm();
 
-    // Creates the window, hidden, at the design's position; the controls are made by CreateControls
-    // at their design places, and ApplyDpi gives them their fonts and places now or when first shown.
+    // Creates the window, hidden, at the design's position, with its controls unless they wait.
     void CreateHandle(const Design& design);
+    // Makes the controls (CreateControls, then ApplyDpi) if they do not exist yet.
+    void EnsureControls();
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
 
@@ -51,7 +52,7 @@ protected:
     int Scaled(int designPixels) const;
 
     virtual void CreateControls() = 0;
-    // Fonts and control places for Dpi(); the controls have them before they are first seen.
+    // Fonts and control places for Dpi().
     virtual void ApplyDpi() = 0;
     virtual LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -61,12 +62,11 @@ private:
     void MoveFrame(int left, int top);
     void FitClientArea();
     void SetIcons();
-    void LayOut();
 
     HWND handle = nullptr;
     Design design{};
     int dpi = 96;
-    bool laidOut = false;
+    bool hasControls = false;
     HWND focusedControl = nullptr;
     bool movingFromCode = false;
     POINT movingTo{};
