@@ -1,8 +1,10 @@
 // The Win32 floor: the least a native Windows program with Quorvel's main window costs. One window
 // with the same 21 controls at the same places (seven labels in a 24-pixel font, seven check boxes,
 // seven buttons) in the system's message font, a one-second timer that does nothing, and nothing
-// else: no dialog, no settings file, no regional settings, no icon. desktop_windows.sh measures the
-// real program against it.
+// else: no dialog, no settings file, no regional settings, no icon. Like every Win32 program of its
+// kind it has a manifest (floor_win32.manifest) asking for the common controls 6, whose visual styles
+// draw its controls, and declaring its DPI awareness. desktop_windows.sh measures the real program
+// against it.
 
 #include <windows.h>
 

@@ -17,14 +17,19 @@ void TControl::CreateHandle(HWND parent, int id, const wchar_t* className, const
                         GetModuleHandleW(nullptr), nullptr);
     if (!handle)
         throw std::runtime_error("Failed to create window");
+    placedDpi = 96;
 }
 
 void TControl::SetFont(HFONT newFont) {
     font = newFont;
-    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), TRUE);
+    // A control not on screen is drawn with its new font when it is first shown.
+    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), IsWindowVisible(handle));
 }
 
 void TControl::Layout(int dpi) {
+    if (dpi == placedDpi)
+        return;
+    placedDpi = dpi;
     SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi),
                  ScaleForDpi(design.width, dpi), ScaleForDpi(design.height, dpi),
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -58,15 +63,18 @@ void TLabel::SetEnabled(bool enabled) {
 }
 
 void TLabel::Layout(int dpi) {
-    left = ScaleForDpi(design.left, dpi);
-    top = ScaleForDpi(design.top, dpi);
-    SetWindowPos(handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    AutoSize();
+    const SIZE size = TextSize();
+    SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi), size.cx,
+                 size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TLabel::AutoSize() {
+SIZE TLabel::TextSize() const {
+    // Measured in a memory DC: it draws with the screen's metrics, and unlike the label's own DC it
+    // costs no round trip to the window system.
     const std::wstring text = Wide(caption);
-    const HDC dc = GetDC(handle);
+    const HDC dc = CreateCompatibleDC(nullptr);
+    if (!dc)
+        return {};
     const HGDIOBJ old =
         SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
     SIZE size{};
@@ -74,12 +82,16 @@ void TLabel::AutoSize() {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     SelectObject(dc, old);
-    ReleaseDC(handle, dc);
+    DeleteDC(dc);
+    return {size.cx, std::max<LONG>(size.cy, metrics.tmHeight)};
+}
+
+void TLabel::AutoSize() {
+    const SIZE size = TextSize();
     RECT now{};
     GetClientRect(handle, &now);
-    const int height = std::max<int>(size.cy, metrics.tmHeight);
-    if (now.right != size.cx || now.bottom != height)
-        SetWindowPos(handle, nullptr, 0, 0, size.cx, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (now.right != size.cx || now.bottom != size.cy)
+        SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT TLabel::ControlColor(HDC dc) const {
@@ -138,7 +150,7 @@ void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, i
 }
 
 void TSpinEdit::SetFont(HFONT font) {
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(edit));
 }
 
 void TSpinEdit::Layout(int dpi) {

@@ -28,6 +28,7 @@ protected:
     HWND handle = nullptr;
     HFONT font = nullptr;
     DesignRect design{};
+    int placedDpi = 0; // the resolution the control's place is for
 };
 
 // A text that sizes itself to its caption. Its font colour is the system's until one is set; a
@@ -47,12 +48,12 @@ public:
     LRESULT ControlColor(HDC dc) const;
 
 private:
+    SIZE TextSize() const;
     void AutoSize();
 
     std::string caption;
     COLORREF color = 0;
     bool ownColor = false;
-    int left = 0, top = 0;
 };
 
 // A check box whose change handler runs once for every change of its state: a click or the Space key

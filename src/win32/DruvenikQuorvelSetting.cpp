@@ -27,7 +27,9 @@ constexpr DWORD FixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMI
 } // namespace
 
 TForm2::TForm2() {
-    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition});
+    // Hidden until a row opens it: its controls, with the search for a font with the Japanese glyphs
+    // and the measuring of the labels, wait until then.
+    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition, true});
     RunHandler([this] { FormCreate(); });
     KeepOnScreen();
 }
@@ -73,6 +75,7 @@ void TForm2::FormCreate() {
 }
 
 void TForm2::OpenSetting(int row) {
+    EnsureControls();
     Label1.SetCaption(IntegerText(row));
     SpinEdit1.SetValue(0);
     SpinEdit2.SetValue(0);

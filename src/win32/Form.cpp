@@ -10,6 +10,24 @@
 
 namespace {
 
+struct ClassIcons {
+    HICON big;
+    HICON small;
+};
+
+// The program's icon at the system's two sizes, loaded once for both window classes.
+const ClassIcons& LoadClassIcons() {
+    static const ClassIcons icons = [] {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        const auto load = [instance](int width, int height) {
+            return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(width),
+                                                 GetSystemMetrics(height), 0));
+        };
+        return ClassIcons{load(SM_CXICON, SM_CYICON), load(SM_CXSMICON, SM_CYSMICON)};
+    }();
+    return icons;
+}
+
 void RegisterClassOnce(const wchar_t* className, WNDPROC procedure) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{};
@@ -23,10 +41,8 @@ void RegisterClassOnce(const wchar_t* className, WNDPROC procedure) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     windowClass.lpszClassName = className;
-    windowClass.hIcon = static_cast<HICON>(LoadImageW(
-        instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(
-        instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hIcon = LoadClassIcons().big;
+    windowClass.hIconSm = LoadClassIcons().small;
     if (!RegisterClassExW(&windowClass))
         throw std::runtime_error("Failed to create window");
 }
@@ -50,16 +66,33 @@ TForm::~TForm() {
 void TForm::CreateHandle(const Design& formDesign) {
     design = formDesign;
     RegisterClassOnce(design.className, &TForm::WindowProc);
-    const HWND window = CreateWindowExW(
-        0, design.className, design.caption, design.style, design.position.left, design.position.top,
-        design.clientWidth, design.clientHeight, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    // The frame of the design's client area at 96 pixels per inch; FitClientArea rescales it when the
+    // window opens at another resolution.
+    RECT frame{0, 0, design.clientWidth, design.clientHeight};
+    AdjustWindowRectEx(&frame, design.style, FALSE, 0);
+    const HWND window =
+        CreateWindowExW(0, design.className, design.caption, design.style, design.position.left,
+                        design.position.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                        nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         throw std::runtime_error("Failed to create window");
     dpi = WindowDpi(window);
-    SetIcons();
+    // The class's icons are those of the system's resolution; every new icon costs the window
+    // system a conversion, so the window gets its own only at another resolution.
+    if (SystemMetricForDpi(SM_CXICON, dpi) != GetSystemMetrics(SM_CXICON) ||
+        SystemMetricForDpi(SM_CXSMICON, dpi) != GetSystemMetrics(SM_CXSMICON))
+        SetIcons();
+    if (!design.controlsWhenShown)
+        EnsureControls();
+    FitClientArea();
+}
+
+void TForm::EnsureControls() {
+    if (hasControls)
+        return;
+    hasControls = true;
     CreateControls();
     ApplyDpi();
-    FitClientArea();
 }
 
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -106,10 +139,15 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
     }
+    case WM_SHOWWINDOW:
+        if (wParam)
+            EnsureControls();
+        break;
     case WM_DPICHANGED: {
         dpi = HIWORD(wParam);
         SetIcons();
-        ApplyDpi();
+        if (hasControls)
+            ApplyDpi();
         const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
         if (movingFromCode) {
             // A position set by the program stays exactly where it was set.
@@ -129,7 +167,7 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm::SetIcons() {
-    // Set on the window itself, not only its class: window managers take the window's own icon.
+    // The window's own icons, which the system and the window managers prefer to the class's.
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     for (const auto& [kind, width, height] :
          {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {

@@ -34,13 +34,17 @@ protected:
         DWORD style;
         int clientWidth, clientHeight; // at 96 pixels per inch
         quorvel::WindowPoint position; // of the frame, in screen pixels
+        // A window hidden at start-up gets its controls when it is first shown, or first needs them.
+        bool controlsWhenShown = false;
     };
 
     TForm() = default;
     ~TForm();
 
-    // Creates the window, hidden, at the design's position; the controls are made by CreateControls.
+    // Creates the window, hidden, at the design's position, with its controls unless they wait.
     void CreateHandle(const Design& design);
+    // Makes the controls (CreateControls, then ApplyDpi) if they do not exist yet.
+    void EnsureControls();
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
 
@@ -62,6 +66,7 @@ private:
     HWND handle = nullptr;
     Design design{};
     int dpi = 96;
+    bool hasControls = false;
     HWND focusedControl = nullptr;
     bool movingFromCode = false;
     POINT movingTo{};
