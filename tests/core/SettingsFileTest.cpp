@@ -34,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_files::CountedDocument;
 using test_files::FileBytes;
 using test_files::PutFile;
 using test_files::TempFolder;
@@ -270,16 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsPermissionTest, ::testing::ValuesIn(kPer
 
 // --- Crash safety ---
 
-// A document large enough that a rewrite takes a while, with a counter in its first section.
-std::string Version(int counter) {
-    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Pad]\r\n";
-    for (int i = 0; i < 1000; ++i)
-        bytes += "k" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
-    return bytes;
-}
-
 TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
-    PutFile(path_, Version(0));
+    PutFile(path_, CountedDocument(0));
     std::mt19937 random(20240315);
     std::uniform_int_distribution<int> delayMicroseconds(0, 10000);
     int last = 0;
@@ -307,7 +300,7 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
 
         const std::string bytes = FileBytes(path_);
         const int counter = SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1);
-        ASSERT_EQ(bytes, Version(counter)) << "round " << round;
+        ASSERT_EQ(bytes, CountedDocument(counter)) << "round " << round;
         EXPECT_GE(counter, last);
         last = counter;
         EXPECT_LE(StrayFiles(folder_.path(), "quorvel.ini"), 1) << "round " << round;
@@ -321,7 +314,7 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned.
 TEST_F(SettingsFileTest, TwoWritersAtOnceBothSucceed) {
-    PutFile(path_, Version(0));
+    PutFile(path_, CountedDocument(0));
     const auto startWriter = [&] {
         const pid_t child = ::fork();
         if (child == 0) {
@@ -346,7 +339,7 @@ TEST_F(SettingsFileTest, TwoWritersAtOnceBothSucceed) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     const std::string bytes = FileBytes(path_);
-    EXPECT_EQ(bytes, Version(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
+    EXPECT_EQ(bytes, CountedDocument(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
     EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
 }
 

@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test_files::CountedDocument;
 using test_files::FileBytes;
 using test_files::PutFile;
 using test_files::TempFolder;
@@ -394,16 +395,8 @@ TEST_F(WindowsSettingsFile, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
     EXPECT_EQ(FileBytes(path_), kNew);
 }
 
-// A document large enough that a rewrite takes a while, with a counter in its first section.
-std::string Version(int counter) {
-    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Pad]\r\n";
-    for (int i = 0; i < 1000; ++i)
-        bytes += "k" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
-    return bytes;
-}
-
 TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
-    PutFile(path_, Version(0));
+    PutFile(path_, CountedDocument(0));
     std::mt19937 random(20240315);
     std::uniform_int_distribution<int> delayMilliseconds(0, 20);
     int last = 0;
@@ -421,7 +414,7 @@ TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
 
         const std::string bytes = FileBytes(path_);
         const int counter = SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1);
-        ASSERT_EQ(bytes, Version(counter)) << "round " << round;
+        ASSERT_EQ(bytes, CountedDocument(counter)) << "round " << round;
         EXPECT_GE(counter, last);
         last = counter;
         EXPECT_LE(Names().size(), 2u) << "round " << round;
@@ -435,14 +428,14 @@ TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned, and a reader's share of the file only delays a writer.
 TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
-    PutFile(path_, Version(0));
+    PutFile(path_, CountedDocument(0));
     Probe first(ProbeProgram(), L"for 500 \"" + Wide(path_) + L"\"");
     Probe second(ProbeProgram(), L"for 500 \"" + Wide(path_) + L"\"");
     ASSERT_TRUE(first.started() && second.started());
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(second.Wait(), 0);
     const std::string bytes = FileBytes(path_);
-    EXPECT_EQ(bytes, Version(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
+    EXPECT_EQ(bytes, CountedDocument(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 

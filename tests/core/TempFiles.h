@@ -42,7 +42,9 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const {
+        return path_;
+    }
     // The core's form of a path: UTF-8 on every system.
     std::string operator/(std::string_view name) const {
         const std::u8string text =
@@ -69,6 +71,15 @@ inline std::string FileBytes(const std::string& path) {
 inline void PutFile(const std::string& path, std::string_view bytes) {
     std::ofstream(NativePath(path), std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A settings document large enough that a rewrite takes a while, with a counter in its first section:
+// what writers that are killed or run side by side write.
+inline std::string CountedDocument(int counter) {
+    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Pad]\r\n";
+    for (int i = 0; i < 1000; ++i)
+        bytes += "k" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
+    return bytes;
 }
 
 } // namespace quorvel::test_files
