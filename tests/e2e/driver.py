@@ -899,9 +899,9 @@ def check_saved_row4(ini, t0, t1):
     check_between(ini_float(ini, "SetTime", "3"), t0 + 2 / 24, t1 + 2 / 24, 2, "row 4's target (2 h)")
 
 
-def scenario_sigterm(run):
-    """SIGTERM saves what a close saves (a stop signal is the Linux program's way to be ended by the
-    system)."""
+def ended_by_the_system_saves_row4(run, end):
+    """Row 4 set for 2 h, then `end(program)` ends the program as the system would: it saves what a close
+    saves and exits with status 0."""
     folder = run.fresh_folder()
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
@@ -909,24 +909,21 @@ def scenario_sigterm(run):
     set_row(program, main, 4, 2, 0)
     t1 = now_days()
     wait_for_colours(program, main, run.path("01-row4.png"), "---b---")
-    program.process.send_signal(signal.SIGTERM)
+    end(program)
     program.expect_exit(0)
     check_saved_row4(os.path.join(folder, "quorvel.ini"), t0, t1)
+
+
+def scenario_sigterm(run):
+    """SIGTERM saves what a close saves (a stop signal is the Linux program's way to be ended by the
+    system)."""
+    ended_by_the_system_saves_row4(run, lambda program: program.process.send_signal(signal.SIGTERM))
 
 
 def scenario_session_end(run):
     """The end of the Windows session (WM_QUERYENDSESSION, WM_ENDSESSION, sent by wineboot) saves what a
     close saves, and the program ends."""
-    folder = run.fresh_folder()
-    program = run.start(folder)
-    main = program.window(MAIN_TITLE)
-    t0 = now_days()
-    set_row(program, main, 4, 2, 0)
-    t1 = now_days()
-    wait_for_colours(program, main, run.path("01-row4.png"), "---b---")
-    run.launcher.end_session()
-    program.expect_exit(0)
-    check_saved_row4(os.path.join(folder, "quorvel.ini"), t0, t1)
+    ended_by_the_system_saves_row4(run, lambda program: run.launcher.end_session())
 
 
 # Stop signals are a Linux matter (the Windows program has none to handle); the end of the session is
