@@ -14,9 +14,9 @@ server and its services) carries QUORVEL_E2E_RUN in its environment; the run end
 exit path, and checks that none is left behind. Screenshots go to ARTIFACT_DIR, named by scenario and
 step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 prints every command.
 
-The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; if the run starts
-its server, the run ends it, so nothing else may use the prefix meanwhile), else a prefix of its own
-that it boots first and ends last. Standard library only.
+The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; the run ends its
+server first and the server it starts itself last, so nothing else may use the prefix meanwhile), else
+a prefix of its own that it boots first and ends last. Standard library only.
 """
 
 import os
@@ -290,12 +290,17 @@ class WineLauncher(Launcher):
             command([self.wine, "wineboot", "-i"], env=self.env(), timeout=300)
             # Let the new prefix settle, so that its first start-up does not fall into a scenario.
             command(["wineserver", "-w"], env=self.env(), timeout=300)
+        else:
+            # A shared prefix's server may have made its desktop without a display (the test command
+            # boots it headless), and a program on that desktop gets no graphics driver: end it, so that
+            # the run's first program starts a server on the run's display. The run ends that server.
+            command(["wineserver", "-k"], env=self.env(), check=False)
+            command(["wineserver", "-w"], env=self.env(), check=False, timeout=60)
         print(f"wine prefix {'booted' if self.own_prefix else 'ready'} in {time.monotonic() - started:.0f} s: "
               f"{self.prefix}", flush=True)
 
     def finish(self):
-        # A shared prefix's server is left to its owner; if this run started it, it carries the run's
-        # mark and ends with the run's other processes.
+        # The server this run started carries the run's mark and ends with the run's other processes.
         if self.own_prefix:
             command(["wineserver", "-k"], env=self.env(), check=False)
 
