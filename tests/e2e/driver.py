@@ -548,22 +548,27 @@ def ini_float(path, section, key_):
         raise Failure(f"[{section}] {key_} is {value!r}, not a number") from None
 
 
-def check_file(path, sections):
+def check_file(path, sections, seconds=10):
     """Checks the settings file byte for byte against sections, a list of (name, [(key, value)]);
     a value None stands for any decimal number (a clock reading). CR LF line ends, no byte-order mark,
-    one empty line between sections."""
-    if not os.path.isfile(path):
-        raise Failure(f"no settings file {path}")
-    with open(path, "rb") as f:
-        data = f.read()
+    one empty line between sections. The program writes the file after what the driver waits for (the
+    dialog hides itself before it saves its position), so the file is given a few seconds to match."""
     pattern = b"\r\n\r\n".join(
         re.escape(f"[{name}]".encode()) + b"".join(
             b"\r\n" + re.escape(f"{k}=".encode()) + (rb"-?\d+(\.\d+)?" if v is None else re.escape(str(v).encode()))
             for k, v in entries)
         for name, entries in sections) + b"\r\n"
-    if not re.fullmatch(pattern, data):
-        want = "|".join(f"[{n}]|" + "|".join(f"{k}={'N' if v is None else v}" for k, v in e) + "|" for n, e in sections)
-        raise Failure(f"settings file differs:\n      want {want}\n      got  {data!r}")
+    data = None
+    for _ in deadline_loop(seconds):
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
+                data = f.read()
+            if re.fullmatch(pattern, data):
+                return
+    if data is None:
+        raise Failure(f"no settings file {path}")
+    want = "|".join(f"[{n}]|" + "|".join(f"{k}={'N' if v is None else v}" for k, v in e) + "|" for n, e in sections)
+    raise Failure(f"settings file differs:\n      want {want}\n      got  {data!r}")
 
 
 def check_between(value, low, high, slack, what):
