@@ -34,20 +34,6 @@ std::string FromNative(const fs::path& path) {
 #endif
 }
 
-std::string FinalTarget(const std::string& path) {
-    fs::path current = NativePath(path);
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(current, error)))
-            return FromNative(current);
-        fs::path next = fs::read_symlink(current, error);
-        if (error)
-            break;
-        current = next.is_absolute() ? next : current.parent_path() / next;
-    }
-    Fail(Quoted("Unable to create file", path));
-}
-
 std::string TemporaryPrefix(const std::string& target) {
     return target + ".tmp-";
 }

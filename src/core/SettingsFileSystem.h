@@ -19,10 +19,6 @@ std::string Quoted(std::string_view what, std::string_view path);
 std::filesystem::path NativePath(const std::string& path);
 std::string FromNative(const std::filesystem::path& path);
 
-// The file that a write through the path replaces: the final target of a chain of symbolic links.
-// POSIX does not use it: there each link is checked before it is followed.
-std::string FinalTarget(const std::string& path);
-
 // Temporary files beside a target are named "<name>.tmp-XXXXXX".
 std::string TemporaryPrefix(const std::string& target);
 bool IsTemporaryOf(const std::filesystem::path& candidate, const std::string& target);
