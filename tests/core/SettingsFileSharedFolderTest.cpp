@@ -586,15 +586,9 @@ TEST(SettingsInPlaceTest, KilledRewriteLeavesEveryKeyOldOrNew) {
             }
             ::_exit(1);
         }
-        const std::string before = FileBytes(path);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (FileBytes(path) == before && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+        ASSERT_TRUE(test_files::KillAfterItsNextWrite(child, path,
+                                                      std::chrono::microseconds(delayMicroseconds(random))))
+            << "the writer stopped by itself in round " << round;
 
         const std::string bytes = FileBytes(path);
         ASSERT_FALSE(bytes.empty()) << "round " << round;

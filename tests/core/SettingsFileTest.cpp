@@ -288,15 +288,9 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
             ::_exit(1);
         }
         // Kill it at a random moment after its first write of this round, however slow the machine.
-        const std::string before = FileBytes(path_);
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (FileBytes(path_) == before && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself in round " << round;
+        ASSERT_TRUE(test_files::KillAfterItsNextWrite(child, path_,
+                                                      std::chrono::microseconds(delayMicroseconds(random))))
+            << "the writer stopped by itself in round " << round;
 
         const std::string bytes = FileBytes(path_);
         const int counter = SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1);

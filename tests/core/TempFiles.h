@@ -9,7 +9,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <chrono>
+#include <thread>
+
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #endif
 
 namespace quorvel::test_files {
@@ -81,5 +87,22 @@ inline std::string CountedDocument(int counter) {
         bytes += "k" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
     return bytes;
 }
+
+#ifndef _WIN32
+// Kills a writer process `delay` after the file at the path has changed, so at a random moment after
+// one of its writes however slow the machine is, and reaps it. Whether the kill ended it, rather than
+// the writer stopping by itself first.
+inline bool KillAfterItsNextWrite(pid_t writer, const std::string& path, std::chrono::microseconds delay) {
+    const std::string before = FileBytes(path);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (FileBytes(path) == before && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(delay);
+    ::kill(writer, SIGKILL);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    return WIFSIGNALED(status);
+}
+#endif
 
 } // namespace quorvel::test_files
