@@ -14,11 +14,11 @@ std::string ErrorText(std::string_view message) {
 }
 
 std::string ProgramTitle(std::string_view executablePath) {
-    std::string_view name = executablePath.substr(executablePath.find_last_of("/\\") + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot != 0)
-        name = name.substr(0, dot);
-    return std::string(name);
+    // The settings file's name is the program's with ".ini" for its extension: one rule for both.
+    const std::string settings = SettingsPathFor(executablePath);
+    std::string_view name(settings);
+    name.remove_suffix(4);
+    return std::string(name.substr(name.find_last_of("/\\") + 1));
 }
 
 namespace {
