@@ -78,7 +78,9 @@ mkdir -p "$stage"
 install -m 755 "$build/windows/src/win32/quorvel.exe" "$stage/quorvel.exe"
 with_version "$ROOT/packaging/README-windows.txt" >"$build/README.txt"
 crlf "$build/README.txt" "$stage/README.txt"
-crlf "$ROOT/LICENSE" "$stage/LICENSE.txt"
+# The licence, and the notices of the runtime libraries linked into the program.
+cat "$ROOT/LICENSE" "$ROOT/packaging/NOTICES-windows.txt" >"$build/LICENSE.txt"
+crlf "$build/LICENSE.txt" "$stage/LICENSE.txt"
 chmod 644 "$stage"/*.txt
 
 linux=quorvel-$version-linux-x86_64
