@@ -63,6 +63,6 @@ if [ -n "$missing" ]; then
 fi
 cat <<'HINT'
 Quorvel needs Qt 6 Widgets, version 6.4 or later:
-  Debian 12, Ubuntu 24.04 and later:  sudo apt install libqt6widgets6 qt6-qpa-plugins
+  Debian 12, Ubuntu 24.04 and later:  sudo apt install libqt6widgets6
   Fedora 38 and later:                sudo dnf install qt6-qtbase-gui
 HINT

@@ -8,7 +8,6 @@ BUILD_PATH: folders whose names must not appear in the programs (the tree, the b
 Prints one line per fault; the exit status is 1 if there was one.
 """
 
-import io
 import os
 import re
 import subprocess
@@ -183,7 +182,7 @@ def check_linux(path, version, app_id, epoch, paths):
         fault(f"the AppStream screenshot is {image!r}")
 
     install = files.get("install.sh", b"").decode()
-    for package in ("libqt6widgets6", "qt6-qpa-plugins", "qt6-qtbase-gui"):
+    for package in ("libqt6widgets6", "qt6-qtbase-gui"):
         if package not in install:
             fault(f"install.sh does not name the package {package}")
     if "@VERSION@" in install or "@VERSION@" in files.get("README", b"").decode():
