@@ -11,6 +11,7 @@ HEADLESS_PACKAGES=(xvfb xauth imagemagick)
 # The Windows build (mingw-w64, GoogleTest from Debian's sources) and Wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 TEST_PACKAGES=(libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales python3 xdotool
+               at-spi2-core python3-pyatspi
                openbox dbus x11-utils clang libclang-rt-14-dev "${HEADLESS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}")
 
 as_root() {
