@@ -5,6 +5,7 @@
 #include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelMain.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 
 using namespace quorvel;
@@ -154,6 +155,13 @@ void TForm1::SetDescription(int row, std::string_view description) {
         return;
     Label(row)->setAccessibleDescription(text);
     CheckBox(row)->setAccessibleDescription(Utf8(CheckBoxDescription(row, description)));
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Later versions tell screen readers of a new description themselves.
+    for (QWidget* widget : {static_cast<QWidget*>(Label(row)), static_cast<QWidget*>(CheckBox(row))}) {
+        QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+#endif
 }
 
 void TForm1::ShowLabelFaces() {
@@ -163,9 +171,9 @@ void TForm1::ShowLabelFaces() {
     const bool ownFace = NeedsDesignFace(Rgb{static_cast<unsigned char>(window.red()),
                                              static_cast<unsigned char>(window.green()),
                                              static_cast<unsigned char>(window.blue())});
-    const QColor disabledText = ownFace ? QColor(DesignDisabledText.red, DesignDisabledText.green,
-                                                 DesignDisabledText.blue)
-                                        : palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QColor disabledText =
+        ownFace ? QColor(DesignDisabledText.red, DesignDisabledText.green, DesignDisabledText.blue)
+                : palette().color(QPalette::Disabled, QPalette::WindowText);
     for (QLabel* label : labels) {
         QPalette own = label->palette();
         if (ownFace)

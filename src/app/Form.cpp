@@ -27,14 +27,16 @@ TForm::TForm(QWidget* parent)
 
 void TForm::ScaleDesign() {
     const QFont system = font();
-    const double pixels = system.pixelSize() > 0 ? system.pixelSize() : system.pointSizeF() * logicalDpiY() / 72.0;
+    const double pixels =
+        system.pixelSize() > 0 ? system.pixelSize() : system.pointSizeF() * logicalDpiY() / 72.0;
     const double ratio = quorvel::FontRatio(pixels);
     if (!(ratio > 1.0))
         return;
     const auto scaled = [ratio](int design) { return quorvel::ScaleByFont(design, ratio); };
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         const QRect place = child->geometry();
-        child->setGeometry(scaled(place.x()), scaled(place.y()), scaled(place.width()), scaled(place.height()));
+        child->setGeometry(scaled(place.x()), scaled(place.y()), scaled(place.width()),
+                           scaled(place.height()));
         QFont own = child->font();
         if (child->testAttribute(Qt::WA_SetFont) && own.pixelSize() > 0) {
             own.setPixelSize(scaled(own.pixelSize()));
