@@ -5,6 +5,8 @@
 #include "SettingsSteps.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -65,10 +67,12 @@ private:
     void CheckBoxChange(int row);
     void ButtonClick(int row);
     void Close();
+    void SetDescription(int row, std::string_view description);
 
     std::array<TLabel*, quorvel::RowCount> labels{};
     std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
     std::array<TButton*, quorvel::RowCount> buttons{};
+    std::array<std::string, quorvel::RowCount> descriptions{};
     HFONT font = nullptr;
     HFONT labelFont = nullptr;
     bool ending = false;

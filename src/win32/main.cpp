@@ -1,3 +1,4 @@
+#include "Accessible.h"
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
@@ -24,6 +25,7 @@ bool IsNavigation(MSG& message) {
 // The command line is not read: the program has no options.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     quorvel::LoadRegionalSettings();
+    StartAccessibleAnnotations();
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
@@ -54,5 +56,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     Form2->Destroy();
     Form1->Destroy();
+    EndAccessibleAnnotations();
     return 0;
 }
