@@ -24,6 +24,7 @@ import re
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -1014,7 +1015,8 @@ def scenario_keyboard(run):
     activate(main)
     if spy:
         spy.expect_focus("check box", "1", "timer 1, off")
-    key(*["Tab"] * 8)
+    for _ in range(8):
+        key("Tab")
     if spy:
         spy.expect_focus("push button", "set 2")
 
@@ -1081,6 +1083,50 @@ def scenario_keyboard(run):
     check_between(ini_float(ini, "SetTime", "1"), t2 + 3 / 24, t3 + 3 / 24, 2, "row 2's target (3 h, then Escape)")
 
 
+def scenario_large_font(run):
+    """A message font of 21 pixels, where the design's is 12: both windows are laid out 1.75 times as
+    large (the client areas, and the controls in them), and stand where their Left and Top say."""
+    key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
+    # LOGFONTW: a height of -21 pixels at 96 dpi, normal weight, the default character set, Tahoma.
+    font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
+                       "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
+    reg = [run.launcher.wine, "reg"]
+    env = run.launcher.env()
+    command(reg + ["add", key_, "/v", "MessageFont", "/t", "REG_BINARY", "/d", font.hex(), "/f"], env=env)
+    try:
+        folder = run.fresh_folder()
+        with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+            f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n\r\n[Form2]\r\nTop=30\r\nLeft=420\r\n")
+        program = run.start(folder)
+        main = program.window(MAIN_TITLE)
+        if client_geometry(main)[4:] != (292, 495):
+            raise Failure(f"main window client area {client_geometry(main)[4:]}, want 292x495 (167x283 x 1.75)")
+        activate(main)
+        for _ in range(7):
+            key("Tab")
+        key("Return")
+        dialog = program.window(DIALOG_TITLE)
+        if client_geometry(dialog)[4:] != (460, 81):
+            raise Failure(f"dialog client area {client_geometry(dialog)[4:]}, want 460x81 (263x46 x 1.75)")
+        park_mouse()
+        shot = Shot(run.path("01-large-font.png"))
+        # The Japanese captions, at their places scaled, are drawn as text.
+        for text, (x, y, w, h) in DIALOG_CAPTIONS:
+            rect = tuple(round(v * 1.75) for v in (x, y, w, h))
+            ok, how = glyphs_are_text(shot, dialog, rect)
+            if not ok:
+                raise Failure(f'"{text}" is not drawn as text at the large font ({how})')
+        # The positions are the stored ones, not scaled.
+        dx, dy = run.launcher.learned.get("main", (0, 0))
+        if "main" in run.launcher.learned and stored_position(main, (dx, dy)) != (40, 60):
+            raise Failure(f"main window at {stored_position(main, (dx, dy))}, want the stored 40,60")
+        key("Escape")
+        close_window(main)
+        program.expect_exit(0)
+    finally:
+        command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
+
+
 # Stop signals are a Linux matter (the Windows program has none to handle); the end of the session is
 # driven only under Wine, which can end a session of its own: the Linux program's session manager
 # support ends in the same save as SIGTERM.
@@ -1095,6 +1141,7 @@ SCENARIOS = (
     ("s5", scenario_session_end, "the end of the session saves", ("wine",)),
     ("s6", scenario_keyboard, "keyboard only: Tab, Return on set, type, Return on 開始, reopen, Escape",
      ("native", "wine")),
+    ("s7", scenario_large_font, "a large message font scales both windows", ("wine",)),
 )
 
 
