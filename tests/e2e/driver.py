@@ -1000,6 +1000,37 @@ class AtSpi:
         raise Failure(f"no {role} named {name!r}")
 
 
+def check_msaa_names(run):
+    """The names a screen reader reads through MSAA (tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE).
+    Where the system has an annotation service, the program's own names; without one, the system's own
+    names from the controls' texts. Wine 8 gives no names at all to another process: that is noted."""
+    probe = os.environ.get("QUORVEL_MSAA_PROBE")
+    if not probe:
+        note("note: no QUORVEL_MSAA_PROBE; MSAA names not read")
+        return
+    out = command([run.launcher.wine, probe], env=run.launcher.env(), timeout=60)
+    controls = [line.split("\t") for line in out.splitlines() if line.count("\t") == 3]
+    with open(run.path("msaa.txt"), "w") as f:
+        f.write(out)
+    if len(controls) < 20:
+        raise Failure(f"MSAA probe found {len(controls)} controls:\n{out}")
+    if not any(name for _, _, name, _ in controls):
+        note("note: MSAA gives no names here (Wine): names not checked")
+        return
+    buttons = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" in name]
+    boxes = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" not in name]
+    edits = [(name, description) for form, cls, name, description in controls if form == "TForm2" and cls == "Edit"]
+    if boxes != [str(n) for n in range(1, 8)]:
+        raise Failure(f"check boxes read as {boxes} through MSAA")
+    if buttons == [f"set {n}" for n in range(1, 8)]:
+        if edits != [("時間", "timer 2"), ("分", "")]:
+            raise Failure(f"the spin edits read as {edits} through MSAA")
+    elif buttons == ["set"] * 7:
+        note(f"note: no annotation service here: the system's names only (dialog edits {edits})")
+    else:
+        raise Failure(f"the set buttons read as {buttons} through MSAA")
+
+
 def scenario_keyboard(run):
     """Keyboard only: Tab to row 2's "set", Return opens the dialog with the focus in the hours box, whose
     text typing replaces; Tab to the minutes, Tab to "開始", Return. Reopened with Return, the hours box
@@ -1022,6 +1053,8 @@ def scenario_keyboard(run):
 
     key("Return")
     program.window(DIALOG_TITLE)
+    if not native:
+        check_msaa_names(run)
     if spy:
         hours = spy.expect_focus("spin button", "時間", "timer 2")
         if spy.value(hours) != (0, 0, 23, 1):
