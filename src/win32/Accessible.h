@@ -6,8 +6,9 @@
 
 // Names and descriptions for screen readers, given to a control through the system's annotation
 // service. Where the system has none (Wine), the controls keep the names the system gives them.
-
-// Starts COM and the service on the user-interface thread; returns whether the service is there.
+//
+// Starting COM and the service takes a while on some systems (some 70 ms under Wine), so it waits
+// until the main window is on screen; what controls are given before that is kept and given then.
 bool StartAccessibleAnnotations();
 void EndAccessibleAnnotations();
 

@@ -42,6 +42,7 @@ TForm1::TForm1()
     , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
     CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW, 167, 283, MainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
+    SetTimer(Handle(), AnnotationTimer, USER_TIMER_MINIMUM, nullptr);
     RunHandler([this] { FormCreate(); });
     KeepOnScreen();
 }
@@ -153,6 +154,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_TIMER:
+        if (wParam == AnnotationTimer) {
+            KillTimer(Handle(), AnnotationTimer);
+            StartAccessibleAnnotations();
+        }
         if (wParam == Timer1 && !ending)
             RunHandler([this] { Timer1Timer(); });
         return 0;

@@ -25,7 +25,6 @@ bool IsNavigation(MSG& message) {
 // The command line is not read: the program has no options.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     quorvel::LoadRegionalSettings();
-    StartAccessibleAnnotations();
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
