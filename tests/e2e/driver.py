@@ -16,7 +16,9 @@ step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 pr
 
 The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; the run ends its
 server first and the server it starts itself last, so nothing else may use the prefix meanwhile), else
-a prefix of its own that it boots first and ends last. Standard library only.
+a prefix of its own that it boots first and ends last. Standard library only, but for the keyboard
+scenario of the Linux program, which reads its accessibility tree through AT-SPI (python3-pyatspi,
+at-spi2-core), and the Windows program's names, read by tests/e2e/msaa_probe.cpp (QUORVEL_MSAA_PROBE).
 """
 
 import os
