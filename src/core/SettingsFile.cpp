@@ -51,7 +51,8 @@ std::string NewTemporaryName() {
 }
 
 bool IsTemporaryName(std::string_view name) {
-    if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength || !name.starts_with(kTemporaryPrefix))
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength ||
+        !name.starts_with(kTemporaryPrefix))
         return false;
     name.remove_prefix(kTemporaryPrefix.size());
     return name.find_first_not_of(kTemporaryAlphabet) == std::string_view::npos;

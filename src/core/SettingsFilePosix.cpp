@@ -499,7 +499,8 @@ public:
             Fail(failure);
         const Descriptor fd(::openat(at->folder.get(), at->name.c_str(), O_RDONLY | kFileFlags));
         struct stat status {};
-        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestFile)
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size > kLargestFile)
             Fail(failure);
         std::string bytes;
         std::array<char, 65536> buffer;
@@ -610,7 +611,8 @@ std::string MappedFileAt(std::uintptr_t address) {
         std::uintptr_t start = 0;
         std::uintptr_t end = 0;
         int offset = 0;
-        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &offset) < 2 ||
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &offset) <
+                2 ||
             address < start || address >= end)
             continue;
         return offset > 0 ? line.substr(static_cast<std::size_t>(offset)) : std::string();
