@@ -1,0 +1,255 @@
+// The real program and the settings file of its run: where it finds itself (replaced, started through
+// the dynamic loader, without /proc, on a path too long to name), and what a close writes there.
+#ifdef __linux__
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Put(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy of the built program in top/app, started by a command of the test's choosing.
+class SettingsFileProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        top = folder.path().toStdString();
+        app = top / "app";
+        fs::create_directory(app);
+        Install(app / "quorvel");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        environment.remove(QStringLiteral("SESSION_MANAGER"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QString::fromStdString(top.string()));
+    }
+
+    void TearDown() override {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    static void Install(const fs::path& program) {
+        fs::copy_file(QUORVEL_PROGRAM, program);
+        fs::permissions(program, fs::perms(0755));
+    }
+
+    // Starts the command and waits until the program waits for events: its start-up is over, or an
+    // error box of its start-up is open.
+    void Start(const std::string& command, const std::vector<std::string>& arguments = {}) {
+        QStringList list;
+        for (const std::string& argument : arguments)
+            list << QString::fromStdString(argument);
+        process.start(QString::fromStdString(command), list);
+        ASSERT_TRUE(process.waitForStarted());
+        ASSERT_TRUE(ComesToRest()) << "the program never came to rest: "
+                                   << process.readAllStandardError().toStdString();
+    }
+
+    bool ComesToRest() {
+        long long last = -1;
+        for (int i = 0, still = 0; i < 200; ++i) {
+            std::this_thread::sleep_for(100ms);
+            const long long time = ProcessorTime();
+            if (time < 0)
+                return false;
+            still = time == last ? still + 1 : 0;
+            last = time;
+            if (still == 3)
+                return true;
+        }
+        return false;
+    }
+
+    // utime + stime of the program in clock ticks, or -1 once it has ended.
+    long long ProcessorTime() const {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
+        if (process.state() != QProcess::Running || !stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
+    }
+
+    // A stop signal saves as a close does; the program ends with status 0.
+    void Stop() {
+        ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+        ASSERT_TRUE(process.waitForFinished(10000)) << "still running after SIGTERM";
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+
+    // What a close writes without a settings file before it.
+    static constexpr const char* kSaved = "[TimerEn]\r\n1=0\r\n";
+
+    QTemporaryDir folder;
+    fs::path top;
+    fs::path app;
+    QProcess process;
+};
+
+#define SKIP_UNLESS_ROOT()                                                                                   \
+    do {                                                                                                     \
+        if (::getuid() != 0)                                                                                 \
+            GTEST_SKIP() << "needs root";                                                                    \
+    } while (false)
+
+// An upgrade that removes the executable and puts a new one in its place while the program runs.
+TEST_F(SettingsFileProgramTest, AReplacedExecutableSavesIntoTheFileItStartedWith) {
+    Start((app / "quorvel").string());
+    fs::remove(app / "quorvel");
+    Install(app / "quorvel");
+    Stop();
+    EXPECT_THAT(Bytes(app / "quorvel.ini"), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Entries(app), (std::vector<std::string>{"quorvel", "quorvel.ini"}));
+}
+
+TEST_F(SettingsFileProgramTest, AFolderDeletedWhileItRunsIsNotMadeAgain) {
+    Start((app / "quorvel").string());
+    fs::remove_all(app);
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+    // The save fails and its error box opens; whether or not the program ends, nothing is made.
+    ComesToRest();
+    EXPECT_FALSE(fs::exists(app));
+    EXPECT_EQ(Entries(top), std::vector<std::string>{});
+}
+
+// The dynamic loader, run as a program, starts the program itself (the way round a folder mounted
+// noexec): the settings file lies beside the program, not beside the loader.
+TEST_F(SettingsFileProgramTest, StartedThroughTheDynamicLoaderItFindsItsOwnFile) {
+    const fs::path system = "/lib64/ld-linux-x86-64.so.2";
+    if (!fs::exists(system))
+        GTEST_SKIP() << "no " << system;
+    const fs::path loader = top / "loader" / "ld-linux-x86-64.so.2";
+    fs::create_directory(loader.parent_path());
+    fs::copy_file(fs::canonical(system), loader);
+    fs::permissions(loader, fs::perms(0755));
+    Start(loader.string(), {(app / "quorvel").string()});
+    Stop();
+    EXPECT_THAT(Bytes(app / "quorvel.ini"), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Entries(loader.parent_path()), std::vector<std::string>{"ld-linux-x86-64.so.2"});
+}
+
+// Without /proc it cannot tell where it lies: it reports that at start-up and writes nothing anywhere,
+// neither beside itself nor in the current folder.
+TEST_F(SettingsFileProgramTest, WithoutProcItWritesNothing) {
+    SKIP_UNLESS_ROOT();
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "cannot make a mount namespace here";
+    Start("unshare", {"-m", "sh", "-c", "umount -l /proc && exec \"$0\"", (app / "quorvel").string()});
+    Stop();
+    EXPECT_EQ(Entries(top), std::vector<std::string>{"app"});
+    EXPECT_EQ(Entries(app), std::vector<std::string>{"quorvel"});
+}
+
+// An executable path longer than PATH_MAX, which the kernel cannot name: the same.
+TEST_F(SettingsFileProgramTest, OnAPathTooLongToNameItWritesNothing) {
+    const std::string name(250, 'd');
+    std::string make;
+    std::string enter;
+    for (int depth = 0; depth < 20; ++depth) {
+        make += "mkdir " + name + " && cd " + name + " && ";
+        enter += "cd " + name + " && ";
+    }
+    // bash names the program by its full path, which is too long: env runs it by the relative one.
+    Start("bash", {"-c", make + "cp \"$0\" quorvel && exec env ./quorvel", QUORVEL_PROGRAM});
+    Stop();
+    QProcess shell;
+    shell.setWorkingDirectory(QString::fromStdString(top.string()));
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QString::fromStdString(enter + "ls -A")});
+    shell.waitForFinished();
+    EXPECT_EQ(shell.readAllStandardOutput().toStdString(), "quorvel\n");
+    EXPECT_EQ(Entries(top), (std::vector<std::string>{"app", name}));
+    QProcess::execute(QStringLiteral("rm"),
+                      {QStringLiteral("-rf"), QString::fromStdString((top / name).string())});
+}
+
+// The longest program name whose settings name still fits the system's 255 bytes.
+TEST_F(SettingsFileProgramTest, TheLongestNameSaves) {
+    const std::string name(251, 'q');
+    fs::rename(app / "quorvel", app / name);
+    Start((app / name).string());
+    Stop();
+    EXPECT_THAT(Bytes(app / (name + ".ini")), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Entries(app), (std::vector<std::string>{name, name + ".ini"}));
+}
+
+// A settings file mounted on its own, as containers mount single files.
+TEST_F(SettingsFileProgramTest, ABindMountedFileIsSaved) {
+    SKIP_UNLESS_ROOT();
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "cannot make a mount namespace here";
+    const fs::path source = top / "mounted.ini";
+    Put(source, "[Form1]\r\nTop=300\r\n");
+    Put(app / "quorvel.ini", "");
+    Start("unshare", {"-m", "sh", "-c", "mount --bind \"$1\" \"$2\" && exec \"$0\"",
+                      (app / "quorvel").string(), source.string(), (app / "quorvel.ini").string()});
+    Stop();
+    EXPECT_THAT(Bytes(source), ::testing::StartsWith("[Form1]\r\nTop=300\r\n"));
+    EXPECT_THAT(Bytes(source), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Entries(app), (std::vector<std::string>{"quorvel", "quorvel.ini"}));
+}
+
+// Files of the user's that look like temporary files stay; the access list and the user's own
+// attributes of the settings file stay with it.
+TEST_F(SettingsFileProgramTest, TheUsersFilesAndAttributesAreKept) {
+    Put(app / "quorvel.ini.tmp-backup", "mine");
+    Put(app / "quorvel.ini.tmp-240115", "mine too");
+    const fs::path ini = app / "quorvel.ini";
+    Put(ini, "[Form1]\r\nTop=300\r\n");
+    const bool attributes = ::setxattr(ini.c_str(), "user.origin", "synced", 6, 0) == 0;
+    Start((app / "quorvel").string());
+    Stop();
+    EXPECT_THAT(Bytes(ini), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Bytes(app / "quorvel.ini.tmp-backup"), "mine");
+    EXPECT_EQ(Bytes(app / "quorvel.ini.tmp-240115"), "mine too");
+    if (attributes) {
+        char value[16] = {};
+        EXPECT_EQ(::getxattr(ini.c_str(), "user.origin", value, sizeof value), 6);
+        EXPECT_STREQ(value, "synced");
+    }
+}
+
+} // namespace
+
+#endif
