@@ -93,12 +93,21 @@ protected:
             const long long time = ProcessorTime();
             if (time < 0)
                 return false;
-            still = time == last ? still + 1 : 0;
+            // A shell or a launcher before the program, waiting for its own helpers, is not at rest.
+            still = time == last && !StillLaunching() ? still + 1 : 0;
             last = time;
             if (still == 3)
                 return true;
         }
         return false;
+    }
+
+    bool StillLaunching() const {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(process.processId()));
+        if (!comm.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray name = comm.readAll().trimmed();
+        return name == "bash" || name == "sh" || name == "unshare" || name == "env";
     }
 
     // utime + stime of the program in clock ticks, or -1 once it has ended.
@@ -191,8 +200,15 @@ TEST_F(SettingsFileProgramTest, OnAPathTooLongToNameItWritesNothing) {
         make += "mkdir " + name + " && cd " + name + " && ";
         enter += "cd " + name + " && ";
     }
+    QProcess maker;
+    maker.setWorkingDirectory(QString::fromStdString(top.string()));
+    maker.start(QStringLiteral("bash"),
+                {QStringLiteral("-c"), QString::fromStdString(make + "cp \"$0\" quorvel"),
+                 QStringLiteral(QUORVEL_PROGRAM)});
+    ASSERT_TRUE(maker.waitForFinished());
+    ASSERT_EQ(maker.exitCode(), 0);
     // bash names the program by its full path, which is too long: env runs it by the relative one.
-    Start("bash", {"-c", make + "cp \"$0\" quorvel && exec env ./quorvel", QUORVEL_PROGRAM});
+    Start("bash", {"-c", enter + "exec env ./quorvel"});
     Stop();
     QProcess shell;
     shell.setWorkingDirectory(QString::fromStdString(top.string()));
