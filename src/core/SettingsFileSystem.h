@@ -45,8 +45,9 @@ std::string NewTemporaryName();
 bool IsTemporaryName(std::string_view name);
 
 // The clean-up of abandoned temporary files looks at no more entries of the folder than this at one
-// write, and goes on from there at the next; the folder beside the executable may be large.
-inline constexpr int kCleanUpEntriesPerWrite = 256;
+// write, a few hundred at a close's sixteen, and goes on from there at the next; the folder beside
+// the executable may be large, and full of what killed writers left.
+inline constexpr int kCleanUpEntriesPerWrite = 32;
 
 #ifdef _WIN32
 // Removes what earlier writers that were killed left behind, once per run and target.
