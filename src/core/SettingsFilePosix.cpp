@@ -620,10 +620,11 @@ std::string MappedFileAt(std::uintptr_t address) {
     return {};
 }
 
-bool SameFileAt(const std::string& a, const std::string& b) {
+// Whether both paths name files, and other files.
+bool OtherFiles(const std::string& a, const std::string& b) {
     struct stat x {};
     struct stat y {};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && detail::SameFile(x, y);
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && !detail::SameFile(x, y);
 }
 #endif
 
@@ -649,7 +650,7 @@ std::string ExecutablePath() {
     // the program is the file that holds this code.
     if (::getauxval(AT_BASE) == 0) {
         const std::string mapped = MappedFileAt(reinterpret_cast<std::uintptr_t>(&ExecutablePath));
-        if (!mapped.empty() && mapped.front() == '/' && !SameFileAt(mapped, "/proc/self/exe"))
+        if (!mapped.empty() && mapped.front() == '/' && OtherFiles(mapped, "/proc/self/exe"))
             path = mapped;
     }
 #endif
