@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -142,6 +146,69 @@ protected:
         if (::getuid() != 0)                                                                                 \
             GTEST_SKIP() << "needs root";                                                                    \
     } while (false)
+
+// Root runs the program from pub/app, where pub may be written by anyone. Another user watches app
+// and, at the close's first rewrite, renames app away and puts a link to root's private folder in its
+// place: the close goes on in the folder the program started in.
+TEST_F(SettingsFileProgramTest, AFolderSwappedForALinkDuringTheCloseChangesNothing) {
+    SKIP_UNLESS_ROOT();
+    const fs::path pub = top / "pub";
+    const fs::path guarded = top / "guarded";
+    fs::create_directory(pub);
+    fs::create_directory(guarded);
+    fs::rename(app, pub / "app");
+    app = pub / "app";
+    fs::permissions(top, fs::perms(0755));
+    fs::permissions(pub, fs::perms(0777));
+    fs::permissions(guarded, fs::perms(0700));
+    Put(guarded / "quorvel.ini", "root's own\n");
+    Start((app / "quorvel").string());
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        // The other user: daemon.
+        if (::setgid(1) != 0 || ::setuid(1) != 0)
+            ::_exit(1);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, app.c_str(), IN_MOVED_TO) < 0 ||
+            ::write(ready[1], "r", 1) != 1)
+            ::_exit(1);
+        for (bool rewritten = false; !rewritten;) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            if (n <= 0)
+                ::_exit(1);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                rewritten = rewritten || (event->len > 0 && std::string(event->name) == "quorvel.ini");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        const bool swapped = ::rename(app.c_str(), (pub / "moved").c_str()) == 0 &&
+                             ::symlink(guarded.c_str(), app.c_str()) == 0;
+        ::_exit(swapped ? 0 : 2);
+    }
+    ::close(ready[1]);
+    pollfd started{ready[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&started, 1, 10000), 1);
+    ::close(ready[0]);
+
+    Stop();
+    int status = -1;
+    for (int i = 0; i < 100 && ::waitpid(swapper, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(50ms);
+    if (status == -1) {
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the swap was not made";
+    EXPECT_EQ(Bytes(guarded / "quorvel.ini"), "root's own\n");
+    EXPECT_EQ(Entries(guarded), std::vector<std::string>{"quorvel.ini"});
+    EXPECT_THAT(Bytes(pub / "moved" / "quorvel.ini"),
+                ::testing::HasSubstr("[TimerEn]\r\n1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"));
+}
 
 // An upgrade that removes the executable and puts a new one in its place while the program runs.
 TEST_F(SettingsFileProgramTest, AReplacedExecutableSavesIntoTheFileItStartedWith) {
