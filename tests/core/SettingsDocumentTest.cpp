@@ -270,15 +270,15 @@ TEST(SettingsWriteTest, DocumentIsReloadedFromTheWrittenLines) {
     EXPECT_EQ(document.Serialize(), "[Form1]\r\nTop=1=5\r\n");
     EXPECT_EQ(document.ReadInteger("Form1", "Top=1", 112), 112);
     EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
-    ASSERT_NE(document.Find("Form1", "Top"), nullptr);
+    ASSERT_TRUE(document.Find("Form1", "Top"));
     EXPECT_EQ(*document.Find("Form1", "Top"), "1=5");
 }
 
 TEST(SettingsWriteTest, CommentNamesAreNeverFound) {
     const SettingsDocument document = SettingsDocument::Parse("; top\r\nTop=1\r\n[Form1]\r\n;Top=2\r\n");
-    EXPECT_EQ(document.Find("; top", "Top"), nullptr);
-    EXPECT_EQ(document.Find("Form1", ";Top=2"), nullptr);
-    EXPECT_EQ(document.Find("Form1", ";Top"), nullptr);
+    EXPECT_FALSE(document.Find("; top", "Top"));
+    EXPECT_FALSE(document.Find("Form1", ";Top=2"));
+    EXPECT_FALSE(document.Find("Form1", ";Top"));
 }
 
 } // namespace
