@@ -12,6 +12,8 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
+constexpr std::size_t kRoomForWrites = 64 * 1024;
+
 std::size_t readings = 0;
 
 bool IsComment(std::string_view text) {
@@ -198,7 +200,8 @@ SettingsDocument SettingsDocument::Parse(std::string_view bytes) {
     SettingsDocument document;
     std::string& text = document.text_;
     // A line grows by an "=" and a CR at most, a section by an empty line: never beyond twice the file.
-    text.reserve(2 * bytes.size() + kByteOrderMark.size() + 4);
+    // The room to spare takes the program's writes, so that they never move the whole text.
+    text.reserve(2 * bytes.size() + kByteOrderMark.size() + kRoomForWrites);
     bool inSection = false;
     bool bareSection = false; // the current section's name is a comment line, written without brackets
     LineSplitter split(bytes);
@@ -263,21 +266,130 @@ std::vector<SettingsSection> SettingsDocument::Sections() const {
     return sections;
 }
 
-std::optional<std::string_view> SettingsDocument::Find(std::string_view section, std::string_view key) const {
-    if (!Findable(section) || !Findable(key))
-        return std::nullopt;
+SettingsDocument::Place SettingsDocument::Locate(std::string_view section, std::string_view key) const {
+    return plain_ ? LocateInPlainText(section, key) : LocateByLines(section, key);
+}
+
+SettingsDocument::Place SettingsDocument::LocateByLines(std::string_view section,
+                                                        std::string_view key) const {
+    Place place;
     bool inWanted = false;
     Lines lines(*this);
     for (Lines::Line line; lines.Next(line);) {
         if (line.kind == Lines::Kind::Section) {
             if (inWanted)
-                return std::nullopt;
-            inWanted = SameName(line.name, section);
-        } else if (inWanted && SameName(line.name, key)) {
-            return line.value;
+                break;
+            place.anySection = true;
+            place.lastBare = IsComment(line.name);
+            inWanted = Findable(section) && SameName(line.name, section);
+            if (inWanted)
+                place.sectionEnd = line.end;
+        } else if (inWanted) {
+            if (Findable(key) && SameName(line.name, key)) {
+                place.key = line.name;
+                place.value = line.value;
+                break;
+            }
+            place.sectionEnd = line.end;
         }
     }
-    return std::nullopt;
+    return place;
+}
+
+// In text that a reading gives back unchanged, every line ends in CR LF and is trimmed, and the
+// sections begin at the lines in brackets, at the marked lines and at a comment on the first line: the
+// search jumps from one of these to the next, and looks for a key only where a line begins with it.
+SettingsDocument::Place SettingsDocument::LocateInPlainText(std::string_view section,
+                                                            std::string_view key) const {
+    const std::string_view text = text_;
+    const std::size_t first = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const auto lineEnd = [&](std::size_t at) { // where the CR LF of the line at `at` begins
+        const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
+        return static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) - 1;
+    };
+    auto mark = headers_.begin();
+    // The first section header at or after `from`, which begins a line; text.size() if there is none.
+    const auto nextHeader = [&](std::size_t from) {
+        std::size_t found = text.size();
+        if (from == first && from < text.size() && IsComment(text.substr(from, 1)))
+            return from;
+        for (std::size_t at = from; at < text.size();) {
+            const void* bracket = std::memchr(text.data() + at, '[', text.size() - at);
+            if (bracket == nullptr)
+                break;
+            const auto b = static_cast<std::size_t>(static_cast<const char*>(bracket) - text.data());
+            if (b == first || text[b - 1] == '\n') {
+                const std::size_t end = lineEnd(b);
+                if (text[end - 1] == ']' && end - b >= 2) {
+                    found = b;
+                    break;
+                }
+                at = end;
+            } else {
+                at = b + 1;
+            }
+        }
+        while (mark != headers_.end() && *mark < from)
+            ++mark;
+        return mark != headers_.end() && *mark < found ? *mark : found;
+    };
+    const auto nameOf = [&](std::size_t header, std::size_t end) {
+        const bool bare = text[header] != '[' || (mark != headers_.end() && *mark == header);
+        return bare ? text.substr(header, end - header) : text.substr(header + 1, end - header - 2);
+    };
+
+    Place place;
+    std::size_t header = nextHeader(first);
+    std::size_t body = 0;
+    for (; header < text.size(); header = nextHeader(body)) {
+        const std::size_t end = lineEnd(header);
+        const std::string_view name = nameOf(header, end);
+        body = end + 2;
+        place.anySection = true;
+        place.lastBare = IsComment(name);
+        if (Findable(section) && SameName(name, section))
+            break;
+    }
+    if (header == text.size())
+        return place;
+
+    const std::size_t next = nextHeader(body);
+    // A section that another follows ends in an empty line, unless its name stands bare.
+    place.sectionEnd = next < text.size() && !place.lastBare ? next - kLineEnd.size() : next;
+    if (!Findable(key) || key.find('=') != std::string_view::npos || !OnOneLine(key))
+        return place;
+    const char lower =
+        key.front() >= 'A' && key.front() <= 'Z' ? static_cast<char>(key.front() - 'A' + 'a') : key.front();
+    const char upper = FoldedAscii(key.front());
+    const auto search = [&](char c, std::size_t from) {
+        const void* found = std::memchr(text.data() + from, c, *place.sectionEnd - from);
+        return found == nullptr ? *place.sectionEnd
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    };
+    std::size_t atLower = search(lower, body);
+    std::size_t atUpper = lower == upper ? atLower : search(upper, body);
+    while (true) {
+        const std::size_t at = std::min(atLower, atUpper);
+        if (at == *place.sectionEnd)
+            return place;
+        if (text[at - 1] == '\n' && text.size() - at > key.size() && text[at + key.size()] == '=' &&
+            SameName(text.substr(at, key.size()), key)) {
+            place.key = text.substr(at, key.size());
+            const std::size_t value = at + key.size() + 1;
+            place.value = text.substr(value, lineEnd(value) - value);
+            return place;
+        }
+        if (atLower == at)
+            atLower = search(lower, at + 1);
+        if (atUpper == at)
+            atUpper = lower == upper ? atLower : search(upper, at + 1);
+    }
+}
+
+std::optional<std::string_view> SettingsDocument::Find(std::string_view section, std::string_view key) const {
+    if (!Findable(section) || !Findable(key))
+        return std::nullopt;
+    return Locate(section, key).value;
 }
 
 std::int32_t SettingsDocument::ReadInteger(std::string_view section, std::string_view key,
@@ -321,44 +433,23 @@ void SettingsDocument::Write(std::string_view section, std::string_view key, std
 void SettingsDocument::SetText(std::string_view section, std::string_view key, std::string_view text) {
     if (section.empty() || key.empty())
         return;
-    // The first section of the name and the first entry of the key in it, else where the section's
-    // last line ends; and whether the document's last section has a bare name.
-    bool inWanted = false;
-    std::optional<std::size_t> sectionEnd;
-    bool lastBare = false;
-    bool any = false;
-    Lines lines(*this);
-    for (Lines::Line line; lines.Next(line);) {
-        if (line.kind == Lines::Kind::Section) {
-            if (inWanted)
-                break;
-            any = true;
-            lastBare = IsComment(line.name);
-            inWanted = Findable(section) && SameName(line.name, section);
-            if (inWanted)
-                sectionEnd = line.end;
-            continue;
-        }
-        if (!inWanted)
-            continue;
-        if (Findable(key) && SameName(line.name, key)) {
-            if (!ValueReadsBack(line.name, text))
-                settled_ = false;
-            Splice(static_cast<std::size_t>(line.value.data() - text_.data()), line.value.size(), text);
-            return;
-        }
-        sectionEnd = line.end;
+    const Place place = Locate(section, key);
+    if (place.value) {
+        if (!ValueReadsBack(place.key, text))
+            settled_ = plain_ = false;
+        Splice(static_cast<std::size_t>(place.value->data() - text_.data()), place.value->size(), text);
+        return;
     }
 
     bool readsBack = true;
     const std::string entry = EntryLine(key, text, readsBack);
-    if (sectionEnd) {
-        Splice(*sectionEnd, 0, entry);
+    if (place.sectionEnd) {
+        Splice(*place.sectionEnd, 0, entry);
     } else {
         std::string added;
-        if (!any && byteOrderMark_ && text_.empty())
+        if (!place.anySection && byteOrderMark_ && text_.empty())
             added += kByteOrderMark;
-        if (any && !lastBare)
+        if (place.anySection && !place.lastBare)
             added += kLineEnd;
         const std::size_t header = text_.size() + added.size();
         if (IsComment(section))
@@ -369,12 +460,12 @@ void SettingsDocument::SetText(std::string_view section, std::string_view key, s
         Splice(text_.size(), 0, added);
         if (IsComment(section)) {
             headers_.push_back(header);
-            readsBack = false;
+            settled_ = false;
         }
         readsBack = readsBack && OnOneLine(section);
     }
     if (!readsBack)
-        settled_ = false;
+        settled_ = plain_ = false;
 }
 
 void SettingsDocument::Splice(std::size_t at, std::size_t length, std::string_view bytes) {

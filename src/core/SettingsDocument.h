@@ -91,6 +91,18 @@ public:
 private:
     class Lines;
 
+    // Where a section and a key are, or would go.
+    struct Place {
+        std::optional<std::size_t> sectionEnd; // where the section's last line ends, if it exists
+        std::string_view key;                  // as stored, if it exists
+        std::optional<std::string_view> value; // if the key exists
+        bool anySection = false;
+        bool lastBare = false; // the last section's name is a comment line, written without brackets
+    };
+    Place Locate(std::string_view section, std::string_view key) const;
+    Place LocateByLines(std::string_view section, std::string_view key) const;
+    Place LocateInPlainText(std::string_view section, std::string_view key) const;
+
     void Write(std::string_view section, std::string_view key, std::string_view text);
     void Splice(std::size_t at, std::size_t length, std::string_view bytes);
 
@@ -102,6 +114,8 @@ private:
     std::vector<std::size_t> headers_;
     // Whether reading text_ back gives this document.
     bool settled_ = true;
+    // Whether every line of text_ reads as it stands: each ends in CR LF and none needs trimming.
+    bool plain_ = true;
 };
 
 } // namespace quorvel
