@@ -78,6 +78,8 @@ public:
     // what the file reads as.
     void SetText(std::string_view section, std::string_view key, std::string_view text);
     void Save();
+    // Whether reading Serialize() back gives this document, so that a rewrite need not read it back.
+    bool ReadsBackUnchanged() const { return settled_; }
 
     // How many documents have been read from bytes in this process (Open, Parse, and a write that had
     // to read back what it wrote): for tests of the cost of writing.
