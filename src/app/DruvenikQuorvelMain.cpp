@@ -81,6 +81,8 @@ TForm1::TForm1()
         Label(row)->setFont(font);
         Label(row)->adjustSize();
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
+        // Only the user's clicks and keys: the settings file keeps what the user set.
+        connect(CheckBox(row), &QCheckBox::clicked, this, [row] { NoteRowSwitched(row); });
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
 
