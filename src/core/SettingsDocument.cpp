@@ -115,6 +115,8 @@ public:
 
 private:
     std::size_t Search(char c) const {
+        if (at_ >= text_.size())
+            return text_.size();
         const void* found = std::memchr(text_.data() + at_, c, text_.size() - at_);
         return found == nullptr ? text_.size()
                                 : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
@@ -296,9 +298,10 @@ SettingsDocument::Place SettingsDocument::LocateByLines(std::string_view section
     return place;
 }
 
-// In text that a reading gives back unchanged, every line ends in CR LF and is trimmed, and the
-// sections begin at the lines in brackets, at the marked lines and at a comment on the first line: the
-// search jumps from one of these to the next, and looks for a key only where a line begins with it.
+// In the document's own text, as long as no write has stored a line that reads differently, every line
+// ends in CR LF and is trimmed, and the sections begin at the lines in brackets, at the marked lines
+// and at a comment on the first line: the search jumps from one of these to the next, and looks for a
+// key only where a line begins with it.
 SettingsDocument::Place SettingsDocument::LocateInPlainText(std::string_view section,
                                                             std::string_view key) const {
     const std::string_view text = text_;
