@@ -63,6 +63,11 @@ class SettingsStepsTest : public testing::Test {
 protected:
     void SetUp() override {
         SetSettingsFilePathForTesting(path);
+        // A run whose windows were created from the file (there is none yet), whatever a test before
+        // left behind.
+        FakeWindow created;
+        LoadMainWindowSettings(created);
+        LoadSettingDialogSettings(created);
         SetClockSource([this] { return kStart + ++readings * kSecond; });
     }
     void TearDown() override {
