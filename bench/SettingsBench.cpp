@@ -1,11 +1,17 @@
 #include "SettingsDocument.h"
+#include "SettingsFile.h"
+#include "SettingsSteps.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -14,14 +20,18 @@ namespace fs = std::filesystem;
 
 const TFormatSettings kDot{',', '.', ':'};
 
-// The sixteen rewrites of closing the main window, on a file that holds all four sections. The
-// folder is the system's temporary folder unless QUORVEL_BENCH_DIR names another.
-void CloseMainWindow(benchmark::State& state) {
+// A fresh folder in the system's temporary folder, or in the one QUORVEL_BENCH_DIR names.
+fs::path BenchFolder() {
     const char* base = ::getenv("QUORVEL_BENCH_DIR");
     std::string pattern =
         (fs::path(base != nullptr ? base : fs::temp_directory_path().c_str()) / "quorvel-bench-XXXXXX")
             .string();
-    const fs::path folder = ::mkdtemp(pattern.data());
+    return ::mkdtemp(pattern.data());
+}
+
+// The sixteen rewrites of closing the main window, on a file that holds all four sections.
+void CloseMainWindow(benchmark::State& state) {
+    const fs::path folder = BenchFolder();
     const std::string path = (folder / "quorvel.ini").string();
     {
         SettingsDocument document = SettingsDocument::Open(path);
@@ -45,5 +55,71 @@ BENCHMARK(CloseMainWindow)
     ->UseRealTime()
     ->Repetitions(30)
     ->ReportAggregatesOnly(true);
+
+// The main window as the settings steps see it.
+class Window : public MainWindowAccess {
+public:
+    std::int32_t Top() const override { return top; }
+    std::int32_t Left() const override { return left; }
+    void SetTop(std::int32_t value) override { top = value; }
+    void SetLeft(std::int32_t value) override { left = value; }
+    std::array<DateTime, RowCount>& Targets() override { return targets; }
+    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    bool Checked(int row) const override { return checked[row - 1]; }
+    void SetChecked(int row, bool value) override { checked[row - 1] = value; }
+
+    std::int32_t top = 0, left = 0;
+    std::array<DateTime, RowCount> targets{};
+    std::array<bool, RowCount> checked{};
+};
+
+// A file that someone else planted: one section of two-byte lines, state.range(0) MiB in all, then
+// the program's sections. Each iteration starts the main window from it and closes it (sixteen
+// rewrites), the file laid down anew before each. The peak resident memory of the process is reported
+// as a counter: run one size per process (--benchmark_filter) to read it.
+void ManyLines(benchmark::State& state) {
+    const fs::path folder = BenchFolder();
+    const std::string path = (folder / "quorvel.ini").string();
+    const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
+    const std::string tail = "[Form1]\nTop=200\nLeft=300\n[SetTime]\n0=45366.5\n[TimerEn]\n1=1\n";
+    SetSettingsFilePathForTesting(path);
+    double opening = 0, closing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << "[Planted]\n";
+            std::string lines;
+            while (lines.size() < (1u << 20))
+                lines += "a\n";
+            for (std::size_t written = 10 + tail.size(); written + lines.size() <= size;
+                 written += lines.size())
+                out << lines;
+            out << tail;
+        }
+        state.ResumeTiming();
+        Window window;
+        auto begin = std::chrono::steady_clock::now();
+        LoadMainWindowSettings(window);
+        auto end = std::chrono::steady_clock::now();
+        opening += std::chrono::duration<double>(end - begin).count();
+        if (window.top != 200 || !window.checked[0])
+            state.SkipWithError("the stored values were not read");
+        window.top = 201;
+        begin = std::chrono::steady_clock::now();
+        SaveMainWindowSettings(window);
+        end = std::chrono::steady_clock::now();
+        closing += std::chrono::duration<double>(end - begin).count();
+    }
+    SetSettingsFilePathForTesting(std::nullopt);
+    fs::remove_all(folder);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["open_s"] = benchmark::Counter(opening, benchmark::Counter::kAvgIterations);
+    state.counters["close_s"] = benchmark::Counter(closing, benchmark::Counter::kAvgIterations);
+    state.counters["peak_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    state.counters["file_MiB"] = static_cast<double>(size >> 20);
+}
+BENCHMARK(ManyLines)->Arg(8)->Arg(64)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

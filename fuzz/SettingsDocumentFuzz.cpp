@@ -1,15 +1,18 @@
-// A settings document parsed from arbitrary bytes: every read of every name it holds must not crash;
-// after writes like the program's, its rewrite must read back as the same document and rewrite to the
-// same bytes. The file format writes a section named like a comment as a bare line, which reads back
-// as the leading comment block only at the very top: such a document must settle after one rewrite.
-// No file is touched.
+// A settings document parsed from arbitrary bytes, held against the plainest form of the format's
+// rules (ReferenceSettingsDocument.h): the same bytes to write, the same sections and entries, the same
+// value for every name, after the same writes and rewrites. A write of a name that the format holds as
+// given may be followed by more writes before the rewrite; after any other write the rewrite follows at
+// once, as in every write of the program. A document that claims to read back unchanged must do so, and
+// every document settles after one rewrite. No file is touched.
 #include "NumberText.h"
+#include "ReferenceSettingsDocument.h"
 #include "SettingsDocument.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,12 +61,22 @@ std::string Described(const SettingsDocument& document) {
     return out;
 }
 
+std::string Described(const reference::Document& document) {
+    std::string out = document.byteOrderMark ? "  (byte-order mark)\n" : "";
+    for (const SettingsSection& section : document.sections) {
+        out += "  section \"" + Escaped(section.name) + "\"\n";
+        for (const SettingsEntry& entry : section.entries)
+            out += "    \"" + Escaped(entry.key) + "\" = \"" + Escaped(entry.value) + "\"\n";
+    }
+    return out;
+}
+
 [[noreturn]] void Fail(const std::string& what, const SettingsDocument& document,
-                       const SettingsDocument* reread = nullptr) {
+                       const reference::Document& expected) {
     std::fprintf(stderr, "settings_document: %s\ndocument:\n%s", what.c_str(), Described(document).c_str());
-    if (reread != nullptr)
-        std::fprintf(stderr, "read back:\n%s", Described(*reread).c_str());
     std::fprintf(stderr, "rewrite: \"%s\"\n", Escaped(document.Serialize()).c_str());
+    std::fprintf(stderr, "by the rules:\n%s", Described(expected).c_str());
+    std::fprintf(stderr, "rewrite: \"%s\"\n", Escaped(expected.Serialize()).c_str());
     std::abort();
 }
 
@@ -75,8 +88,8 @@ bool Blank(char c) {
     return static_cast<unsigned char>(c) <= 0x20;
 }
 
-// The names a write can be given: findable ones (not empty, no ";" first) that fit on one line. A
-// key must also come back from its "key=value" line: no "=", and no blank byte at either end.
+// Names that a line holds as given: findable ones (not empty, no ";" first) on one line. A key must
+// also come back from its "key=value" line: no "=", and no blank byte at either end.
 bool Writable(const Name& name) {
     const std::string_view section = name.section;
     const std::string_view key = name.key;
@@ -94,9 +107,8 @@ void ReadAll(const SettingsDocument& document, const Name& name) {
 }
 
 // The names held by the document, and crossings of them, which add sections and keys of odd shapes.
-std::vector<Name> DerivedNames(const SettingsDocument& document) {
+std::vector<Name> DerivedNames(const std::vector<SettingsSection>& sections) {
     std::vector<Name> names;
-    const auto& sections = document.Sections();
     for (std::size_t i = 0; i < sections.size() && names.size() < 4 * kDerivedWrites; ++i) {
         const SettingsSection& section = sections[i];
         const SettingsSection& other = sections[(i + 1) % sections.size()];
@@ -111,39 +123,44 @@ std::vector<Name> DerivedNames(const SettingsDocument& document) {
     return names;
 }
 
-// A write as the program makes it: the stored value read with a default, then written back in the
-// program's own text.
-void Write(SettingsDocument& document, const Name& name, std::size_t kind) {
-    std::string text;
-    switch (kind % 3) {
-    case 0:
-        text = IntegerText(document.ReadInteger(name.section, name.key, 112));
-        break;
-    case 1:
-        text = DecimalText(document.ReadDateTime(name.section, name.key, 45366.5));
-        break;
-    default:
-        text = document.ReadBool(name.section, name.key, false) ? "1" : "0";
-        break;
-    }
-    document.SetText(name.section, name.key, text);
-    const std::string* stored = document.Find(name.section, name.key);
-    if (stored == nullptr || *stored != text)
-        Fail("a written value is not found: \"" + Escaped(name.section) + "\" / \"" + Escaped(name.key) +
-                 "\" = \"" + text + "\"",
-             document);
+void Compare(const SettingsDocument& document, const reference::Document& expected,
+             const std::string& after) {
+    if (document.Serialize() != expected.Serialize())
+        Fail("the bytes to write differ " + after, document, expected);
+    if (document.HasByteOrderMark() != expected.byteOrderMark || document.Sections() != expected.sections)
+        Fail("the sections differ " + after, document, expected);
 }
 
-// Whether the rewrite can reproduce the document: a section named like a comment is written bare, so
-// it must be the first one, with nothing a reading trims off its end.
-bool FormatKeepsSections(const SettingsDocument& document) {
-    const auto& sections = document.Sections();
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        const std::string& name = sections[i].name;
-        if (!name.empty() && name.front() == ';' && (i > 0 || Blank(name.back())))
-            return false;
+void CompareValue(const SettingsDocument& document, const reference::Document& expected, const Name& name,
+                  const std::string& after) {
+    const auto found = document.Find(name.section, name.key);
+    const auto wanted = expected.Find(name.section, name.key);
+    if (found.has_value() != wanted.has_value() || (found && *found != *wanted))
+        Fail("\"" + Escaped(name.section) + "\" / \"" + Escaped(name.key) + "\" reads differently " + after,
+             document, expected);
+}
+
+// What a write does after storing the text, but for the file.
+void Rewrite(SettingsDocument& document, reference::Document& expected) {
+    if (document.ReadsBackUnchanged()) {
+        if (!(SettingsDocument::Parse(document.Serialize()) == document))
+            Fail("a document that claims to read back unchanged does not", document, expected);
+    } else {
+        document = SettingsDocument::Parse(document.Serialize());
     }
-    return true;
+    expected.Rewrite();
+}
+
+// The text a program's write gives: the stored value read with a default, in the program's own form.
+std::string ProgramText(const SettingsDocument& document, const Name& name, std::size_t kind) {
+    switch (kind % 3) {
+    case 0:
+        return IntegerText(document.ReadInteger(name.section, name.key, 112));
+    case 1:
+        return DecimalText(document.ReadDateTime(name.section, name.key, 45366.5));
+    default:
+        return document.ReadBool(name.section, name.key, false) ? "1" : "0";
+    }
 }
 
 } // namespace
@@ -151,33 +168,42 @@ bool FormatKeepsSections(const SettingsDocument& document) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     SettingsDocument document = SettingsDocument::Parse(bytes);
+    reference::Document expected = reference::Document::Parse(bytes);
+    Compare(document, expected, "when read");
 
-    for (const SettingsSection& section : document.Sections()) {
-        ReadAll(document, {section.name, ""});
+    std::vector<Name> names(std::begin(kFixedNames), std::end(kFixedNames));
+    for (const SettingsSection& section : expected.sections) {
+        names.push_back({section.name, ""});
         for (const SettingsEntry& entry : section.entries)
-            ReadAll(document, {section.name, entry.key});
+            names.push_back({section.name, entry.key});
     }
-    for (const Name& name : kFixedNames)
+    for (const Name& name : names) {
         ReadAll(document, name);
-
-    std::size_t writes = 0;
-    for (const Name& name : DerivedNames(document)) {
-        if (writes == kDerivedWrites)
-            break;
-        if (Writable(name))
-            Write(document, name, size + writes++);
+        CompareValue(document, expected, name, "when read");
     }
-    for (std::size_t i = 0; i < std::size(kFixedNames); ++i)
-        Write(document, kFixedNames[i], size + i);
 
-    const std::string rewrite = document.Serialize();
-    const SettingsDocument reread = SettingsDocument::Parse(rewrite);
-    if (FormatKeepsSections(document) && !(reread == document))
-        Fail("the rewrite does not read back as the same document", document, &reread);
-    const std::string second = reread.Serialize();
-    if (!(SettingsDocument::Parse(second) == reread) || second != reread.Serialize())
-        Fail("the rewrite of the reread document does not settle", document, &reread);
-    if (FormatKeepsSections(document) && second != rewrite)
-        Fail("the rewrite of the reread document differs", document, &reread);
+    std::vector<Name> writes = DerivedNames(expected.sections);
+    if (writes.size() > kDerivedWrites)
+        writes.resize(kDerivedWrites);
+    writes.insert(writes.end(), std::begin(kFixedNames), std::end(kFixedNames));
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const Name& name = writes[i];
+        const std::string text = ProgramText(document, name, size + i);
+        document.SetText(name.section, name.key, text);
+        expected.SetText(name.section, name.key, text);
+        const std::string after = "after writing \"" + Escaped(name.section) + "\" / \"" + Escaped(name.key) +
+                                  "\" = \"" + text + "\"";
+        if (!Writable(name) || (size + i) % 4 == 0)
+            Rewrite(document, expected);
+        Compare(document, expected, after);
+        CompareValue(document, expected, name, after);
+    }
+
+    Rewrite(document, expected);
+    Compare(document, expected, "after the last rewrite");
+    const std::string once = document.Serialize();
+    Rewrite(document, expected);
+    if (document.Serialize() != once || !document.ReadsBackUnchanged())
+        Fail("a rewritten document does not settle", document, expected);
     return 0;
 }

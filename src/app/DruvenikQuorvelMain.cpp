@@ -87,6 +87,8 @@ TForm1::TForm1()
         Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
         SetDescription(row, OffDescription);
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
+        // Only the user's clicks and keys: the settings file keeps what the user set.
+        connect(CheckBox(row), &QCheckBox::clicked, this, [row] { NoteRowSwitched(row); });
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
 

@@ -79,6 +79,7 @@ void TForm2::Button1Click() {
         Form1->SetTime[row - 1] =
             StartTarget([this] { return ui->SpinEdit1->Value(); }, [this] { return ui->SpinEdit2->Value(); });
         Form1->CheckBox(row)->setChecked(true);
+        NoteRowStarted(row);
     }
     setVisible(false);
 

@@ -4,7 +4,9 @@
 #include "FormatSettings.h"
 #include "SettingsFile.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +32,18 @@ struct SettingsSection {
 
 // The settings file's content, held while one handler runs. Reads look only at the first section and
 // the first key of a name (names compared with ASCII letters case-folded). Every write updates the
-// document, rewrites the whole file at once and reloads the document from what was written. Errors
-// are SettingsError (SettingsFile.h).
+// document, rewrites the whole file at once and goes on from what was written. Errors are
+// SettingsError (SettingsFile.h).
+//
+// The document is held as the very bytes a rewrite writes (CR LF after every line), which are never
+// more than twice the file it was read from, and is searched line by line: no structure per line is
+// kept, so a file of millions of short lines costs little more memory than its own size. A write
+// changes those bytes in place. Reading the written bytes back gives the same document, so a write
+// does not read them again; the exceptions are marked and then read back once, after the next write:
+// a section whose name is a comment line but that is not the first one ("[;x]" further down), whose
+// bare name line a reading takes for a comment entry of the section before it; and a write of a name
+// or text that a line cannot hold as given (a line break, "=" in a key, blanks at its ends, a value
+// after a comment key), which until the next write reads as the file will read it.
 class SettingsDocument {
 public:
     SettingsDocument() = default;
@@ -42,15 +54,16 @@ public:
     // The document held by these file bytes (no path; no file access).
     static SettingsDocument Parse(std::string_view bytes);
     // The bytes the file is rewritten with: CR LF after every line.
-    std::string Serialize() const;
+    const std::string& Serialize() const { return text_; }
 
     const std::string& Path() const { return file_.Path(); }
     bool HasByteOrderMark() const { return byteOrderMark_; }
-    const std::vector<SettingsSection>& Sections() const { return sections_; }
+    // The sections and their entries as the reads find them, built anew at each call.
+    std::vector<SettingsSection> Sections() const;
 
-    // The stored text of a key, as written in the file, or nullptr when the section or key is missing.
-    // A name that is empty or begins with ";" is never found.
-    const std::string* Find(std::string_view section, std::string_view key) const;
+    // The stored text of a key, as written in the file, or nothing when the section or key is missing.
+    // A name that is empty or begins with ";" is never found. The text lasts until the next change.
+    std::optional<std::string_view> Find(std::string_view section, std::string_view key) const;
 
     std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
     DateTime ReadDateTime(std::string_view section, std::string_view key, DateTime fallback,
@@ -63,21 +76,50 @@ public:
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
     // The two halves of a write: storing the text in the document (a new section or key goes to the
-    // end; nothing happens when a name is empty), then rewriting the file and reloading from it.
+    // end; nothing happens when a name is empty), then rewriting the file, after which the document is
+    // what the file reads as.
     void SetText(std::string_view section, std::string_view key, std::string_view text);
     void Save();
+    // Whether reading Serialize() back gives this document, so that a rewrite need not read it back.
+    bool ReadsBackUnchanged() const { return settled_; }
+
+    // How many documents have been read from bytes in this process (Open, Parse, and a write that had
+    // to read back what it wrote): for tests of the cost of writing.
+    static std::size_t ReadingsForTesting();
 
     // Equal content; the paths are not compared.
     friend bool operator==(const SettingsDocument& a, const SettingsDocument& b) {
-        return a.byteOrderMark_ == b.byteOrderMark_ && a.sections_ == b.sections_;
+        return a.byteOrderMark_ == b.byteOrderMark_ && a.text_ == b.text_ && a.headers_ == b.headers_;
     }
 
 private:
+    class Lines;
+
+    // Where a section and a key are, or would go.
+    struct Place {
+        std::optional<std::size_t> sectionEnd; // where the section's last line ends, if it exists
+        std::string_view key;                  // as stored, if it exists
+        std::optional<std::string_view> value; // if the key exists
+        bool anySection = false;
+        bool lastBare = false; // the last section's name is a comment line, written without brackets
+    };
+    Place Locate(std::string_view section, std::string_view key) const;
+    Place LocateByLines(std::string_view section, std::string_view key) const;
+    Place LocateInPlainText(std::string_view section, std::string_view key) const;
+
     void Write(std::string_view section, std::string_view key, std::string_view text);
+    void Splice(std::size_t at, std::size_t length, std::string_view bytes);
 
     SettingsFile file_;
     bool byteOrderMark_ = false;
-    std::vector<SettingsSection> sections_;
+    // What a rewrite writes, the byte-order mark included.
+    std::string text_;
+    // The lines of text_ that begin a section although a reading would not take them for one, in order.
+    std::vector<std::size_t> headers_;
+    // Whether reading text_ back gives this document.
+    bool settled_ = true;
+    // Whether every line of text_ reads as it stands: each ends in CR LF and none needs trimming.
+    bool plain_ = true;
 };
 
 } // namespace quorvel

@@ -41,6 +41,13 @@ protected:
 // The settings steps of the four handlers, each on the settings file's content at that moment
 // (SettingsFileOfThisRun()). Errors are SettingsError, thrown at the step that failed; the steps before
 // it have taken effect.
+//
+// A window whose creation could not read the file (a lock held by a backup or a virus scanner, a file
+// unreadable for a moment) shows its defaults, but its saves do not write those defaults over values
+// that are stored: they write only what the user has set since, and leave the rest of the file as it
+// is. The user sets a row's target and state with "開始" (NoteRowStarted), a row's state with its check
+// box (NoteRowSwitched), and a window's position by moving it away from its design position, where
+// such a creation leaves it. A save with nothing to write does not touch the file.
 
 // The main window's creation: its position, then the seven targets (each missing one defaults to its
 // own clock reading, taken just before it is read), then the seven on/off states. The positions are
@@ -54,5 +61,10 @@ void SaveSettingDialogSettings(const WindowPositionAccess& dialog);
 // The main window's close (and the end of the session): its position, the seven targets and the seven
 // on/off states, one rewrite of the file each.
 void SaveMainWindowSettings(const MainWindowAccess& window);
+
+// What the user has set in the main window since its creation: "開始" gave the row (1 to 7) a target
+// and switched it on; the user switched the row's check box on or off.
+void NoteRowStarted(int row);
+void NoteRowSwitched(int row);
 
 } // namespace quorvel

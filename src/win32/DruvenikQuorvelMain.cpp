@@ -147,10 +147,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const int id = LOWORD(wParam);
         if (HIWORD(wParam) != BN_CLICKED)
             break;
-        if (id > CheckBoxId && id <= CheckBoxId + RowCount)
+        if (id > CheckBoxId && id <= CheckBoxId + RowCount) {
+            // The user's click or key: the settings file keeps what the user set.
+            NoteRowSwitched(id - CheckBoxId);
             RunHandler([&] { CheckBox(id - CheckBoxId).Clicked(); });
-        else if (id > ButtonId && id <= ButtonId + RowCount)
+        } else if (id > ButtonId && id <= ButtonId + RowCount) {
             RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
+        }
         return 0;
     }
     case WM_TIMER:

@@ -14,6 +14,14 @@
 
 #include <stdlib.h>
 
+#ifndef _WIN32
+#include <cstdio>
+#include <cstring>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace quorvel {
 namespace {
 
@@ -270,15 +278,136 @@ TEST(SettingsWriteTest, DocumentIsReloadedFromTheWrittenLines) {
     EXPECT_EQ(document.Serialize(), "[Form1]\r\nTop=1=5\r\n");
     EXPECT_EQ(document.ReadInteger("Form1", "Top=1", 112), 112);
     EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
-    ASSERT_NE(document.Find("Form1", "Top"), nullptr);
+    ASSERT_TRUE(document.Find("Form1", "Top"));
     EXPECT_EQ(*document.Find("Form1", "Top"), "1=5");
 }
 
+// "[;x]" further down names a section that the rewrite writes as a bare comment line, which reads back
+// as a comment of the section before it: until the first write the keys under it are its own, after it
+// they belong to the section before.
+TEST(SettingsWriteTest, ACommentNamedSectionFurtherDownJoinsTheOneBeforeAtTheFirstWrite) {
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    PutFile(path, "[Form1]\n[;x]\nTop=1\n[SetTime]\n0=2\n");
+    SettingsDocument document = SettingsDocument::Open(path);
+    EXPECT_FALSE(document.ReadsBackUnchanged());
+    EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
+    EXPECT_EQ(document.Sections().size(), 3u);
+
+    document.WriteInteger("Form1", "Left", 5);
+    EXPECT_EQ(FileBytes(path), "[Form1]\r\nLeft=5\r\n\r\n;x\r\nTop=1\r\n[SetTime]\r\n0=2\r\n");
+    EXPECT_TRUE(document.ReadsBackUnchanged());
+    EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 1);
+    EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
+
+    // From then on it is an ordinary comment, and the next write moves nothing.
+    document.WriteInteger("SetTime", "0", 3);
+    EXPECT_EQ(FileBytes(path), "[Form1]\r\nLeft=5\r\n;x\r\nTop=1\r\n\r\n[SetTime]\r\n0=3\r\n");
+}
+
+// The first section's comment name keeps its blanks until a write trims them.
+TEST(SettingsWriteTest, ACommentNamedFirstSectionIsTrimmedByTheFirstWrite) {
+    SettingsDocument document = SettingsDocument::Parse("[; x ]\nTop=1\n");
+    ASSERT_EQ(document.Sections().size(), 1u);
+    EXPECT_EQ(document.Sections()[0].name, "; x ");
+    EXPECT_EQ(document.Serialize(), "; x \r\nTop=1\r\n");
+    EXPECT_EQ(SettingsDocument::Parse(document.Serialize()).Sections()[0].name, "; x");
+}
+
+// The sixteen writes of a close read the file once, when it is opened, unless the document has to be
+// read back once because its text does not read back unchanged.
+TEST(SettingsWriteTest, WritesDoNotReadBackWhatTheyWrote) {
+    const struct {
+        const char* name;
+        std::string_view file;
+        std::size_t readings;
+    } cases[] = {
+        {"no file", {}, 1},
+        {"the program's own", "[Form1]\r\nTop=1\r\n\r\n[TimerEn]\r\n1=1\r\n", 1},
+        {"edited by hand", "; mine\n[form1]\n top = 1 \nhello\n\n\n[TimerEn]\r1='1'", 1},
+        {"a byte-order mark and nothing else", "\xEF\xBB\xBF", 2},
+        {"a comment-named section further down", "[Form1]\n[;x]\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder / "quorvel.ini";
+        if (!c.file.empty())
+            PutFile(path, c.file);
+        const std::size_t before = SettingsDocument::ReadingsForTesting();
+        SettingsDocument document = SettingsDocument::Open(path);
+        document.WriteInteger("Form1", "Top", 200);
+        document.WriteInteger("Form1", "Left", 300);
+        for (int k = 0; k < 7; ++k)
+            document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
+        for (int n = 1; n <= 7; ++n)
+            document.WriteBool("TimerEn", std::to_string(n), n == 1);
+        EXPECT_EQ(SettingsDocument::ReadingsForTesting() - before, c.readings);
+        EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
+        EXPECT_EQ(document.Serialize(), FileBytes(path));
+    }
+}
+
+#ifndef _WIN32
+// A figure of this process from /proc/self/status, in KiB.
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
+
+// Millions of two-byte lines, as another user may plant them beside the program: opening the file and
+// the sixteen writes of a close take a few times the file's size in memory, not a structure per line.
+TEST(SettingsManyLinesTest, MemoryStaysAFewTimesTheFile) {
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    constexpr std::size_t kSize = 4 << 20;
+    {
+        std::string bytes = "[Planted]\n";
+        bytes.reserve(kSize);
+        while (bytes.size() < kSize - 64)
+            bytes += "a\n";
+        bytes += "[Form1]\nTop=1\n";
+        PutFile(path, bytes);
+    }
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Counts from here: the peak so far is the test program's.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKiB("VmRSS:");
+        try {
+            SettingsDocument document = SettingsDocument::Open(path);
+            if (document.ReadInteger("Form1", "Top", 112) != 1)
+                ::_exit(3);
+            document.WriteInteger("Form1", "Top", 200);
+            document.WriteInteger("Form1", "Left", 300);
+            for (int k = 0; k < 7; ++k)
+                document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
+            for (int n = 1; n <= 7; ++n)
+                document.WriteBool("TimerEn", std::to_string(n), n == 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+        const long grown = StatusKiB("VmHWM:") - before;
+        std::fprintf(stderr, "peak memory %ld KiB above the start for a file of %zu KiB\n", grown,
+                     kSize >> 10);
+        ::_exit(before > 0 && grown >= 0 && grown < 10 * static_cast<long>(kSize >> 10) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+#endif
+
 TEST(SettingsWriteTest, CommentNamesAreNeverFound) {
     const SettingsDocument document = SettingsDocument::Parse("; top\r\nTop=1\r\n[Form1]\r\n;Top=2\r\n");
-    EXPECT_EQ(document.Find("; top", "Top"), nullptr);
-    EXPECT_EQ(document.Find("Form1", ";Top=2"), nullptr);
-    EXPECT_EQ(document.Find("Form1", ";Top"), nullptr);
+    EXPECT_FALSE(document.Find("; top", "Top"));
+    EXPECT_FALSE(document.Find("Form1", ";Top=2"));
+    EXPECT_FALSE(document.Find("Form1", ";Top"));
 }
 
 } // namespace

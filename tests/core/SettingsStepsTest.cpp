@@ -7,8 +7,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace quorvel {
 namespace {
@@ -56,6 +63,11 @@ class SettingsStepsTest : public testing::Test {
 protected:
     void SetUp() override {
         SetSettingsFilePathForTesting(path);
+        // A run whose windows were created from the file (there is none yet), whatever a test before
+        // left behind.
+        FakeWindow created;
+        LoadMainWindowSettings(created);
+        LoadSettingDialogSettings(created);
         SetClockSource([this] { return kStart + ++readings * kSecond; });
     }
     void TearDown() override {
@@ -179,6 +191,130 @@ TEST_F(SettingsStepsTest, ASaveThatCannotWriteFailsWithTheFilesMessage) {
     // A folder at the path reads as no file.
     LoadMainWindowSettings(window);
     EXPECT_EQ(window.top, 112);
+}
+
+// The settings file made unreadable for a while, as a backup or a virus scanner does by holding it
+// locked (Windows), or as anything that stands at its path for a moment does (here a FIFO, which the
+// program refuses at once, even as root).
+class Unreadable {
+public:
+    explicit Unreadable(const std::string& path)
+        : path_(path) {
+#ifdef _WIN32
+        const std::u8string u8(path.begin(), path.end());
+        lock_ = CreateFileW(std::filesystem::path(u8).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+        EXPECT_NE(lock_, INVALID_HANDLE_VALUE);
+#else
+        std::filesystem::rename(path_, path_ + ".aside");
+        EXPECT_EQ(::mkfifo(path_.c_str(), 0600), 0);
+#endif
+    }
+    ~Unreadable() {
+        Release();
+    }
+
+    void Release() {
+#ifdef _WIN32
+        if (lock_ != INVALID_HANDLE_VALUE)
+            CloseHandle(lock_);
+        lock_ = INVALID_HANDLE_VALUE;
+#else
+        if (std::filesystem::exists(path_ + ".aside"))
+            std::filesystem::rename(path_ + ".aside", path_);
+#endif
+    }
+
+private:
+    std::string path_;
+#ifdef _WIN32
+    HANDLE lock_ = INVALID_HANDLE_VALUE;
+#endif
+};
+
+constexpr std::string_view kStored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                                     "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45000.3\r\n3=45000.4\r\n"
+                                     "4=45000.5\r\n5=45000.6\r\n6=45000.7\r\n\r\n"
+                                     "[TimerEn]\r\n1=1\r\n2=1\r\n3=0\r\n4=1\r\n5=0\r\n6=1\r\n7=1\r\n\r\n"
+                                     "[Form2]\r\nTop=180\r\nLeft=420\r\n";
+
+// After a start-up that could not read the file, the windows show their defaults, and the saves
+// write only what the user set since: the file keeps every other stored value.
+TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhatTheUserSet) {
+    PutFile(path, kStored);
+    FakeWindow window;
+    FakeWindow dialog;
+    {
+        Unreadable locked(path);
+        for (auto load : {std::function<void()>([&] { LoadMainWindowSettings(window); }),
+                          std::function<void()>([&] { LoadSettingDialogSettings(dialog); })}) {
+            try {
+                load();
+                ADD_FAILURE() << "no error";
+            } catch (const SettingsError& error) {
+                EXPECT_EQ(std::string(error.what()), "Unable to open file \"" + path + "\"");
+            }
+        }
+        EXPECT_TRUE(window.log.empty());
+        EXPECT_TRUE(dialog.log.empty());
+        // As the windows' designs place them.
+        window.top = MainWindowDesignPosition.top;
+        window.left = MainWindowDesignPosition.left;
+        dialog.top = SettingDialogDesignPosition.top;
+        dialog.left = SettingDialogDesignPosition.left;
+
+        // Nothing set yet: neither a close nor "開始" touches the file, readable or not.
+        SaveMainWindowSettings(window);
+        SaveSettingDialogSettings(dialog);
+    }
+    EXPECT_EQ(FileBytes(path), kStored);
+
+    // Row 3 started with "開始" (the dialog not moved), row 5 switched on, row 6 switched off and
+    // on again and off, row 7 started and then switched off.
+    window.targets[2] = 45366.75;
+    window.checked[2] = true;
+    NoteRowStarted(3);
+    SaveSettingDialogSettings(dialog);
+    window.checked[4] = true;
+    NoteRowSwitched(5);
+    NoteRowSwitched(6);
+    window.targets[6] = 45366.5;
+    NoteRowStarted(7);
+    NoteRowSwitched(7);
+    SaveMainWindowSettings(window);
+    EXPECT_EQ(FileBytes(path), "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                               "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45366.75\r\n3=45000.4\r\n"
+                               "4=45000.5\r\n5=45000.6\r\n6=45366.5\r\n\r\n"
+                               "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n4=1\r\n5=1\r\n6=0\r\n7=0\r\n\r\n"
+                               "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+
+    // Windows the user moved write their positions.
+    window.left = 10;
+    dialog.top = -5;
+    SaveMainWindowSettings(window);
+    SaveSettingDialogSettings(dialog);
+    EXPECT_EQ(FileBytes(path).find("[Form1]\r\nTop=112\r\nLeft=10\r\n"), 0u);
+    EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=-5\r\nLeft=65\r\n"), std::string::npos);
+
+    // The next creation that reads the file saves everything again.
+    FakeWindow next;
+    LoadMainWindowSettings(next);
+    next.checked.fill(false);
+    SaveMainWindowSettings(next);
+    EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"),
+              std::string::npos);
+}
+
+// A close that has something to write still reports a file that cannot be read.
+TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileASaveStillReportsIt) {
+    PutFile(path, kStored);
+    Unreadable locked(path);
+    FakeWindow window;
+    EXPECT_THROW(LoadMainWindowSettings(window), SettingsError);
+    NoteRowSwitched(1);
+    EXPECT_THROW(SaveMainWindowSettings(window), SettingsError);
+    locked.Release();
+    EXPECT_EQ(FileBytes(path), kStored);
 }
 
 } // namespace

@@ -1162,6 +1162,63 @@ def scenario_large_font(run):
         command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
 
 
+def scenario_locked_at_start(run):
+    """A settings file locked at start-up, as a backup or a virus scanner may hold it: both windows report
+    it and come up with their defaults; the lock ends, row 4 is set for 2 h and the main window closed:
+    the close writes row 4 alone, and the file keeps every other stored target, state and position."""
+    probe = os.environ.get("QUORVEL_SETTINGS_PROBE")
+    if not probe or not os.path.isfile(probe):
+        raise Failure("QUORVEL_SETTINGS_PROBE names no settings_probe.exe")
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    targets = [f"45000.{k + 1}" for k in range(7)]
+    states = [1, 0, 1, 0, 0, 1, 1]
+    stored = [("Form1", [("Top", 150), ("Left", 120)]),
+              ("SetTime", [(str(k), targets[k]) for k in range(7)]),
+              ("TimerEn", [(str(n), states[n - 1]) for n in range(1, 8)]),
+              ("Form2", [("Top", 180), ("Left", 420)])]
+    with open(ini, "wb") as f:
+        f.write(b"\r\n\r\n".join(f"[{name}]".encode() + b"".join(f"\r\n{k}={v}".encode() for k, v in entries)
+                                 for name, entries in stored) + b"\r\n")
+
+    holder = subprocess.Popen([run.launcher.wine, probe, "hold", "quorvel.ini"], cwd=folder,
+                              env=run.launcher.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        if holder.stdout.readline().strip() != b"held":
+            raise Failure("the settings probe did not lock the file")
+        program = run.start(folder)
+        # The main window's creation, then the dialog's: each waits for the lock, then reports it.
+        for creation in ("main window", "dialog"):
+            error = program.window(ERROR_TITLE)
+            activate(error)
+            key("Return")
+            if not wait_window_hidden(program.pid, ERROR_TITLE):
+                raise Failure(f"the {creation}'s error dialog stayed after Return")
+        main = program.window(MAIN_TITLE)
+        wait_for_colours(program, main, run.path("01-defaults.png"), "-------")
+    finally:
+        holder.stdin.close()
+        try:
+            holder.wait(30)
+        except subprocess.TimeoutExpired:
+            holder.kill()
+            holder.wait()
+    if holder.returncode != 0:
+        raise Failure(f"the settings probe ended with {holder.returncode}")
+
+    t0 = now_days()
+    set_row(program, main, 4, 2, 0)
+    t1 = now_days()
+    wait_for_colours(program, main, run.path("02-row4.png"), "---b---")
+    close_window(main)
+    program.expect_exit(0)
+    shutil.copy(ini, run.path("quorvel.ini"))
+    stored[1][1][3] = ("3", None)
+    stored[2][1][3] = ("4", 1)
+    check_file(ini, stored)
+    check_between(ini_float(ini, "SetTime", "3"), t0 + 2 / 24, t1 + 2 / 24, 2, "row 4's target (2 h)")
+
+
 # Stop signals are a Linux matter (the Windows program has none to handle); the end of the session is
 # driven only under Wine, which can end a session of its own: the Linux program's session manager
 # support ends in the same save as SIGTERM.
@@ -1177,6 +1234,8 @@ SCENARIOS = (
     ("s6", scenario_keyboard, "keyboard only: Tab, Return on set, type, Return on 開始, reopen, Escape",
      ("native", "wine")),
     ("s7", scenario_large_font, "a large message font scales both windows", ("wine",)),
+    ("s8", scenario_locked_at_start, "a file locked at start-up keeps what the user did not set",
+     ("wine",)),
 )
 
 

@@ -1,4 +1,5 @@
 #include "FormatSettings.h"
+#include "NumberText.h"
 #include "SpinEdit.h"
 #include "Windows.h"
 
@@ -145,6 +146,40 @@ TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
     std::filesystem::remove(iniPath);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
+}
+
+// A settings file that start-up could not read (a FIFO stands at its path for a moment): the errors
+// as always and the defaults shown, then the close writes what the user set meanwhile and nothing
+// else, so that the file keeps its stored targets, states and positions.
+TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesOnlyWhatTheUserSet) {
+    ASSERT_EQ(mkfifo(iniPath.c_str(), 0600), 0);
+    CreateWindows();
+    Form1->show();
+    ASSERT_EQ(errors.size(), 2u);
+    const QString refused = QString::fromStdString("Unable to open file \"" + iniPath + "\".\r\n");
+    EXPECT_TRUE(errors[0].startsWith(refused) && errors[1].startsWith(refused));
+    EXPECT_EQ(Form1->pos(), QPoint(68, 112));
+
+    std::filesystem::remove(iniPath);
+    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                               "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45000.3\r\n\r\n"
+                               "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n5=0\r\n\r\n"
+                               "[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    WriteIni(stored);
+
+    now = At(10, 0, 0, 0);
+    StartRow(2, "1", "0");
+    EXPECT_EQ(ReadIni(), stored); // the dialog was not moved
+    QTest::mouseClick(Form1->CheckBox(5), Qt::LeftButton);
+    EXPECT_TRUE(Form1->close());
+    const std::string target = quorvel::DecimalText(1.0 / 24 + now, quorvel::FormatSettings());
+    EXPECT_EQ(ReadIni(), "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                         "[SetTime]\r\n0=45000.1\r\n1=" +
+                             target +
+                             "\r\n2=45000.3\r\n\r\n"
+                             "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n5=1\r\n\r\n"
+                             "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+    EXPECT_EQ(errors.size(), 2u);
 }
 
 // The file may be read but not written by the user: as root the scenario runs in a child process that

@@ -2,7 +2,9 @@
 // Without arguments it reports, one per line in UTF-8, its executable's path, its settings file's
 // path, the separators of the user's locale and the clock, then counts its runs in its settings file.
 // "loop PATH" adds one to Form1/Top of the file at PATH until it is killed; "for MS PATH" does so in
-// rounds of sixteen writes for MS milliseconds and exits with 2 on a settings error.
+// rounds of sixteen writes for MS milliseconds and exits with 2 on a settings error. "hold PATH" opens
+// the file at PATH without sharing it, as a backup or a virus scanner may, says "held" and keeps it so
+// until its standard input ends.
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
@@ -57,6 +59,17 @@ int Report() {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 3 && std::wcscmp(argv[1], L"hold") == 0) {
+        const HANDLE file = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 1;
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        while (std::fgetc(stdin) != EOF) {
+        }
+        CloseHandle(file);
+        return 0;
+    }
     if (argc == 3 && std::wcscmp(argv[1], L"loop") == 0) {
         const std::string path = Utf8(argv[2]);
         try {
