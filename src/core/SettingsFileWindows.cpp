@@ -44,6 +44,22 @@ std::string Narrow(std::wstring_view text) {
     return narrow;
 }
 
+// The same limit as on every system: far beyond any settings file. A larger file is neither read,
+// which would only fill the memory, nor written, which would leave a file that no later start reads.
+constexpr LONGLONG kLargestFile = LONGLONG(64) << 20;
+
+// Temporary files beside the target are named "<name>.~qvtmp" and twelve characters of [0-9a-z], a
+// pattern that no person would type. A name too long for that is cut at its end, so that the
+// temporary name fits wherever the target's name fits: 255 UTF-16 units on Windows, 255 bytes of
+// UTF-8 on the Unix file systems under Wine.
+constexpr std::wstring_view kTemporaryMark = L".~qvtmp";
+constexpr std::wstring_view kRandomAlphabet = L"0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kRandomLength = 12;
+constexpr std::size_t kLongestName = 255;
+
+// A folder with many abandoned temporary files is cleaned a few hundred entries at a time.
+constexpr int kCleanUpLimit = 256;
+
 class Handle {
 public:
     explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE)
@@ -110,16 +126,18 @@ Handle OpenRegularFile(const std::wstring& path, DWORD access, DWORD share) {
     return data;
 }
 
+bool IsSharingClash(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 // Another copy of the program may be reading the file, which keeps it from being written for a few
-// milliseconds. Replacing a file that is open fails as access denied.
-template <typename Attempt> bool RetryWhileShared(Attempt attempt, bool accessDeniedMeansShared = false) {
+// milliseconds.
+template <typename Attempt> bool RetryWhileShared(Attempt attempt) {
     for (int tries = 0;; ++tries) {
         if (attempt())
             return true;
         const DWORD error = GetLastError();
-        const bool shared = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                            (accessDeniedMeansShared && error == ERROR_ACCESS_DENIED);
-        if (!shared || tries == 100)
+        if (!IsSharingClash(error) || tries == 100)
             return false;
         Sleep(10);
         SetLastError(error);
@@ -178,22 +196,39 @@ bool OwnedByUser(HANDLE file) {
     return matches(TokenUser) || matches(TokenOwner);
 }
 
-constexpr std::size_t kRandomLength = 6;
+// The start of every temporary name of the target's file name.
+std::wstring TemporaryStem(std::wstring name) {
+    const std::size_t room = kLongestName - kTemporaryMark.size() - kRandomLength;
+    while (!name.empty() && (name.size() > room || Narrow(name).size() > room)) {
+        name.pop_back();
+        if (!name.empty() && IS_HIGH_SURROGATE(name.back()))
+            name.pop_back();
+    }
+    return name + std::wstring(kTemporaryMark);
+}
+
+bool IsTemporaryName(std::wstring_view name, std::wstring_view stem) {
+    return name.size() == stem.size() + kRandomLength && name.substr(0, stem.size()) == stem &&
+           name.substr(stem.size()).find_first_not_of(kRandomAlphabet) == std::wstring_view::npos;
+}
 
 // A writer keeps its temporary file open, shared for deleting only, until the file has its final
-// name; a temporary file that can be opened unshared was left by a writer that was killed. Only the
-// user's own regular files are deleted, and a reparse point is never followed.
+// name; a temporary file that can be opened unshared was left by a writer that was killed. Only exact
+// matches of the temporary pattern that are the user's own regular files are deleted, a reparse point
+// is never followed, and no more than kCleanUpLimit entries are looked at: the rest waits for a
+// later run.
 void RemoveAbandonedIn(const std::wstring& target) {
     const std::wstring folder = FolderPrefixOf(target);
-    const std::wstring prefix = FileNameOf(target) + L".tmp-";
+    const std::wstring stem = TemporaryStem(FileNameOf(target));
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW((folder + prefix + L"*").c_str(), FindExInfoBasic, &found,
+    const HANDLE search = FindFirstFileExW((folder + stem + L"*").c_str(), FindExInfoBasic, &found,
                                            FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
+    int looked = 0;
     do {
         const std::wstring name = found.cFileName;
-        if (name.size() != prefix.size() + kRandomLength || name.compare(0, prefix.size(), prefix) != 0 ||
+        if (!IsTemporaryName(name, stem) ||
             (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
             continue;
         const Handle file(CreateFileW((folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
@@ -204,27 +239,29 @@ void RemoveAbandonedIn(const std::wstring& target) {
             (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
             OwnedByUser(file.get()))
             DeleteOpenFile(file.get());
-    } while (FindNextFileW(search, &found));
+    } while (++looked < kCleanUpLimit && FindNextFileW(search, &found));
     FindClose(search);
 }
 
-Handle CreateTemporary(const std::wstring& target, DWORD attributes, std::wstring& path) {
-    static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+// error: why nothing was created.
+Handle CreateTemporary(const std::wstring& target, DWORD attributes, std::wstring& path, DWORD& error) {
     static unsigned long long counter = 0;
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
     unsigned long long seed = static_cast<unsigned long long>(now.QuadPart) * 1000003ull +
                               GetCurrentProcessId() * 7919ull + ++counter;
+    const std::wstring start = FolderPrefixOf(target) + TemporaryStem(FileNameOf(target));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = target + L".tmp-";
+        std::wstring name = start;
         for (std::size_t i = 0; i < kRandomLength; ++i) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            name += digits[(seed >> 33) % 36];
+            name += kRandomAlphabet[(seed >> 33) % kRandomAlphabet.size()];
         }
         // Shared for deleting only, so that it can be renamed while it is open.
         Handle file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 attributes, nullptr));
-        if (file || GetLastError() != ERROR_FILE_EXISTS) {
+        error = file ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
             path = name;
             return file;
         }
@@ -232,8 +269,45 @@ Handle CreateTemporary(const std::wstring& target, DWORD attributes, std::wstrin
     return Handle();
 }
 
-// The way to write a file in a folder where no new file may be created. A file with other names (hard
-// links) is someone else's too and is not written through this one.
+// Whether another program holds the file open without letting it be deleted. Renaming over a file
+// that is open fails as access denied, just as where the user may not replace the file at all; only
+// the first is worth waiting for.
+bool HeldByAnother(const std::wstring& path) {
+    const Handle probe(CreateFileW(path.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe && IsSharingClash(GetLastError());
+}
+
+enum class Renamed { Done, Refused, Failed };
+
+Renamed RenameOver(const std::wstring& from, const std::wstring& to) {
+    bool refusedBefore = false;
+    for (int tries = 0; tries <= 100; ++tries) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Renamed::Done;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && !IsSharingClash(error))
+            return Renamed::Failed;
+        if (HeldByAnother(to)) {
+            refusedBefore = false;
+            Sleep(10);
+            continue;
+        }
+        // The holder may have let go between the two calls: one more try tells.
+        if (refusedBefore)
+            return error == ERROR_ACCESS_DENIED ? Renamed::Refused : Renamed::Failed;
+        refusedBefore = true;
+    }
+    return Renamed::Failed;
+}
+
+// The way to write a file where no new file may be created beside it, or where it may not be
+// replaced. A file with other names (hard links) is someone else's too and is not written through this
+// one. The new content goes over the old before the file is cut to its length, so that it never holds
+// less than the shorter version; a reader takes the first section and key of a name, so an old tail
+// behind the new content is harmless. A kill leaves each line old or new only as long as the system
+// copies the write in one piece; a system crash may leave any mix.
 void RewriteInPlace(const std::string& path, const std::wstring& target, std::string_view bytes) {
     Handle file;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -241,9 +315,59 @@ void RewriteInPlace(const std::string& path, const std::wstring& target, std::st
         !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
         Fail(Quoted("Unable to create file", path));
     FILE_END_OF_FILE_INFO end{};
-    if (!SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
-        !WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get()))
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
+    if (!WriteAll(file.get(), bytes) ||
+        !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
+        !FlushFileBuffers(file.get()))
         Fail("Stream write error");
+}
+
+// The settings file's folder, opened once per run and held without sharing it for deleting, so that
+// it can be neither renamed nor removed, nor replaced by another folder or a link, while the program
+// runs. Every read and write of a file in it first checks that its path still leads to this folder.
+struct RunFolder {
+    std::wstring prefix; // the folder's path, up to and including its last separator
+    Handle handle;
+};
+
+RunFolder& TheRunFolder() {
+    static RunFolder folder;
+    return folder;
+}
+
+Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
+    return Handle(CreateFileW(prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+void HoldFolderOf(const std::wstring& file) {
+    RunFolder& folder = TheRunFolder();
+    folder.prefix = FolderPrefixOf(file);
+    if (folder.prefix.empty())
+        return;
+    // Sharing decides only between handles that read, write or delete: the right to list or pass
+    // through the folder makes this one count.
+    for (const DWORD access :
+         {FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, FILE_TRAVERSE | SYNCHRONIZE}) {
+        folder.handle = OpenFolder(folder.prefix, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (folder.handle)
+            return;
+    }
+}
+
+// Fails with the message when the target lies in the run's folder by its path but the path no longer
+// leads there (a folder above it renamed and replaced, where the system allows that).
+void CheckRunFolder(const std::wstring& target, const std::string& failure) {
+    const RunFolder& folder = TheRunFolder();
+    const std::wstring prefix = FolderPrefixOf(target);
+    if (!folder.handle || prefix.empty() ||
+        CompareStringOrdinal(prefix.data(), static_cast<int>(prefix.size()), folder.prefix.data(),
+                             static_cast<int>(folder.prefix.size()), TRUE) != CSTR_EQUAL)
+        return;
+    const Handle now =
+        OpenFolder(prefix, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!now || !SameFile(now.get(), folder.handle.get()))
+        Fail(failure);
 }
 
 } // namespace
@@ -254,9 +378,11 @@ void RemoveAbandonedTemporaries(const std::string& target) {
 }
 
 void ReplaceFile(const std::string& path, std::string_view bytes) {
+    const std::string failure = Quoted("Unable to create file", path);
     const std::wstring target = Wide(path);
-    if (target.empty())
-        Fail(Quoted("Unable to create file", path));
+    if (target.empty() || bytes.size() > static_cast<std::size_t>(kLargestFile))
+        Fail(failure);
+    CheckRunFolder(target, failure);
 
     // What is there now: nothing, or a regular file that the user may write. A read-only attribute or
     // an access list that forbids writing must hold, although a rename in the folder would succeed.
@@ -264,17 +390,17 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
     const DWORD found = GetFileAttributesW(target.c_str());
     const bool exists = found != INVALID_FILE_ATTRIBUTES;
     if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        Fail(Quoted("Unable to create file", path));
+        Fail(failure);
     if (exists) {
         if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
-            Fail(Quoted("Unable to create file", path));
+            Fail(failure);
         Handle existing;
         if (!RetryWhileShared([&] {
                 return bool(existing =
                                 OpenRegularFile(target, GENERIC_WRITE,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
             }))
-            Fail(Quoted("Unable to create file", path));
+            Fail(failure);
         constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
         if ((found & kept) != 0)
@@ -283,50 +409,60 @@ void ReplaceFile(const std::string& path, std::string_view bytes) {
 
     RemoveAbandonedTemporariesOnce(path);
     std::wstring temporaryPath;
-    Handle temporary = CreateTemporary(target, attributes, temporaryPath);
+    DWORD error = ERROR_SUCCESS;
+    Handle temporary = CreateTemporary(target, attributes, temporaryPath, error);
     if (!temporary) {
-        if (exists && GetLastError() == ERROR_ACCESS_DENIED)
+        // No file may be created in the folder, or not under a name that long there.
+        if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
             return RewriteInPlace(path, target, bytes);
-        Fail(Quoted("Unable to create file", path));
+        Fail(failure);
     }
     if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
         DeleteOpenFile(temporary.get());
         Fail("Stream write error");
     }
-    if (!RetryWhileShared(
-            [&] {
-                return MoveFileExW(temporaryPath.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-            },
-            true)) {
+    const Renamed renamed = RenameOver(temporaryPath, target);
+    if (renamed != Renamed::Done) {
         DeleteOpenFile(temporary.get());
-        Fail(Quoted("Unable to create file", path));
+        temporary.Close();
+        // The file may be written but not replaced (no right to delete it).
+        if (renamed == Renamed::Refused && exists)
+            return RewriteInPlace(path, target, bytes);
+        Fail(failure);
     }
     // Makes the new name as lasting as the content.
     FlushFileBuffers(temporary.get());
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
+    const std::string failure = Quoted("Unable to open file", path);
     const std::wstring wide = Wide(path);
+    if (!wide.empty())
+        CheckRunFolder(wide, failure);
     const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return std::nullopt;
-        Fail(Quoted("Unable to open file", path));
+        Fail(failure);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return std::nullopt;
     // A writer in another copy of the program holds the file for a few milliseconds.
     Handle file;
-    if (!RetryWhileShared([&] { return bool(file = OpenRegularFile(wide, GENERIC_READ, FILE_SHARE_READ)); }))
-        Fail(Quoted("Unable to open file", path));
+    LARGE_INTEGER size{};
+    if (!RetryWhileShared(
+            [&] { return bool(file = OpenRegularFile(wide, GENERIC_READ, FILE_SHARE_READ)); }) ||
+        !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestFile)
+        Fail(failure);
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
     std::vector<char> buffer(65536);
     for (;;) {
         DWORD read = 0;
-        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-            Fail(Quoted("Unable to open file", path));
+        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
+            static_cast<LONGLONG>(bytes.size() + read) > kLargestFile)
+            Fail(failure);
         if (read == 0)
             return bytes;
         bytes.append(buffer.data(), read);
@@ -335,18 +471,34 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 } // namespace detail
 
-std::string ExecutablePath() {
+namespace {
+
+std::wstring ModulePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return detail::Narrow(std::wstring_view(buffer.data(), length));
+            return buffer.substr(0, length);
         if (buffer.size() >= 32768)
             return {};
         buffer.resize(buffer.size() * 2);
     }
+}
+
+} // namespace
+
+// Worked out once, at start-up, when the settings file's path is first needed; the folder beside the
+// executable, which holds the settings file, is held from then on.
+std::string ExecutablePath() {
+    static const std::string path = [] {
+        const std::wstring wide = ModulePath();
+        if (!wide.empty())
+            detail::HoldFolderOf(wide);
+        return detail::Narrow(wide);
+    }();
+    return path;
 }
 
 } // namespace quorvel
