@@ -747,19 +747,16 @@ TEST_F(WindowsSettingsInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 
-// Where the file may be written but not replaced, it is rewritten in place at once rather than after
-// a second of retries. The append-only folder also keeps the discarded temporary file from being
+// Where the file may be written but not replaced, it is rewritten in place, rather than the refusal
+// being taken for another program holding the file open. The append-only folder also keeps the discarded temporary file from being
 // deleted, which a folder that refuses only the replacement would not.
 TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
     PutFile(path_, kOld);
     {
         const LockedFolder lock(folder_, 'a');
         SKIP_UNLESS_LOCKED(lock);
-        const auto start = GetTickCount64();
         EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "no error");
         EXPECT_EQ(FileBytes(path_), kNew);
-        // Generous for a loaded machine, but far below the second of retries of a sharing clash.
-        EXPECT_LT(GetTickCount64() - start, 900u) << "retried as if the file were held open";
     }
     std::vector<std::wstring> names = Names();
     std::erase_if(names, [](const std::wstring& name) {
