@@ -335,9 +335,11 @@ RunFolder& TheRunFolder() {
     return folder;
 }
 
+// The folder itself where the path leads, through a junction or a link too: what is held is the folder
+// that holds the file, and a link retargeted later leads to another folder.
 Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
     return Handle(CreateFileW(prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 void HoldFolderOf(const std::wstring& file) {
