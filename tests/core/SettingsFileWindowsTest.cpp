@@ -664,6 +664,42 @@ TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 
+// Renaming over a file that a reader holds open is refused as access denied too; that is waited for,
+// and the file is then replaced, not rewritten in place.
+TEST_F(WindowsSettingsFile, FileHeldByAReaderIsReplacedOnceItIsClosed) {
+    PutFile(path_, kOld);
+    const auto fileIndex = [&] {
+        const HANDLE file = CreateFileW(Wide(path_).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        BY_HANDLE_FILE_INFORMATION info{};
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+        return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    };
+    const auto before = fileIndex();
+    // As another copy of the program reads it.
+    const HANDLE reader =
+        CreateFileW(Wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const HANDLE closer = CreateThread(
+        nullptr, 0,
+        [](void* handle) -> DWORD {
+            Sleep(200);
+            CloseHandle(static_cast<HANDLE>(handle));
+            return 0;
+        },
+        reader, 0, nullptr);
+    ASSERT_NE(closer, nullptr);
+    const std::string error = ErrorOf([&] { WriteSettingsFile(path_, kNew); });
+    WaitForSingleObject(closer, INFINITE);
+    CloseHandle(closer);
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(FileBytes(path_), kNew);
+    EXPECT_NE(fileIndex(), before) << "rewritten in place";
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned, and a reader's share of the file only delays a writer.
 TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
@@ -748,8 +784,8 @@ TEST_F(WindowsSettingsInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
 }
 
 // Where the file may be written but not replaced, it is rewritten in place, rather than the refusal
-// being taken for another program holding the file open. The append-only folder also keeps the discarded temporary file from being
-// deleted, which a folder that refuses only the replacement would not.
+// being taken for another program holding the file open. The append-only folder also keeps the discarded
+// temporary file from being deleted, which a folder that refuses only the replacement would not.
 TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
     PutFile(path_, kOld);
     {
