@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Quorvel and runs every test: the normal build, the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the core's tests built for Windows and
-# run under Wine.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the core's tests built for Windows and run
+# under Wine, the release archives, and the fuzzers.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$ROOT/scripts/wine.sh"
 trap wine_stop EXIT
@@ -55,6 +55,23 @@ else
     failed=$((failed + 1))
     status=1
 fi
+
+# The release archives of scripts/package.sh: built twice from nothing (the second time elsewhere,
+# with nothing shared but the compilers) and compared, checked, and both programs run from the
+# unpacked archives, the Windows one in the run's Wine prefix. A few minutes, nearly all of it the
+# two builds.
+log=$(mktemp)
+started=$SECONDS
+if bash "$ROOT/tests/release/check_release.sh" "$ROOT/build-release" >"$log" 2>&1; then
+    echo "== release archives: two identical builds, both programs run unpacked ($((SECONDS - started)) s)"
+    passed=$((passed + 1))
+else
+    echo "== release archives: FAILED"
+    cat "$log"
+    failed=$((failed + 1))
+    status=1
+fi
+rm -f "$log"
 
 echo "== fuzzing, 30 s per target"
 if bash "$ROOT/fuzz/run.sh" 30 "$ROOT/build-fuzz"; then

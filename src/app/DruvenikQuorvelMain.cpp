@@ -5,6 +5,7 @@
 #include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelMain.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 
 using namespace quorvel;
@@ -15,6 +16,10 @@ namespace {
 
 QString Latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Labels size themselves to their text. Unchanged values change nothing and cause no repaint.
@@ -79,10 +84,16 @@ TForm1::TForm1()
         QFont font = Label(row)->font();
         font.setPixelSize(24);
         Label(row)->setFont(font);
-        Label(row)->adjustSize();
+        Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
+        SetDescription(row, OffDescription);
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
+
+    ScaleDesign();
+    for (int row = 1; row <= RowCount; ++row)
+        Label(row)->adjustSize();
+    ShowLabelFaces();
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -134,6 +145,50 @@ void TForm1::ShowRow(int row) {
     const Rgb color = RgbOf(shown.color);
     SetFontColor(Label(row), QColor(color.red, color.green, color.blue));
     SetCaption(Label(row), Latin1(shown.caption));
+    SetDescription(row, RowDescription(shown));
+}
+
+void TForm1::SetDescription(int row, std::string_view description) {
+    // Said again only when the words change: once a minute, or when the target is reached.
+    const QString text = Utf8(description);
+    if (Label(row)->accessibleDescription() == text)
+        return;
+    Label(row)->setAccessibleDescription(text);
+    CheckBox(row)->setAccessibleDescription(Utf8(CheckBoxDescription(row, description)));
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Later versions tell screen readers of a new description themselves.
+    for (QWidget* widget : {static_cast<QWidget*>(Label(row)), static_cast<QWidget*>(CheckBox(row))}) {
+        QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+#endif
+}
+
+void TForm1::ShowLabelFaces() {
+    // The labels' blue and red were chosen for a light face: on a dark window colour each label draws
+    // its own background in that face, with a disabled text that reads on it.
+    const QColor window = palette().color(QPalette::Window);
+    const bool ownFace = NeedsDesignFace(Rgb{static_cast<unsigned char>(window.red()),
+                                             static_cast<unsigned char>(window.green()),
+                                             static_cast<unsigned char>(window.blue())});
+    const QColor disabledText =
+        ownFace ? QColor(DesignDisabledText.red, DesignDisabledText.green, DesignDisabledText.blue)
+                : palette().color(QPalette::Disabled, QPalette::WindowText);
+    for (QLabel* label : labels) {
+        QPalette own = label->palette();
+        if (ownFace)
+            own.setColor(QPalette::Window, QColor(DesignFace.red, DesignFace.green, DesignFace.blue));
+        own.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+        if (own != label->palette())
+            label->setPalette(own);
+        label->setAutoFillBackground(ownFace);
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        ShowLabelFaces();
+    TForm::changeEvent(event);
 }
 
 void TForm1::CheckBoxChange(int row) {
@@ -142,6 +197,7 @@ void TForm1::CheckBoxChange(int row) {
     } else {
         Label(row)->setEnabled(false);
         SetCaption(Label(row), Latin1(OffCaption));
+        SetDescription(row, OffDescription);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 
 class QCheckBox;
 class QLabel;
@@ -63,11 +64,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CheckBoxChange(int row);
     void ButtonClick(int row);
     void ShowRow(int row);
+    void SetDescription(int row, std::string_view description);
+    void ShowLabelFaces();
 
     std::unique_ptr<Ui::TForm1> ui;
     std::array<QLabel*, RowCount> labels{};

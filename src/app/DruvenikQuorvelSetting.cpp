@@ -8,6 +8,8 @@
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 using namespace quorvel;
 
@@ -16,14 +18,15 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2()
     : ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
-    // A fixed frame: the dialog cannot be resized.
-    setFixedSize(size());
-    move(SettingDialogDesignPosition.left, SettingDialogDesignPosition.top);
 
     // Designer files carry point sizes only; the row number is 20 pixels high.
     QFont font = ui->Label1->font();
     font.setPixelSize(20);
     ui->Label1->setFont(font);
+    ScaleDesign();
+    // A fixed frame: the dialog cannot be resized.
+    setFixedSize(size());
+    move(SettingDialogDesignPosition.left, SettingDialogDesignPosition.top);
 
     connect(ui->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
 
@@ -51,11 +54,24 @@ void TForm2::OpenSetting(int row) {
     ui->Label1->adjustSize();
     ui->SpinEdit1->SetValue(0);
     ui->SpinEdit2->SetValue(0);
+    ui->SpinEdit1->setAccessibleDescription(QString::fromStdString(TimerName(row)));
     if (!isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
+        // Opened ready to type the hours: a Space or Return meant for "set" starts nothing.
+        ui->SpinEdit1->setFocus(Qt::OtherFocusReason);
+        ui->SpinEdit1->selectAll();
         show();
         activateWindow();
     }
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // Escape does what the close box does: the dialog hides and nothing is stored.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TForm2::Button1Click() {

@@ -1,11 +1,61 @@
 #include "Form.h"
 
+#include "TimerRows.h"
+
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
 #include <vector>
+
+TForm::TForm(QWidget* parent)
+    : QWidget(parent) {
+    // The focus shows from the first moment, not only once Tab has been pressed: every focus change
+    // in the window keeps the style drawing it (a click or the window's activation would hide it).
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() != this || testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        now->update();
+    });
+}
+
+void TForm::ScaleDesign() {
+    const QFont system = font();
+    const double pixels =
+        system.pixelSize() > 0 ? system.pixelSize() : system.pointSizeF() * logicalDpiY() / 72.0;
+    const double ratio = quorvel::FontRatio(pixels);
+    if (!(ratio > 1.0))
+        return;
+    const auto scaled = [ratio](int design) { return quorvel::ScaleByFont(design, ratio); };
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect place = child->geometry();
+        child->setGeometry(scaled(place.x()), scaled(place.y()), scaled(place.width()),
+                           scaled(place.height()));
+        QFont own = child->font();
+        if (child->testAttribute(Qt::WA_SetFont) && own.pixelSize() > 0) {
+            own.setPixelSize(scaled(own.pixelSize()));
+            child->setFont(own);
+        }
+    }
+    resize(scaled(width()), scaled(height()));
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+    // A push button outside a dialog leaves Return and Enter to its window.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void TForm::KeepReachable(quorvel::WindowPoint design) {
     std::vector<quorvel::ScreenRect> screens;

@@ -8,7 +8,7 @@
 // position the window system reports for it and the one it restores.
 class TForm : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit TForm(QWidget* parent = nullptr);
 
     int Top() const { return pos().y(); }
     int Left() const { return pos().x(); }
@@ -17,6 +17,13 @@ public:
 
     // Moves the window to its design position when no part of its title bar would be on a screen.
     void KeepReachable(quorvel::WindowPoint design);
+
+protected:
+    // Scales the design (the window's size, its controls' places and their own pixel fonts) by the
+    // system font's ratio to the design's; at the design's font nothing changes.
+    void ScaleDesign();
+    // Return and keypad Enter press the push button that has the focus, as in a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The position of a window as the settings steps read and assign it.

@@ -1,5 +1,7 @@
 #include "SpinEdit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -27,10 +29,55 @@ bool InsertsText(const QKeyEvent* event) {
     return category != QChar::Other_Control;
 }
 
+// What a screen reader learns of the box: its name (from the label whose buddy it is), its value,
+// range and step, and the text as it stands. The toolkit's own spin box interface would read a value
+// and a range this box does not keep.
+class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit SpinEditAccessible(TSpinEdit* box)
+        : QAccessibleWidget(box, QAccessible::SpinBox) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text type) const override {
+        if (type == QAccessible::Value)
+            return Box()->text();
+        return QAccessibleWidget::text(type);
+    }
+
+    QVariant currentValue() const override { return Box()->Value(); }
+    void setCurrentValue(const QVariant& value) override { Box()->SetValue(value.toInt()); }
+    QVariant maximumValue() const override { return Box()->MaxValue(); }
+    QVariant minimumValue() const override { return Box()->MinValue(); }
+    QVariant minimumStepSize() const override { return Box()->Increment(); }
+
+private:
+    TSpinEdit* Box() const { return static_cast<TSpinEdit*>(widget()); }
+};
+
+QAccessibleInterface* SpinEditAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TSpinEdit") && object && object->isWidgetType())
+        return new SpinEditAccessible(static_cast<TSpinEdit*>(object));
+    return nullptr;
+}
+
+void ValueChanged(TSpinEdit* box) {
+    QAccessibleValueChangeEvent event(box, box->Value());
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QAbstractSpinBox(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(SpinEditAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
     lineEdit()->setText(QStringLiteral("0"));
 }
@@ -103,8 +150,10 @@ bool TSpinEdit::event(QEvent* event) {
 }
 
 void TSpinEdit::TextChanged(const QString& text) {
-    if (value.FollowText(text.toStdString()))
+    if (value.FollowText(text.toStdString())) {
         update(); // the arrow buttons may change between enabled and disabled
+        ValueChanged(this);
+    }
 }
 
 // The new text is followed like any other, so after a step from a fraction the value becomes the
@@ -112,4 +161,5 @@ void TSpinEdit::TextChanged(const QString& text) {
 void TSpinEdit::ShowValue() {
     lineEdit()->setText(QString::fromStdString(value.Text()));
     update();
+    ValueChanged(this);
 }

@@ -64,9 +64,9 @@ std::string_view Unquoted(std::string_view text) {
 
 } // namespace
 
-SettingsDocument SettingsDocument::Open(const std::string& path) {
-    SettingsDocument document = Parse(ReadSettingsFile(path).value_or(std::string()));
-    document.path_ = path;
+SettingsDocument SettingsDocument::Open(const SettingsFile& file) {
+    SettingsDocument document = Parse(file.Read().value_or(std::string()));
+    document.file_ = file;
     return document;
 }
 
@@ -191,7 +191,7 @@ void SettingsDocument::SetText(std::string_view section, std::string_view key, s
 
 void SettingsDocument::Save() {
     const std::string bytes = Serialize();
-    WriteSettingsFile(path_, bytes);
+    file_.Write(bytes);
     SettingsDocument written = Parse(bytes);
     byteOrderMark_ = written.byteOrderMark_;
     sections_ = std::move(written.sections_);

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "FormatSettings.h"
+#include "SettingsFile.h"
 
 #include <cstdint>
 #include <string>
@@ -35,14 +36,15 @@ class SettingsDocument {
 public:
     SettingsDocument() = default;
 
-    // The content of the file at the path; empty when there is no file or a folder is there.
-    static SettingsDocument Open(const std::string& path);
+    // The content of the file; empty when there is no file or a folder is there.
+    static SettingsDocument Open(const SettingsFile& file);
+    static SettingsDocument Open(const std::string& path) { return Open(SettingsFile::At(path)); }
     // The document held by these file bytes (no path; no file access).
     static SettingsDocument Parse(std::string_view bytes);
     // The bytes the file is rewritten with: CR LF after every line.
     std::string Serialize() const;
 
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return file_.Path(); }
     bool HasByteOrderMark() const { return byteOrderMark_; }
     const std::vector<SettingsSection>& Sections() const { return sections_; }
 
@@ -73,7 +75,7 @@ public:
 private:
     void Write(std::string_view section, std::string_view key, std::string_view text);
 
-    std::string path_;
+    SettingsFile file_;
     bool byteOrderMark_ = false;
     std::vector<SettingsSection> sections_;
 };

@@ -2,6 +2,7 @@
 
 #include "SettingsFileSystem.h"
 
+#include <random>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -34,21 +35,30 @@ std::string FromNative(const fs::path& path) {
 #endif
 }
 
-std::string TemporaryPrefix(const std::string& target) {
-    return target + ".tmp-";
+namespace {
+
+constexpr std::string_view kTemporaryAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+} // namespace
+
+std::string NewTemporaryName() {
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kTemporaryAlphabet.size() - 1);
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
+        name += kTemporaryAlphabet[pick(random)];
+    return name;
 }
 
-bool IsTemporaryOf(const fs::path& candidate, const std::string& target) {
-    const std::string name = FromNative(candidate.filename());
-    const std::string prefix = FromNative(NativePath(target).filename()) + ".tmp-";
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryRandomLength ||
+        !name.starts_with(kTemporaryPrefix))
+        return false;
+    name.remove_prefix(kTemporaryPrefix.size());
+    return name.find_first_not_of(kTemporaryAlphabet) == std::string_view::npos;
 }
 
-fs::path FolderOf(const std::string& target) {
-    const fs::path folder = NativePath(target).parent_path();
-    return folder.empty() ? fs::path(".") : folder;
-}
-
+#ifdef _WIN32
 // Only a writer that was killed leaves a temporary file behind, so one look per run is enough; the
 // folder beside the executable may be large.
 void RemoveAbandonedTemporariesOnce(const std::string& target) {
@@ -56,28 +66,69 @@ void RemoveAbandonedTemporariesOnce(const std::string& target) {
     if (cleaned.insert(target).second)
         RemoveAbandonedTemporaries(target);
 }
+#endif
 
 } // namespace detail
 
 namespace {
 
-std::optional<std::string>& PathOverride() {
-    static std::optional<std::string> path;
-    return path;
-}
-
-// Everything up to and including the last folder separator. On POSIX "\\" and ":" may be part of a
-// file name, so only "/" counts there.
-std::string FolderPart(const std::string& path) {
-#ifdef _WIN32
-    const auto end = path.find_last_of("\\/:");
+// What the system is asked for the executable's path: named in the messages when it cannot tell.
+#ifdef __linux__
+constexpr std::string_view kExecutableSource = "/proc/self/exe";
 #else
-    const auto end = path.find_last_of('/');
+constexpr std::string_view kExecutableSource = "";
 #endif
-    return end == std::string::npos ? std::string() : path.substr(0, end + 1);
+
+struct RunFile {
+    std::optional<std::string> testPath;
+    std::optional<SettingsFile> file;
+};
+
+RunFile& OfThisRun() {
+    static RunFile run;
+    return run;
 }
 
 } // namespace
+
+SettingsFile::SettingsFile() = default;
+SettingsFile::~SettingsFile() = default;
+SettingsFile::SettingsFile(const SettingsFile&) = default;
+SettingsFile& SettingsFile::operator=(const SettingsFile&) = default;
+
+SettingsFile SettingsFile::At(const std::string& path) {
+    SettingsFile file;
+    file.path_ = path;
+    file.shown_ = path;
+    if (!path.empty())
+        file.file_ = detail::OpenSystemFile(path);
+    return file;
+}
+
+SettingsFile SettingsFile::BesideExecutable() {
+    const std::string executable = ExecutablePath();
+    if (executable.empty() || !detail::NativePath(executable).is_absolute()) {
+        SettingsFile unknown;
+        unknown.shown_ = kExecutableSource;
+        unknown.unknown_ = true;
+        return unknown;
+    }
+    return At(SettingsPathFor(executable));
+}
+
+std::optional<std::string> SettingsFile::Read() const {
+    if (unknown_)
+        detail::Fail(detail::Quoted("Unable to open file", shown_));
+    if (!file_)
+        return std::nullopt;
+    return file_->Read();
+}
+
+void SettingsFile::Write(std::string_view bytes) const {
+    if (!file_ || bytes.size() > LargestSettingsFile)
+        detail::Fail(detail::Quoted("Unable to create file", shown_));
+    file_->Replace(bytes);
+}
 
 std::string SettingsPathFor(std::string_view executablePath) {
     std::string path(executablePath);
@@ -88,31 +139,29 @@ std::string SettingsPathFor(std::string_view executablePath) {
     return path + ".ini";
 }
 
+const SettingsFile& SettingsFileOfThisRun() {
+    RunFile& run = OfThisRun();
+    if (!run.file)
+        run.file = run.testPath ? SettingsFile::At(*run.testPath) : SettingsFile::BesideExecutable();
+    return *run.file;
+}
+
 std::string SettingsFilePath() {
-    if (PathOverride())
-        return *PathOverride();
-    return SettingsPathFor(ExecutablePath());
+    return SettingsFileOfThisRun().Path();
 }
 
 void SetSettingsFilePathForTesting(std::optional<std::string> path) {
-    PathOverride() = std::move(path);
+    RunFile& run = OfThisRun();
+    run.testPath = std::move(path);
+    run.file.reset();
 }
 
 std::optional<std::string> ReadSettingsFile(const std::string& path) {
-    return detail::ReadFile(path);
+    return SettingsFile::At(path).Read();
 }
 
 void WriteSettingsFile(const std::string& path, std::string_view bytes) {
-    if (path.empty())
-        detail::Fail(detail::Quoted("Unable to create file", path));
-    const std::string folder = FolderPart(path);
-    if (!folder.empty()) {
-        std::error_code error;
-        fs::create_directories(detail::NativePath(folder), error);
-        if (error)
-            detail::Fail(detail::Quoted("Could not create directory", folder));
-    }
-    detail::ReplaceFile(path, bytes);
+    SettingsFile::At(path).Write(bytes);
 }
 
 } // namespace quorvel

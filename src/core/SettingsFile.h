@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest settings file that is read, and so also the largest that is written: a file that the
+// program would refuse to read again is never written. Far beyond any real settings file; reading
+// more would only fill the memory.
+inline constexpr std::uint64_t LargestSettingsFile = std::uint64_t(64) << 20;
+
 // The settings file of an executable: its path with the extension, if the file name has one, replaced
 // by ".ini". "\\", "/" and ":" end a folder; a name that begins with "." has no extension.
 std::string SettingsPathFor(std::string_view executablePath);
@@ -20,28 +27,78 @@ std::string SettingsPathFor(std::string_view executablePath);
 // The full path of the running executable as the operating system reports it, or "" if it cannot.
 std::string ExecutablePath();
 
-// The settings file of this program: SettingsPathFor(ExecutablePath()), unless a test has set a path.
+namespace detail {
+class SystemFile;
+}
+
+// The settings file at one path, with its folder opened once, when the object is made: every read and
+// rewrite through the object works in that folder, whatever is later renamed, deleted or swapped for
+// a link along the path. A folder that is missing is never created: reading finds no file and writing
+// fails. Copies share the open folder.
+//
+// Links: through a symbolic link, in the folders of the path or at the file's own name, only a link
+// that no other user could have planted is followed: in a folder that others may write, only a link
+// of the user or of the folder's owner (the kernel's protected_symlinks rule, whatever the machine's
+// setting). Otherwise the read fails with `Unable to open file "<path>"` and the write with
+// `Unable to create file "<path>"`. Through the file's own link the link's final target is replaced.
+class SettingsFile {
+public:
+    // No file: reading finds nothing, writing fails with `Unable to create file ""`.
+    SettingsFile();
+    ~SettingsFile();
+    SettingsFile(const SettingsFile&);
+    SettingsFile& operator=(const SettingsFile&);
+
+    // The file at the path; its folder is opened now.
+    static SettingsFile At(const std::string& path);
+    // The file beside the running executable (SettingsPathFor(ExecutablePath())), worked out now. When
+    // the system cannot tell the executable's path, every read and write fails, naming what the
+    // system was asked: nothing is read or written anywhere else.
+    static SettingsFile BesideExecutable();
+
+    // The settings file's path; "" when it is not known.
+    const std::string& Path() const { return path_; }
+
+    // The whole content of the file; nothing when no file or a folder is there. Throws SettingsError
+    // `Unable to open file "<path>"` when a file is there but cannot be read, when it is not a regular
+    // file (a FIFO, a device, a socket: refused at once, never waited on), when it is larger than
+    // LargestSettingsFile, or when a link on the way may not be followed.
+    std::optional<std::string> Read() const;
+
+    // Replaces the file's content. The new content goes to a temporary file beside the file, which is
+    // flushed to the disk and renamed over it, so that the file holds the old or the new content at
+    // every moment; temporary files of the program's own that an interrupted write left behind are
+    // removed, a few at each write. Only a regular file is replaced, and the new one keeps the old
+    // one's permissions and, on POSIX, its access list and user attributes. The file is rewritten in
+    // place instead (the new content over the old, then cut to length) when it may be written but
+    // not replaced: no file may be created beside it, the folder's sticky bit or a mount forbids the
+    // rename, its attributes cannot be carried over, or it is the user's own file with other names
+    // (hard links), which stay its names. Throws SettingsError: `Unable to create file "<path>"`
+    // (nothing changed; also for content larger than LargestSettingsFile) or `Stream write error`
+    // (not all bytes written; the old content is kept unless the file was rewritten in place).
+    void Write(std::string_view bytes) const;
+
+private:
+    std::string path_;
+    // What the path is shown as in messages: the path, or what the system was asked for it.
+    std::string shown_;
+    // The executable's path could not be told: every use fails.
+    bool unknown_ = false;
+    std::shared_ptr<detail::SystemFile> file_;
+};
+
+// The settings file of this run: SettingsFile::BesideExecutable(), worked out at its first use, which
+// is the main window's creation at start-up, and kept for the rest of the run, so that an executable
+// replaced or moved while the program runs changes nothing; or the file at the path a test has set.
+const SettingsFile& SettingsFileOfThisRun();
+// Its path.
 std::string SettingsFilePath();
+// Makes SettingsFileOfThisRun() the file at the path (opened at its next use), or, with nothing, the
+// one beside the executable again.
 void SetSettingsFilePathForTesting(std::optional<std::string> path);
 
-// The whole content of the file at the path; nothing when no file or a folder is there. Throws
-// SettingsError `Unable to open file "<path>"` when a file is there but cannot be read, when it is
-// not a regular file (a FIFO, a device, a socket: refused at once, never waited on), when it is larger
-// than 64 MiB, or when a symbolic link on the way may not be followed (see WriteSettingsFile).
+// SettingsFile::At(path).Read() and .Write(bytes): the file at the path, opened for this one use.
 std::optional<std::string> ReadSettingsFile(const std::string& path);
-
-// Replaces the content of the file at the path, creating the file and its missing folders. Through a
-// symbolic link the link's final target is replaced, but only through links that no other user could
-// have planted: on POSIX, in a folder that others may write, only a link of the user or of the folder's
-// owner is followed (the kernel's protected_symlinks rule, whatever the machine's setting). Only a
-// regular file is replaced. The new content goes to a temporary file beside the target
-// ("<name>.tmp-XXXXXX"), which is flushed to the disk and renamed over the target, so that the file
-// holds the old or the new content at every moment; the user's own temporary files that an
-// interrupted write left behind are removed. Only when no file can be created in the folder, or the
-// folder's sticky bit forbids the rename, but the file itself may be written, is it rewritten in
-// place: the new content over the old, then cut to length. Throws SettingsError: `Could not create
-// directory "<folder>"`, `Unable to create file "<path>"` (nothing changed) or `Stream write error`
-// (not all bytes written; the old content is kept unless the file was rewritten in place).
 void WriteSettingsFile(const std::string& path, std::string_view bytes);
 
 } // namespace quorvel

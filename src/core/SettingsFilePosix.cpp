@@ -1,18 +1,24 @@
 // The settings file on POSIX systems.
 //
 // The folder beside the executable may be one that other users can write too, such as a folder with
-// mode 1777. So the file is reached through an open folder, hop by hop where symbolic links lead, and
-// only through links that no other user could have planted; nothing is ever opened that might block
-// or that is not a regular file; and the folder's entries are only replaced by rename, never written
-// through their names.
+// mode 1777, and so may the folders above it. So the file's folder is opened once, one folder at a
+// time from the root, and kept; the file is reached through that open folder, hop by hop where
+// symbolic links lead, and only through links that no other user could have planted; nothing is ever
+// opened that might block or that is not a regular file; and the folder's entries are only replaced
+// by rename, never written through their names.
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <optional>
-#include <random>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +28,12 @@
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
 #endif
+#ifdef __linux__
+#include <sys/auxv.h>
+#include <sys/xattr.h>
+
+#include <fstream>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -29,8 +41,10 @@ namespace quorvel {
 namespace detail {
 namespace {
 
-// Far beyond any settings file; reading more would only fill the memory.
-constexpr off_t kLargestFile = off_t(64) << 20;
+constexpr off_t kLargestFile = off_t(LargestSettingsFile);
+
+// As the kernel's limit on links followed in one path.
+constexpr int kMostLinks = 40;
 
 // Opens a folder only to work inside it: no permission to list it is needed.
 #if defined(O_PATH)
@@ -119,48 +133,120 @@ std::optional<std::string> FollowableLink(int folder, const std::string& name,
 #endif
 }
 
-// Where a read or a write through the path lands: an open folder and a name in it.
+// A folder opened, or why it was not: ENOENT or ENOTDIR when a folder on the way is missing.
+struct OpenedFolder {
+    Descriptor fd;
+    int error = 0;
+};
+
+OpenedFolder Refused(int error) {
+    return {Descriptor(), error};
+}
+
+// The folder names of a path, in order, without the empty ones and ".".
+std::vector<std::string> FolderNames(std::string_view path) {
+    std::vector<std::string> names;
+    while (!path.empty()) {
+        const std::size_t end = std::min(path.find('/'), path.size());
+        if (const std::string_view name = path.substr(0, end); !name.empty() && name != ".")
+            names.emplace_back(name);
+        path.remove_prefix(std::min(end + 1, path.size()));
+    }
+    return names;
+}
+
+// Opens the folder at the path, relative to the folder `from` unless the path is absolute, one folder
+// at a time, so that every link on the way is seen and followed only where MayFollow allows it.
+// `links` counts the links followed, against kMostLinks.
+OpenedFolder OpenFolder(int from, std::string_view path, int& links) {
+    Descriptor current(::openat(from, !path.empty() && path.front() == '/' ? "/" : ".", kFolderFlags));
+    if (!current)
+        return Refused(errno);
+    // The names still to go, the next one last.
+    std::vector<std::string> rest = FolderNames(path);
+    std::reverse(rest.begin(), rest.end());
+    while (!rest.empty()) {
+        const std::string name = std::move(rest.back());
+        rest.pop_back();
+        struct stat folder {};
+        struct stat entry {};
+        if (::fstat(current.get(), &folder) != 0 ||
+            ::fstatat(current.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            return Refused(errno);
+        if (S_ISLNK(entry.st_mode)) {
+            const std::optional<std::string> link = FollowableLink(current.get(), name, folder);
+            if (!link)
+                return Refused(EACCES);
+            if (++links > kMostLinks)
+                return Refused(ELOOP);
+            if (!link->empty() && link->front() == '/') {
+                current = Descriptor(::open("/", kFolderFlags));
+                if (!current)
+                    return Refused(errno);
+            }
+            std::vector<std::string> names = FolderNames(*link);
+            rest.insert(rest.end(), names.rbegin(), names.rend());
+            continue;
+        }
+        if (!S_ISDIR(entry.st_mode))
+            return Refused(ENOTDIR);
+        // Swapped for a link meanwhile, it is not opened.
+        current = Descriptor(::openat(current.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+        if (!current)
+            return Refused(errno);
+    }
+    return {std::move(current), 0};
+}
+
+bool IsMissing(int error) {
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// Where a read or a write lands: an open folder and a name in it.
 struct Location {
     Descriptor folder;
     struct stat folderStatus {};
     std::string name;
-    std::string target; // the path of the folder and the name, for the clean-up
     bool exists = false;
     struct stat status {}; // of what lies at the name, not followed
 };
 
-// Nothing when a folder on the way does not exist. A link that may not be followed, a chain of more
-// than 40 links or a folder that cannot be opened fails with the message.
-std::optional<Location> Locate(const std::string& path, const std::string& failure) {
-    fs::path current = NativePath(path);
-    for (int hops = 0; hops <= 40; ++hops) {
-        Location at;
-        const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
-        at.name = current.filename().empty() ? "." : current.filename().string();
-        at.target = FromNative(current);
-        at.folder = Descriptor(::open(folder.c_str(), kFolderFlags));
-        if (!at.folder) {
-            if (errno == ENOENT || errno == ENOTDIR)
-                return std::nullopt;
-            Fail(failure);
-        }
-        if (::fstat(at.folder.get(), &at.folderStatus) != 0)
+// Follows the links at the name in the folder to what they lead to. Nothing when a folder a link
+// leads through is missing. A link that may not be followed, more than kMostLinks links or a folder
+// that cannot be opened fails with the message.
+std::optional<Location> Locate(int folder, const std::string& name, const std::string& failure) {
+    Location at;
+    at.folder = Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    at.name = name;
+    for (int links = 0;;) {
+        if (!at.folder || ::fstat(at.folder.get(), &at.folderStatus) != 0)
             Fail(failure);
         if (::fstatat(at.folder.get(), at.name.c_str(), &at.status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 Fail(failure);
+            at.exists = false;
             return at;
         }
         at.exists = true;
         if (!S_ISLNK(at.status.st_mode))
             return at;
         const std::optional<std::string> link = FollowableLink(at.folder.get(), at.name, at.folderStatus);
-        if (!link)
+        if (!link || ++links > kMostLinks)
             Fail(failure);
-        const fs::path next(*link);
-        current = next.is_absolute() ? next : folder / next;
+        const std::size_t slash = link->rfind('/');
+        const std::string_view folderPart =
+            slash == std::string::npos ? std::string_view() : std::string_view(*link).substr(0, slash + 1);
+        OpenedFolder next = OpenFolder(at.folder.get(), folderPart, links);
+        if (!next.fd) {
+            if (IsMissing(next.error))
+                return std::nullopt;
+            Fail(failure);
+        }
+        at.folder = std::move(next.fd);
+        // A link that ends in "/" names a folder.
+        std::string name = slash == std::string::npos ? *link : link->substr(slash + 1);
+        at.name = name.empty() ? std::string(".") : std::move(name);
     }
-    Fail(failure);
 }
 
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -190,71 +276,138 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool StillNamed(int folder, const std::string& name, int fd) {
+bool StillNamed(int folder, const char* name, int fd) {
     struct stat opened {};
     struct stat named {};
-    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            SameFile(opened, named);
-}
-
-std::string TemporaryName(const std::string& name) {
-    static const char letters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-    std::string temporary = TemporaryPrefix(name);
-    for (int i = 0; i < 6; ++i)
-        temporary += letters[pick(random)];
-    return temporary;
 }
 
 // A writer holds a lock on its temporary file until the file has been renamed, so an unlocked one was
 // left by a writer that was killed. Another writer's clean-up may remove a new temporary file before
 // it is locked; then another is taken.
-Descriptor CreateLockedTemporary(int folder, const std::string& name, std::string& temporary) {
+Descriptor CreateLockedTemporary(int folder, std::string& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = TemporaryName(name);
+        temporary = NewTemporaryName();
         Descriptor fd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
             return fd;
         }
-        if (::flock(fd.get(), LOCK_EX) != 0 || StillNamed(folder, temporary, fd.get()))
+        if (::flock(fd.get(), LOCK_EX) != 0 || StillNamed(folder, temporary.c_str(), fd.get()))
             return fd;
     }
     errno = EEXIST;
     return Descriptor();
 }
 
+// The new file's mode, and whether it keeps the old one's group.
+struct TakenOver {
+    mode_t mode;
+    bool groupKept;
+};
+
 // The new file takes the old one's group and mode, and, when root writes, its owner, as far as that
 // gives nobody a file they could not have had before: a file given to its old owner in a folder that
 // others may write, and that is not theirs, could be swapped by them for a link between two rewrites.
 // A group that cannot be kept gets no access rather than passing it to the user's own group.
-mode_t TakeOver(int fd, const struct stat* old, const struct stat& folder) {
+TakenOver TakeOver(int fd, const struct stat* old, const struct stat& folder) {
     if (old == nullptr)
-        return 0666 & ~CurrentUmask();
-    mode_t mode = old->st_mode & 0777;
+        return {mode_t(0666 & ~CurrentUmask()), true};
+    const mode_t mode = old->st_mode & 0777;
     struct stat fresh {};
     if (::fstat(fd, &fresh) != 0)
-        return mode & ~S_IRWXG;
+        return {mode_t(mode & ~S_IRWXG), false};
     const bool handOver = ::geteuid() == 0 && old->st_uid != fresh.st_uid &&
                           (old->st_uid == folder.st_uid || !OthersMayWrite(folder));
     const uid_t owner = handOver ? old->st_uid : static_cast<uid_t>(-1);
     if ((handOver || old->st_gid != fresh.st_gid) && ::fchown(fd, owner, old->st_gid) != 0)
-        mode &= ~S_IRWXG;
-    return mode;
+        return {mode_t(mode & ~S_IRWXG), false};
+    return {mode, true};
 }
 
-// The way to write a file in a folder where no new file may be created. The new content goes over the
-// old before the file is cut to its length, so that it never holds less than the shorter version; a
+// The extended attributes that belong to the file's content and rights: its access list and the
+// user's own attributes. Others (a security label, trusted attributes) are the system's to give.
+struct Attributes {
+    std::vector<std::pair<std::string, std::string>> carried;
+    bool hasAccessList = false;
+};
+
+#ifdef __linux__
+constexpr std::string_view kAccessList = "system.posix_acl_access";
+
+bool IsCarried(std::string_view name) {
+    return name == kAccessList || name.starts_with("user.");
+}
+
+// Nothing when they cannot all be read.
+std::optional<Attributes> AttributesOf(int fd) {
+    Attributes attributes;
+    std::string names;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP ? std::optional(attributes) : std::nullopt;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t listed = ::flistxattr(fd, names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(static_cast<std::size_t>(listed));
+            break;
+        }
+        if (errno != ERANGE)
+            return std::nullopt;
+    }
+    for (std::size_t at = 0; at < names.size();) {
+        const std::string name = names.c_str() + at;
+        at += name.size() + 1;
+        if (!IsCarried(name))
+            continue;
+        std::string value;
+        for (;;) {
+            const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+            if (size < 0)
+                return std::nullopt;
+            value.resize(static_cast<std::size_t>(size));
+            const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+            if (read >= 0) {
+                value.resize(static_cast<std::size_t>(read));
+                break;
+            }
+            if (errno != ERANGE)
+                return std::nullopt;
+        }
+        attributes.hasAccessList = attributes.hasAccessList || name == kAccessList;
+        attributes.carried.emplace_back(name, std::move(value));
+    }
+    return attributes;
+}
+
+// Gives the new file exactly the old one's carried attributes: an access list that the folder's
+// default list gave the new file goes when the old file had none.
+bool Carry(int fd, const Attributes& attributes) {
+    for (const auto& [name, value] : attributes.carried)
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    return attributes.hasAccessList || ::fremovexattr(fd, kAccessList.data()) == 0 || errno == ENODATA ||
+           errno == ENOTSUP;
+}
+#else
+std::optional<Attributes> AttributesOf(int) {
+    return Attributes();
+}
+
+bool Carry(int, const Attributes&) {
+    return true;
+}
+#endif
+
+// The way to write a file that may be written but not replaced. The new content goes over the old
+// before the file is cut to its length, so that it never holds less than the shorter version; a
 // reader takes the first section and key of a name, so an old tail behind the new content is harmless.
 // A kill leaves each line old or new only as long as the kernel copies the write in one piece, that is
 // for a file of up to one page; a system crash may leave any mix, as nothing orders the disk's blocks.
-void RewriteInPlace(Descriptor file, const struct stat& status, std::string_view bytes,
-                    const std::string& failure) {
-    // The same file under another name could lie anywhere, and be anyone's.
-    if (status.st_nlink != 1)
-        Fail(failure);
+void RewriteInPlace(Descriptor file, std::string_view bytes) {
     bool written = WriteAllAt(file.get(), bytes, 0) && ::ftruncate(file.get(), off_t(bytes.size())) == 0 &&
                    Flush(file.get());
     written = file.Close() && written;
@@ -262,106 +415,220 @@ void RewriteInPlace(Descriptor file, const struct stat& status, std::string_view
         Fail("Stream write error");
 }
 
-} // namespace
-
-void RemoveAbandonedTemporaries(const std::string& target) {
-    const int listed = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    DIR* const listing = ::fdopendir(listed);
-    if (listing == nullptr) {
-        ::close(listed);
-        return;
-    }
-    const int folder = ::dirfd(listing);
+// Removes the temporary file at the name when it is the user's own regular file that no writer holds.
+void RemoveIfAbandoned(int folder, const char* name) {
     const uid_t user = ::geteuid();
     const auto isOwnFile = [user](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == user; };
-    while (const dirent* entry = ::readdir(listing)) {
-        if (!IsTemporaryOf(fs::path(entry->d_name), target))
-            continue;
-        struct stat named {};
-        if (::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !isOwnFile(named))
-            continue;
-        const Descriptor fd(::openat(folder, entry->d_name, O_RDONLY | kFileFlags));
-        struct stat opened {};
-        if (!fd || ::fstat(fd.get(), &opened) != 0 || !isOwnFile(opened) || !SameFile(opened, named))
-            continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(folder, entry->d_name, fd.get()))
-            ::unlinkat(folder, entry->d_name, 0);
-    }
-    ::closedir(listing);
+    struct stat named {};
+    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !isOwnFile(named))
+        return;
+    const Descriptor fd(::openat(folder, name, O_RDONLY | kFileFlags));
+    struct stat opened {};
+    if (!fd || ::fstat(fd.get(), &opened) != 0 || !isOwnFile(opened) || !SameFile(opened, named))
+        return;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(folder, name, fd.get()))
+        ::unlinkat(folder, name, 0);
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-    const std::string failure = Quoted("Unable to create file", path);
-    std::optional<Location> at = Locate(path, failure);
-    if (!at)
-        Fail(failure);
-    const int folder = at->folder.get();
+// Goes through a folder's entries once per run, a few at each write, and removes the temporary files
+// that writers killed before their rename left behind.
+class CleanUp {
+public:
+    CleanUp() = default;
+    CleanUp(const CleanUp&) = delete;
+    CleanUp& operator=(const CleanUp&) = delete;
+    ~CleanUp() { Close(); }
 
-    // Opening the old file for writing is the test of the user's own "read-only", which renaming in a
-    // writable folder would ignore; it is also the file rewritten in place if it comes to that.
-    Descriptor old;
-    struct stat oldStatus {};
-    if (at->exists) {
+    void Step(int folder, const struct stat& folderStatus) {
+        if (started_ && !SameFile(folderStatus, folder_)) {
+            // A link now leads elsewhere: that folder's turn.
+            Close();
+            started_ = false;
+        }
+        if (!started_) {
+            started_ = true;
+            folder_ = folderStatus;
+            const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            listing_ = fd < 0 ? nullptr : ::fdopendir(fd);
+            if (fd >= 0 && listing_ == nullptr)
+                ::close(fd);
+        }
+        for (int seen = 0; listing_ != nullptr && seen < kCleanUpEntriesPerWrite; ++seen) {
+            const dirent* entry = ::readdir(listing_);
+            if (entry == nullptr)
+                Close();
+            else if (IsTemporaryName(entry->d_name))
+                RemoveIfAbandoned(::dirfd(listing_), entry->d_name);
+        }
+    }
+
+private:
+    void Close() {
+        if (listing_ != nullptr)
+            ::closedir(std::exchange(listing_, nullptr));
+    }
+
+    bool started_ = false;
+    struct stat folder_ {};
+    DIR* listing_ = nullptr;
+};
+
+class PosixFile final : public SystemFile {
+public:
+    explicit PosixFile(const std::string& path)
+        : path_(path) {
+        const fs::path native = NativePath(path);
+        name_ = native.filename().empty() ? "." : native.filename().string();
+        int links = 0;
+        OpenedFolder opened = OpenFolder(AT_FDCWD, native.parent_path().string(), links);
+        folder_ = std::move(opened.fd);
+        folderError_ = opened.error;
+    }
+
+    std::optional<std::string> Read() const override {
+        const std::string failure = Quoted("Unable to open file", path_);
+        if (!folder_) {
+            if (IsMissing(folderError_))
+                return std::nullopt;
+            Fail(failure);
+        }
+        const std::optional<Location> at = Locate(folder_.get(), name_, failure);
+        if (!at || !at->exists || S_ISDIR(at->status.st_mode))
+            return std::nullopt;
         if (!S_ISREG(at->status.st_mode))
             Fail(failure);
-        old = Descriptor(::openat(folder, at->name.c_str(), O_WRONLY | kFileFlags));
-        if (!old || ::fstat(old.get(), &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode))
+        const Descriptor fd(::openat(at->folder.get(), at->name.c_str(), O_RDONLY | kFileFlags));
+        struct stat status {};
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_size > kLargestFile)
             Fail(failure);
+        std::string bytes;
+        std::array<char, 65536> buffer;
+        for (;;) {
+            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || off_t(bytes.size()) + n > kLargestFile)
+                Fail(failure);
+            if (n == 0)
+                return bytes;
+            bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        }
     }
 
-    RemoveAbandonedTemporariesOnce(at->target);
-    std::string temporary;
-    const Descriptor fd = CreateLockedTemporary(folder, at->name, temporary);
-    if (!fd) {
-        if ((errno == EACCES || errno == EPERM) && old)
-            return RewriteInPlace(std::move(old), oldStatus, bytes, failure);
-        Fail(failure);
-    }
-    const mode_t mode = TakeOver(fd.get(), old ? &oldStatus : nullptr, at->folderStatus);
-    if (!WriteAllAt(fd.get(), bytes, 0) || ::fchmod(fd.get(), mode) != 0 || !Flush(fd.get())) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        Fail("Stream write error");
-    }
-    // Renaming replaces the folder's entry, whatever another user may have put there meanwhile.
-    if (::renameat(folder, temporary.c_str(), folder, at->name.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder, temporary.c_str(), 0);
-        // A folder with the sticky bit lets only the owner replace a file that others may write.
-        if ((error == EACCES || error == EPERM) && old)
-            return RewriteInPlace(std::move(old), oldStatus, bytes, failure);
-        Fail(failure);
-    }
-    // The temporary file stays open until here: an unlocked one counts as abandoned.
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    const std::string failure = Quoted("Unable to open file", path);
-    const std::optional<Location> at = Locate(path, failure);
-    if (!at || !at->exists || S_ISDIR(at->status.st_mode))
-        return std::nullopt;
-    if (!S_ISREG(at->status.st_mode))
-        Fail(failure);
-    const Descriptor fd(::openat(at->folder.get(), at->name.c_str(), O_RDONLY | kFileFlags));
-    struct stat status {};
-    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kLargestFile)
-        Fail(failure);
-    std::string bytes;
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || off_t(bytes.size()) + n > kLargestFile)
+    void Replace(std::string_view bytes) override {
+        const std::string failure = Quoted("Unable to create file", path_);
+        // A folder that is gone is not made again.
+        if (!folder_)
             Fail(failure);
-        if (n == 0)
-            return bytes;
-        bytes.append(buffer.data(), static_cast<std::size_t>(n));
+        const std::optional<Location> at = Locate(folder_.get(), name_, failure);
+        if (!at)
+            Fail(failure);
+        const int folder = at->folder.get();
+
+        // Opening the old file for writing is the test of the user's own "read-only", which renaming in
+        // a writable folder would ignore; it is also the file rewritten in place if it comes to that.
+        Descriptor old;
+        struct stat oldStatus {};
+        std::optional<Attributes> attributes = Attributes();
+        if (at->exists) {
+            if (!S_ISREG(at->status.st_mode))
+                Fail(failure);
+            old = Descriptor(::openat(folder, at->name.c_str(), O_WRONLY | kFileFlags));
+            if (!old || ::fstat(old.get(), &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode))
+                Fail(failure);
+            attributes = AttributesOf(old.get());
+        }
+        // A file with other names may be written in place only when it is the user's own and the names
+        // are theirs: in a folder that others may write, another user may have linked any of the user's
+        // files there. Someone else's file under another name could lie anywhere.
+        const bool ownLinks = old && oldStatus.st_uid == ::geteuid() && !OthersMayWrite(at->folderStatus);
+        const bool mayRewriteInPlace = old && (oldStatus.st_nlink == 1 || ownLinks);
+        const auto inPlaceOrFail = [&] {
+            if (!mayRewriteInPlace)
+                Fail(failure);
+            RewriteInPlace(std::move(old), bytes);
+        };
+        if ((old && oldStatus.st_nlink > 1 && ownLinks) || !attributes)
+            return inPlaceOrFail();
+
+        cleanUp_.Step(folder, at->folderStatus);
+        std::string temporary;
+        const Descriptor fd = CreateLockedTemporary(folder, temporary);
+        if (!fd) {
+            // No new file may be made here, or none with a name this long.
+            if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+                return inPlaceOrFail();
+            Fail(failure);
+        }
+        const auto discard = [&] { ::unlinkat(folder, temporary.c_str(), 0); };
+        const TakenOver taken = TakeOver(fd.get(), old ? &oldStatus : nullptr, at->folderStatus);
+        // The access list holds the group's rights; without the group it would not say the same.
+        if (old && ((attributes->hasAccessList && !taken.groupKept) || !Carry(fd.get(), *attributes))) {
+            discard();
+            return inPlaceOrFail();
+        }
+        if (!WriteAllAt(fd.get(), bytes, 0) || ::fchmod(fd.get(), taken.mode) != 0 || !Flush(fd.get())) {
+            discard();
+            Fail("Stream write error");
+        }
+        // Renaming replaces the folder's entry, whatever another user may have put there meanwhile.
+        if (::renameat(folder, temporary.c_str(), folder, at->name.c_str()) != 0) {
+            const int error = errno;
+            discard();
+            // The folder's sticky bit lets only the owner replace a file that others may write; a file
+            // mounted on its own (a bind mount) cannot be replaced at all.
+            if (error == EACCES || error == EPERM || error == EBUSY || error == EXDEV)
+                return inPlaceOrFail();
+            Fail(failure);
+        }
+        // The temporary file stays open until here: an unlocked one counts as abandoned.
     }
+
+private:
+    std::string path_;
+    std::string name_;
+    Descriptor folder_;
+    int folderError_ = 0;
+    CleanUp cleanUp_;
+};
+
+} // namespace
+
+std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
+    return std::make_unique<PosixFile>(path);
 }
 
 } // namespace detail
+
+namespace {
+
+#ifdef __linux__
+// The path of the file mapped at the address, as the kernel lists the process's mappings.
+std::string MappedFileAt(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t start = 0;
+        std::uintptr_t end = 0;
+        int offset = 0;
+        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &offset) <
+                2 ||
+            address < start || address >= end)
+            continue;
+        return offset > 0 ? line.substr(static_cast<std::size_t>(offset)) : std::string();
+    }
+    return {};
+}
+
+// Whether both paths name files, and other files.
+bool OtherFiles(const std::string& a, const std::string& b) {
+    struct stat x {};
+    struct stat y {};
+    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && !detail::SameFile(x, y);
+}
+#endif
+
+} // namespace
 
 std::string ExecutablePath() {
 #if defined(__APPLE__)
@@ -374,8 +641,26 @@ std::string ExecutablePath() {
     return buffer;
 #else
     std::error_code error;
-    const fs::path path = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string() : path.string();
+    std::string path = fs::read_symlink("/proc/self/exe", error).string();
+    if (error)
+        return {};
+#ifdef __linux__
+    // Without a program interpreter the kernel started either a static program or the dynamic loader
+    // itself (ld.so ./quorvel, the way round a folder mounted noexec), which then loaded the program:
+    // the program is the file that holds this code.
+    if (::getauxval(AT_BASE) == 0) {
+        const std::string mapped = MappedFileAt(reinterpret_cast<std::uintptr_t>(&ExecutablePath));
+        if (!mapped.empty() && mapped.front() == '/' && OtherFiles(mapped, "/proc/self/exe"))
+            path = mapped;
+    }
+#endif
+    // The kernel marks a file deleted since it was started; the program started from the path without
+    // the mark.
+    constexpr std::string_view deleted = " (deleted)";
+    struct stat status {};
+    if (path.ends_with(deleted) && ::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+        path.resize(path.size() - deleted.size());
+    return path;
 #endif
 }
 

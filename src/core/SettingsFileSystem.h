@@ -5,6 +5,7 @@
 // executable path.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,17 +20,39 @@ std::string Quoted(std::string_view what, std::string_view path);
 std::filesystem::path NativePath(const std::string& path);
 std::string FromNative(const std::filesystem::path& path);
 
-// Temporary files beside a target are named "<name>.tmp-XXXXXX".
-std::string TemporaryPrefix(const std::string& target);
-bool IsTemporaryOf(const std::filesystem::path& candidate, const std::string& target);
-std::filesystem::path FolderOf(const std::string& target);
+// The settings file at one path as a system keeps it for a run: its folder, opened once, and what
+// the clean-up of abandoned temporary files has got through. Errors are SettingsError with the
+// path in the messages.
+class SystemFile {
+public:
+    virtual ~SystemFile() = default;
+    virtual std::optional<std::string> Read() const = 0;
+    // Never called with more than LargestSettingsFile bytes.
+    virtual void Replace(std::string_view bytes) = 0;
+};
 
+// Each system's own. Opens the path's folder now; never fails: what went wrong is reported by the
+// reads and writes.
+std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path);
+
+// Temporary files beside the settings file: a fixed prefix that no person would give a file, then a
+// random part of fixed length, digits and lower-case letters (Windows compares names without regard
+// to case). Their names do not depend on the settings file's, so they fit wherever it does.
+inline constexpr std::string_view kTemporaryPrefix = ".quorvel~";
+inline constexpr std::size_t kTemporaryRandomLength = 16;
+std::string NewTemporaryName();
+// Exactly the pattern above.
+bool IsTemporaryName(std::string_view name);
+
+// The clean-up of abandoned temporary files looks at no more entries of the folder than this at one
+// write, a few hundred at a close's sixteen, and goes on from there at the next; the folder beside
+// the executable may be large, and full of what killed writers left.
+inline constexpr int kCleanUpEntriesPerWrite = 32;
+
+#ifdef _WIN32
 // Removes what earlier writers that were killed left behind, once per run and target.
 void RemoveAbandonedTemporariesOnce(const std::string& target);
-
-// Each system's own.
 void RemoveAbandonedTemporaries(const std::string& target);
-std::optional<std::string> ReadFile(const std::string& path);
-void ReplaceFile(const std::string& path, std::string_view bytes);
+#endif
 
 } // namespace quorvel::detail

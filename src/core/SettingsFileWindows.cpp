@@ -471,6 +471,25 @@ std::optional<std::string> ReadFile(const std::string& path) {
     }
 }
 
+namespace {
+
+class WindowsFile final : public SystemFile {
+public:
+    explicit WindowsFile(const std::string& path)
+        : path_(path) {}
+    std::optional<std::string> Read() const override { return ReadFile(path_); }
+    void Replace(std::string_view bytes) override { ReplaceFile(path_, bytes); }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
+    return std::make_unique<WindowsFile>(path);
+}
+
 } // namespace detail
 
 namespace {

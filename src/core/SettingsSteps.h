@@ -39,7 +39,7 @@ protected:
 };
 
 // The settings steps of the four handlers, each on the settings file's content at that moment
-// (SettingsFilePath()). Errors are SettingsError, thrown at the step that failed; the steps before
+// (SettingsFileOfThisRun()). Errors are SettingsError, thrown at the step that failed; the steps before
 // it have taken effect.
 
 // The main window's creation: its position, then the seven targets (each missing one defaults to its

@@ -3,6 +3,9 @@
 #include "NumberText.h"
 #include "RemainingTime.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvel {
 
 RowDisplay ShowRow(DateTime target, const TFormatSettings& settings) {
@@ -13,6 +16,56 @@ RowDisplay ShowRow(DateTime target, const TFormatSettings& settings) {
         // Only a hand-edited file gives such a target; the row says so instead of stopping the tick.
         return {RowColor::Red, std::string(NoTimeCaption)};
     }
+}
+
+std::string RowDescription(const RowDisplay& shown) {
+    if (shown.caption == NoTimeCaption)
+        return "no time";
+    return shown.caption + (shown.color == RowColor::Blue ? " left" : " since the target");
+}
+
+std::string SetButtonName(int row) {
+    return "set " + IntegerText(row);
+}
+
+std::string TimerName(int row) {
+    return "timer " + IntegerText(row);
+}
+
+std::string CheckBoxDescription(int row, std::string_view rowDescription) {
+    return TimerName(row) + ", " + std::string(rowDescription);
+}
+
+double FontRatio(double fontPixels) {
+    // Not a number and below the design both give the design.
+    return fontPixels > DesignFontPixels ? fontPixels / DesignFontPixels : 1.0;
+}
+
+int ScaleByFont(int designPixels, double ratio) {
+    return static_cast<int>(std::lround(designPixels * ratio));
+}
+
+namespace {
+
+double Luminance(Rgb color) {
+    const auto linear = [](unsigned char channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+}
+
+} // namespace
+
+double ContrastRatio(Rgb a, Rgb b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool NeedsDesignFace(Rgb window) {
+    return ContrastRatio(RgbOf(RowColor::Blue), window) < 3.0 ||
+           ContrastRatio(RgbOf(RowColor::Red), window) < 3.0;
 }
 
 int RowOfCaption(std::string_view caption) {

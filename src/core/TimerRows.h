@@ -39,6 +39,38 @@ struct RowDisplay {
 // time as "hh:nn". A target that has no remaining time shows NoTimeCaption in red; nothing is reported.
 RowDisplay ShowRow(DateTime target, const TFormatSettings& settings = FormatSettings());
 
+// What a screen reader is told about a row, in words that follow the row rule: "hh:nn left" before the
+// target, "hh:nn since the target" from it on, "off" for a row that is off. It changes only when the
+// row's colour or caption does.
+std::string RowDescription(const RowDisplay& shown);
+inline constexpr std::string_view OffDescription = "off";
+
+// Accessible names and descriptions that tell the seven rows apart: the "set" buttons are "set 1" ...
+// "set 7"; a row's check box, and the dialog's hours box while it sets the row, say "timer N"; the
+// check box adds the row's description ("timer 3, 00:10 left").
+std::string SetButtonName(int row);
+std::string TimerName(int row);
+std::string CheckBoxDescription(int row, std::string_view rowDescription);
+
+// The names of the dialog's two boxes, the texts of the labels after them.
+inline constexpr std::string_view HoursName = "時間";
+inline constexpr std::string_view MinutesName = "分";
+
+// The designs are drawn for a system font 12 pixels high (9 points at 96 pixels per inch). A larger
+// system font scales every position and size of a design by its ratio to that; a smaller one
+// changes nothing.
+inline constexpr int DesignFontPixels = 12;
+double FontRatio(double fontPixels);
+int ScaleByFont(int designPixels, double ratio);
+
+// The labels' colours were chosen for a light face colour. Where the window colour gives blue or red
+// less than 3:1, the labels draw their own background in that face colour instead.
+inline constexpr Rgb DesignFace{240, 240, 240};
+// A disabled label's text on that face, at more than 3:1.
+inline constexpr Rgb DesignDisabledText{120, 120, 120};
+double ContrastRatio(Rgb a, Rgb b);
+bool NeedsDesignFace(Rgb window);
+
 // The row that "開始" sets: the first of "1" ... "7" that equals the dialog's caption exactly, or 0.
 int RowOfCaption(std::string_view caption);
 

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dpi.h"
+#include "TimerRows.h"
 
 #include <commctrl.h>
 
@@ -95,9 +96,22 @@ void TLabel::AutoSize() {
 }
 
 LRESULT TLabel::ControlColor(HDC dc) const {
-    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     if (ownColor)
         SetTextColor(dc, color);
+    // The labels' colours were chosen for a light face: under a dark window colour a label draws its
+    // own background in that face. High-contrast schemes are left as the system draws them.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof contrast;
+    const bool highContrast = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+                              (contrast.dwFlags & HCF_HIGHCONTRASTON);
+    if (!highContrast && quorvel::NeedsDesignFace({GetRValue(face), GetGValue(face), GetBValue(face)})) {
+        static const HBRUSH designFace = CreateSolidBrush(
+            RGB(quorvel::DesignFace.red, quorvel::DesignFace.green, quorvel::DesignFace.blue));
+        SetBkColor(dc, RGB(quorvel::DesignFace.red, quorvel::DesignFace.green, quorvel::DesignFace.blue));
+        return reinterpret_cast<LRESULT>(designFace);
+    }
+    SetBkColor(dc, face);
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 

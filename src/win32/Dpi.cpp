@@ -1,6 +1,10 @@
 #include "Dpi.h"
 
+#include "TimerRows.h"
+
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -79,6 +83,13 @@ LOGFONTW MessageFont(int dpi) {
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
     font.lfHeight = MulDiv(font.lfHeight, dpi, SystemDpi());
     return font;
+}
+
+int LayoutDpiFor(int dpi) {
+    const LOGFONTW font = MessageFont(dpi);
+    // A negative height is the characters' height, a positive one the cell's: both near enough.
+    const double pixelsAt96 = std::abs(font.lfHeight) * 96.0 / dpi;
+    return static_cast<int>(std::lround(dpi * quorvel::FontRatio(pixelsAt96)));
 }
 
 HFONT CreateFontFor(const LOGFONTW& base, std::wstring_view text) {

@@ -15,6 +15,10 @@ int SystemMetricForDpi(int index, int dpi);
 // The system's font for message boxes and dialogs, the default of every control, at a resolution.
 LOGFONTW MessageFont(int dpi);
 
+// The resolution a design is laid out for on a monitor of `dpi`: raised by the ratio of the system's
+// message font to the design's font when it is larger (quorvel::FontRatio), else `dpi` itself.
+int LayoutDpiFor(int dpi);
+
 // A font like `base` that can draw every character of `text`: `base` itself when its face has the
 // glyphs, else the same size in a face of the system that has them (the dialog's Japanese texts on a
 // system whose dialog font has none).

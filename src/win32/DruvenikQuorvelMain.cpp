@@ -1,5 +1,6 @@
 #include "DruvenikQuorvelMain.h"
 
+#include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelSetting.h"
@@ -41,6 +42,7 @@ TForm1::TForm1()
     , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
     CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW, 167, 283, MainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
+    SetTimer(Handle(), AnnotationTimer, USER_TIMER_MINIMUM, nullptr);
     RunHandler([this] { FormCreate(); });
     KeepOnScreen();
 }
@@ -52,12 +54,24 @@ void TForm1::CreateControls() {
                              {88, checkBoxTops[row - 1], 29, 22},
                              [this, row] { (this->*checkBoxHandlers[row - 1])(); });
     }
-    for (int row = 1; row <= RowCount; ++row)
+    for (int row = 1; row <= RowCount; ++row) {
         buttons[row - 1]->Create(Handle(), ButtonId + row, "set", {120, buttonTops[row - 1], 32, 17});
+        SetAccessibleName(buttons[row - 1]->Handle(), SetButtonName(row));
+    }
     for (int row = 1; row <= RowCount; ++row) {
         Label(row).Create(Handle(), LabelId + row, OffCaption, {16, labelTops[row - 1], 53, 24}, false);
         Label(row).SetFontColor(ColorRef(RowColor::Blue));
+        SetDescription(row, OffDescription);
     }
+}
+
+void TForm1::SetDescription(int row, std::string_view description) {
+    // Said again only when the words change: once a minute, or when the target is reached.
+    if (descriptions[row - 1] == description)
+        return;
+    descriptions[row - 1] = description;
+    SetAccessibleDescription(Label(row).Handle(), description);
+    SetAccessibleDescription(CheckBox(row).Handle(), CheckBoxDescription(row, description));
 }
 
 void TForm1::ApplyDpi() {
@@ -72,9 +86,9 @@ void TForm1::ApplyDpi() {
         CheckBox(row).SetFont(font);
         buttons[row - 1]->SetFont(font);
         Label(row).SetFont(labelFont);
-        CheckBox(row).Layout(Dpi());
-        buttons[row - 1]->Layout(Dpi());
-        Label(row).Layout(Dpi());
+        CheckBox(row).Layout(LayoutDpi());
+        buttons[row - 1]->Layout(LayoutDpi());
+        Label(row).Layout(LayoutDpi());
     }
     if (oldFont)
         DeleteObject(oldFont);
@@ -97,6 +111,7 @@ void TForm1::Timer1Timer() {
         const RowDisplay shown = ShowRow(SetTime[row - 1]);
         Label(row).SetFontColor(ColorRef(shown.color));
         Label(row).SetCaption(shown.caption);
+        SetDescription(row, RowDescription(shown));
     }
 }
 
@@ -106,6 +121,7 @@ void TForm1::CheckBoxChange(int row) {
     } else {
         Label(row).SetEnabled(false);
         Label(row).SetCaption(OffCaption);
+        SetDescription(row, OffDescription);
     }
 }
 
@@ -138,6 +154,10 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_TIMER:
+        if (wParam == AnnotationTimer) {
+            KillTimer(Handle(), AnnotationTimer);
+            StartAccessibleAnnotations();
+        }
         if (wParam == Timer1 && !ending)
             RunHandler([this] { Timer1Timer(); });
         return 0;

@@ -5,6 +5,8 @@
 #include "SettingsSteps.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
@@ -18,6 +20,8 @@ public:
     TCheckBox CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7;
     TLabel Label1, Label2, Label3, Label4, Label5, Label6, Label7;
     static constexpr UINT_PTR Timer1 = 1;
+    // Once, after the window's first paint: the names and descriptions for screen readers.
+    static constexpr UINT_PTR AnnotationTimer = 2;
 
     // The rows' target moments: element N-1 belongs to row N.
     std::array<quorvel::DateTime, quorvel::RowCount> SetTime{};
@@ -65,10 +69,12 @@ private:
     void CheckBoxChange(int row);
     void ButtonClick(int row);
     void Close();
+    void SetDescription(int row, std::string_view description);
 
     std::array<TLabel*, quorvel::RowCount> labels{};
     std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
     std::array<TButton*, quorvel::RowCount> buttons{};
+    std::array<std::string, quorvel::RowCount> descriptions{};
     HFONT font = nullptr;
     HFONT labelFont = nullptr;
     bool ending = false;

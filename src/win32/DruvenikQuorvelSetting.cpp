@@ -1,5 +1,6 @@
 #include "DruvenikQuorvelSetting.h"
 
+#include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
@@ -7,6 +8,8 @@
 #include "TimerRows.h"
 
 #include <commctrl.h>
+
+#include <utility>
 
 using namespace quorvel;
 
@@ -17,8 +20,8 @@ namespace {
 enum : int { Label1Id = 101, Label2Id, Label3Id, SpinEdit1Id = 201, SpinEdit2Id, Button1Id = 301 };
 constexpr int UpDownOffset = 10;
 
-constexpr std::string_view Hours = "時間";
-constexpr std::string_view Minutes = "分";
+constexpr std::string_view Hours = HoursName;
+constexpr std::string_view Minutes = MinutesName;
 constexpr std::string_view Start = "開始";
 
 // A fixed frame with a title bar, the window menu and the minimise, maximise and close buttons.
@@ -42,6 +45,11 @@ void TForm2::CreateControls() {
     Label1.Create(Handle(), Label1Id, "1", {8, 12, 10, 20}, true);
     Label2.Create(Handle(), Label2Id, Hours, {88, 16, 24, 12}, true);
     Label3.Create(Handle(), Label3Id, Minutes, {176, 16, 12, 12}, true);
+    // The labels stand after their boxes, so the names the system would take from them are wrong.
+    for (const auto& [box, name] : {std::pair{&SpinEdit1, Hours}, std::pair{&SpinEdit2, Minutes}}) {
+        SetAccessibleName(box->Edit(), name);
+        SetAccessibleName(box->UpDown(), name);
+    }
 }
 
 void TForm2::ApplyDpi() {
@@ -58,12 +66,12 @@ void TForm2::ApplyDpi() {
     Label1.SetFont(numberFont);
     Label2.SetFont(japaneseFont);
     Label3.SetFont(japaneseFont);
-    SpinEdit1.Layout(Dpi());
-    SpinEdit2.Layout(Dpi());
-    Button1.Layout(Dpi());
-    Label1.Layout(Dpi());
-    Label2.Layout(Dpi());
-    Label3.Layout(Dpi());
+    SpinEdit1.Layout(LayoutDpi());
+    SpinEdit2.Layout(LayoutDpi());
+    Button1.Layout(LayoutDpi());
+    Label1.Layout(LayoutDpi());
+    Label2.Layout(LayoutDpi());
+    Label3.Layout(LayoutDpi());
     for (HFONT old : oldFonts) {
         if (old)
             DeleteObject(old);
@@ -79,8 +87,14 @@ void TForm2::OpenSetting(int row) {
     Label1.SetCaption(IntegerText(row));
     SpinEdit1.SetValue(0);
     SpinEdit2.SetValue(0);
+    SetAccessibleDescription(SpinEdit1.Edit(), TimerName(row));
     // A visible dialog stays where it is, neither raised nor activated.
+    if (Visible())
+        return;
     SetVisible(true);
+    // Opened ready to type the hours: a Space or Return meant for "set" starts nothing.
+    SetFocus(SpinEdit1.Edit());
+    SendMessageW(SpinEdit1.Edit(), EM_SETSEL, 0, -1);
 }
 
 void TForm2::Button1Click() {
@@ -99,6 +113,8 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         const int code = HIWORD(wParam);
+        if (id == IDCANCEL) // Escape does what the close box does
+            return HandleMessage(WM_CLOSE, 0, 0);
         if (id == Button1Id && code == BN_CLICKED)
             RunHandler([this] { Button1Click(); });
         else if (id == SpinEdit1Id && code == EN_CHANGE)

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Dpi.h"
+#include "TimerRows.h"
 #include "WindowPlacement.h"
 
 #include <stdexcept>
@@ -76,7 +77,7 @@ void TForm::CreateHandle(const Design& formDesign) {
                         nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         throw std::runtime_error("Failed to create window");
-    dpi = WindowDpi(window);
+    SetDpi(WindowDpi(window));
     // The class's icons are those of the system's resolution; every new icon costs the window
     // system a conversion, so the window gets its own only at another resolution.
     if (SystemMetricForDpi(SM_CXICON, dpi) != GetSystemMetrics(SM_CXICON) ||
@@ -140,11 +141,14 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_SHOWWINDOW:
-        if (wParam)
+        if (wParam) {
             EnsureControls();
+            // The focus shows from the first moment, not only once the keyboard has been used.
+            SendMessageW(handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        }
         break;
     case WM_DPICHANGED: {
-        dpi = HIWORD(wParam);
+        SetDpi(HIWORD(wParam));
         SetIcons();
         if (hasControls)
             ApplyDpi();
@@ -179,8 +183,13 @@ void TForm::SetIcons() {
     }
 }
 
+void TForm::SetDpi(int newDpi) {
+    dpi = newDpi;
+    layoutDpi = LayoutDpiFor(dpi);
+}
+
 int TForm::Scaled(int designPixels) const {
-    return ScaleForDpi(designPixels, dpi);
+    return ScaleForDpi(designPixels, layoutDpi);
 }
 
 void TForm::FitClientArea() {

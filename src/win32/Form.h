@@ -49,6 +49,10 @@ protected:
     void KeepOnScreen();
 
     int Dpi() const { return dpi; }
+    // The resolution the design is laid out for: the monitor's, raised by the ratio of a system font
+    // larger than the design's.
+    int LayoutDpi() const { return layoutDpi; }
+    // Design pixels at LayoutDpi().
     int Scaled(int designPixels) const;
 
     virtual void CreateControls() = 0;
@@ -65,7 +69,10 @@ private:
 
     HWND handle = nullptr;
     Design design{};
+    void SetDpi(int newDpi);
+
     int dpi = 96;
+    int layoutDpi = 96;
     bool hasControls = false;
     HWND focusedControl = nullptr;
     bool movingFromCode = false;

@@ -1,3 +1,4 @@
+#include "Accessible.h"
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
@@ -54,5 +55,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     Form2->Destroy();
     Form1->Destroy();
+    EndAccessibleAnnotations();
     return 0;
 }

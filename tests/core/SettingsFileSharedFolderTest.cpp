@@ -466,10 +466,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsOddFileTest, ::testing::ValuesIn(kOddCas
 TEST(SettingsSharedFolderTest, CleanUpRemovesOnlyTheUsersOwnAbandonedTemporaryFiles) {
     SKIP_UNLESS_ROOT();
     const SharedFolder place(kRoot);
-    const std::string mine = place.folder + "/quorvel.ini.tmp-mine01";
-    const std::string others = place.folder + "/quorvel.ini.tmp-other1";
-    const std::string fifo = place.folder + "/quorvel.ini.tmp-fifo01";
-    const std::string link = place.folder + "/quorvel.ini.tmp-link01";
+    const std::string mine = place.folder + "/.quorvel~mine000000000000";
+    const std::string others = place.folder + "/.quorvel~other00000000000";
+    const std::string fifo = place.folder + "/.quorvel~fifo000000000000";
+    const std::string link = place.folder + "/.quorvel~link000000000000";
     PutFile(mine, "left behind");
     PutFile(others, "the other user's");
     Own(others, kDaemon.uid, kDaemon.gid, 0644);

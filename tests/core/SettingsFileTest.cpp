@@ -129,24 +129,29 @@ TEST_F(SettingsFileTest, FolderAtThePathReadsDefaultsAndCannotBeWritten) {
     EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
 }
 
+// A folder is never made: a missing one reads as no file, and a write reports the file.
+TEST_F(SettingsFileTest, MissingFolderIsNotCreated) {
+    PutFile(folder_ / "blocker", "");
+    for (const std::string& path : {folder_ / "a/b/quorvel.ini", folder_ / "blocker/sub/quorvel.ini"}) {
+        SettingsDocument document = SettingsDocument::Open(path);
+        EXPECT_TRUE(document.Sections().empty());
+        EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
+                  "Unable to create file \"" + path + "\"");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "a"));
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "blocker"));
+}
+
 #ifndef _WIN32
-TEST_F(SettingsFileTest, MissingFoldersAreCreatedAndANewFileFollowsTheUmask) {
-    const std::string path = folder_ / "a/b/quorvel.ini";
+TEST_F(SettingsFileTest, ANewFileFollowsTheUmask) {
     const mode_t previous = ::umask(027);
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = SettingsDocument::Open(path_);
     document.WriteInteger("Form2", "Top", 15);
     ::umask(previous);
-    EXPECT_EQ(FileBytes(path), "[Form2]\r\nTop=15\r\n");
-    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(FileBytes(path_), "[Form2]\r\nTop=15\r\n");
+    EXPECT_EQ(ModeOf(path_), 0640u);
 }
 #endif
-
-TEST_F(SettingsFileTest, FolderThatCannotBeCreatedIsReported) {
-    PutFile(folder_ / "blocker", "");
-    SettingsDocument document = SettingsDocument::Open(folder_ / "blocker/sub/quorvel.ini");
-    EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
-              "Could not create directory \"" + (folder_ / "blocker/sub/") + "\"");
-}
 
 // The system's own behaviours; the Windows ones are in SettingsFileWindowsTest.cpp.
 #ifndef _WIN32

@@ -87,6 +87,72 @@ TEST(RowColors, AreBlueAndRed) {
     EXPECT_EQ(RgbOf(RowColor::Red), (Rgb{255, 0, 0}));
 }
 
+TEST(RowDescription, SaysTimeLeftBeforeTheTargetAndTimeSinceFromIt) {
+    const struct {
+        const char* name;
+        DateTime target;
+        const char* description;
+    } cases[] = {
+        {"Ahead", kStart + 10 * kMinute, "00:10 left"},
+        {"AtTheTarget", kStart, "00:00 since the target"},
+        {"Past", kStart - 10 * kMinute, "00:10 since the target"},
+        {"NoTime", kNaN, "no time"},
+    };
+    for (const auto& c : cases) {
+        ScriptedClock clock({kStart, kStart});
+        EXPECT_EQ(RowDescription(ShowRow(c.target, TFormatSettings{})), c.description) << c.name;
+    }
+    // Blue and red of the same text are told apart; the same display gives the same words.
+    EXPECT_NE(RowDescription({RowColor::Blue, "00:10"}), RowDescription({RowColor::Red, "00:10"}));
+    EXPECT_EQ(OffDescription, "off");
+}
+
+TEST(RowNames, TellTheSevenRowsApart) {
+    EXPECT_EQ(SetButtonName(1), "set 1");
+    EXPECT_EQ(SetButtonName(7), "set 7");
+    EXPECT_EQ(TimerName(3), "timer 3");
+    EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
+    EXPECT_EQ(CheckBoxDescription(5, OffDescription), "timer 5, off");
+}
+
+TEST(FontRatio, ScalesOnlyAboveTheDesignFont) {
+    const struct {
+        double fontPixels;
+        int design, scaled;
+    } cases[] = {
+        {12, 167, 167},                   // the design's font: the design itself
+        {11, 167, 167},                   // smaller: never shrinks
+        {0, 283, 283},                    // no font height known
+        {kNaN, 283, 283}, {21, 167, 292}, // a 21-pixel message font: 1.75
+        {18, 17, 26},                     // 25.5 rounds away from zero
+        {24, 283, 566},
+    };
+    for (const auto& c : cases) {
+        EXPECT_GE(FontRatio(c.fontPixels), 1.0) << c.fontPixels;
+        EXPECT_EQ(ScaleByFont(c.design, FontRatio(c.fontPixels)), c.scaled) << c.fontPixels;
+    }
+}
+
+TEST(LabelFace, TakesTheDesignFaceWhereBlueOrRedFallBelowThreeToOne) {
+    const struct {
+        const char* name;
+        Rgb window;
+        bool designFace;
+    } cases[] = {
+        {"DesignFace", {240, 240, 240}, false},  {"White", {255, 255, 255}, false},
+        {"FusionLight", {239, 239, 239}, false}, {"FusionDark", {53, 53, 53}, true},
+        {"HighContrastBlack", {0, 0, 0}, true},  {"MidGrey", {128, 128, 128}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NeedsDesignFace(c.window), c.designFace) << c.name;
+    // On the face the labels get, both colours and the disabled text keep at least 3:1.
+    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Blue), DesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Red), DesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(DesignDisabledText, DesignFace), 3.0);
+    EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio({0, 0, 255}, {53, 53, 53}), 1.43, 0.01);
+}
+
 TEST(RowOfCaption, TakesOnlyTheExactTextsOneToSeven) {
     const struct {
         const char* caption;

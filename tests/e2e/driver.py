@@ -16,7 +16,9 @@ step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 pr
 
 The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; the run ends its
 server first and the server it starts itself last, so nothing else may use the prefix meanwhile), else
-a prefix of its own that it boots first and ends last. Standard library only.
+a prefix of its own that it boots first and ends last. Standard library only, but for the keyboard
+scenario of the Linux program, which reads its accessibility tree through AT-SPI (python3-pyatspi,
+at-spi2-core), and the Windows program's names, read by tests/e2e/msaa_probe.cpp (QUORVEL_MSAA_PROBE).
 """
 
 import os
@@ -24,6 +26,7 @@ import re
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -251,6 +254,10 @@ class NativeLauncher(Launcher):
         # nobody may not use the run's session bus; without any bus nothing is autolaunched either.
         return ["env", f"HOME={home}", f"XDG_RUNTIME_DIR={home}", "DBUS_SESSION_BUS_ADDRESS=disabled:",
                 "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+    def infrastructure(self, name, cmdline):
+        # The accessibility bus, started on the session bus's demand, serves every later program.
+        return name.startswith("at-spi") or "accessibility.conf" in cmdline
 
     def frame_offset(self, window, kind):
         # Qt's Left and Top are those of the window manager's frame.
@@ -936,6 +943,225 @@ def scenario_session_end(run):
     ended_by_the_system_saves_row4(run, lambda program: run.launcher.end_session())
 
 
+class AtSpi:
+    """The Linux program's accessibility tree as a screen reader reads it, through AT-SPI (python3-pyatspi),
+    uncached, so that every read asks the program."""
+
+    def __init__(self, pid):
+        import gi  # noqa: PLC0415 - only this scenario needs AT-SPI
+
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi  # noqa: PLC0415
+
+        self.atspi = Atspi
+        self.app = None
+        for _ in deadline_loop(15, 0.2):
+            desktop = Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_process_id() == pid:
+                    app.set_cache_mask(Atspi.Cache.NONE)
+                    self.app = app
+                    return
+        raise Failure("the program did not appear on the accessibility bus")
+
+    def _walk(self, node, depth=0):
+        yield node
+        if depth < 8:
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is not None:
+                    yield from self._walk(child, depth + 1)
+
+    def focused(self, seconds=5):
+        """The object with the keyboard focus: (role name, name, description, the object)."""
+        for _ in deadline_loop(seconds):
+            for node in self._walk(self.app):
+                if node.get_state_set().contains(self.atspi.StateType.FOCUSED):
+                    return node.get_role_name(), node.get_name(), node.get_description(), node
+        raise Failure("no object of the program has the focus")
+
+    def expect_focus(self, role, name, description=None, seconds=5):
+        got = None
+        for _ in deadline_loop(seconds):
+            got = self.focused(seconds)
+            if got[0] == role and got[1] == name and (description is None or got[2] == description):
+                return got[3]
+        raise Failure(f"focus on {got[:3]}, want ({role!r}, {name!r}, {description!r})")
+
+    def value(self, node):
+        """(current, minimum, maximum, step) of an object with a value."""
+        v = self.atspi.Value
+        return v.get_current_value(node), v.get_minimum_value(node), v.get_maximum_value(node), \
+            v.get_minimum_increment(node)
+
+    def find(self, role, name):
+        for node in self._walk(self.app):
+            if node.get_role_name() == role and node.get_name() == name:
+                return node
+        raise Failure(f"no {role} named {name!r}")
+
+
+def check_msaa_names(run):
+    """The names a screen reader reads through MSAA (tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE).
+    Where the system has an annotation service, the program's own names; without one, the system's own
+    names from the controls' texts. Wine 8 gives no names at all to another process: that is noted."""
+    probe = os.environ.get("QUORVEL_MSAA_PROBE")
+    if not probe:
+        note("note: no QUORVEL_MSAA_PROBE; MSAA names not read")
+        return
+    out = command([run.launcher.wine, probe], env=run.launcher.env(), timeout=60)
+    controls = [line.split("\t") for line in out.splitlines() if line.count("\t") == 3]
+    with open(run.path("msaa.txt"), "w") as f:
+        f.write(out)
+    if len(controls) < 20:
+        raise Failure(f"MSAA probe found {len(controls)} controls:\n{out}")
+    if not any(name for _, _, name, _ in controls):
+        note("note: MSAA gives no names here (Wine): names not checked")
+        return
+    buttons = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" in name]
+    boxes = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" not in name]
+    edits = [(name, description) for form, cls, name, description in controls if form == "TForm2" and cls == "Edit"]
+    if boxes != [str(n) for n in range(1, 8)]:
+        raise Failure(f"check boxes read as {boxes} through MSAA")
+    if buttons == [f"set {n}" for n in range(1, 8)]:
+        if edits != [("時間", "timer 2"), ("分", "")]:
+            raise Failure(f"the spin edits read as {edits} through MSAA")
+    elif buttons == ["set"] * 7:
+        note(f"note: no annotation service here: the system's names only (dialog edits {edits})")
+    else:
+        raise Failure(f"the set buttons read as {buttons} through MSAA")
+
+
+def scenario_keyboard(run):
+    """Keyboard only: Tab to row 2's "set", Return opens the dialog with the focus in the hours box, whose
+    text typing replaces; Tab to the minutes, Tab to "開始", Return. Reopened with Return, the hours box
+    has the focus again (3 h set), and a third time Escape closes it without storing. The Linux program
+    is followed through AT-SPI as a screen reader would: names, the dialog's row, the spin edits' range,
+    the row's description."""
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    native = isinstance(run.launcher, NativeLauncher)
+    program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"] if native else [])
+    main = program.window(MAIN_TITLE)
+    spy = AtSpi(program.pid) if native else None
+    activate(main)
+    if spy:
+        spy.expect_focus("check box", "1", "timer 1, off")
+    for _ in range(8):
+        key("Tab")
+    if spy:
+        spy.expect_focus("push button", "set 2")
+
+    key("Return")
+    program.window(DIALOG_TITLE)
+    if not native:
+        check_msaa_names(run)
+    if spy:
+        hours = spy.expect_focus("spin button", "時間", "timer 2")
+        if spy.value(hours) != (0, 0, 23, 1):
+            raise Failure(f"hours box value, range and step {spy.value(hours)}, want (0, 0, 23, 1)")
+    command(["xdotool", "type", "--delay", "20", "1"])
+    key("Tab")
+    if spy:
+        minutes = spy.expect_focus("spin button", "分")
+        if spy.value(hours)[0] != 1:
+            raise Failure(f"the hours box reads {spy.value(hours)[0]}, want 1")
+    command(["xdotool", "type", "--delay", "20", "2"])
+    key("Tab")
+    if spy:
+        spy.expect_focus("push button", "開始")
+        if spy.value(minutes) != (2, 0, 59, 1):
+            raise Failure(f"minutes box value, range and step {spy.value(minutes)}, want (2, 0, 59, 1)")
+    key("Return")
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure("Return on 開始 did not start the row")
+    wait_for_colours(program, main, run.path("01-set.png"), "-b-----")
+    if spy:
+        box = spy.find("check box", "2")
+        for _ in deadline_loop(5):
+            if re.fullmatch(r"timer 2, 01:0[12] left", box.get_description()):
+                break
+        else:
+            raise Failure(f"row 2's check box says {box.get_description()!r}")
+
+    # Reopened from the same "set": typing goes into the hours box again.
+    activate(main)
+    if spy:
+        spy.expect_focus("push button", "set 2")
+    t2 = now_days()
+    key("Return")
+    program.window(DIALOG_TITLE)
+    if spy:
+        spy.expect_focus("spin button", "時間", "timer 2")
+    command(["xdotool", "type", "--delay", "20", "3"])
+    key("Tab", "Tab", "Return")
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure("the reopened dialog did not start the row")
+    t3 = now_days()
+
+    # Escape: the dialog hides and nothing is stored.
+    activate(main)
+    key("Return")
+    program.window(DIALOG_TITLE)
+    command(["xdotool", "type", "--delay", "20", "7"])
+    key("Escape")
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure("Escape did not close the dialog")
+    if program.poll() is not None:
+        raise Failure("Escape ended the program")
+    close_window(main)
+    program.expect_exit(0)
+    for n in range(1, 8):
+        if ini_value(ini, "TimerEn", str(n)) != str(int(n == 2)):
+            raise Failure(f"TimerEn {n} stored as {ini_value(ini, 'TimerEn', str(n))}")
+    check_between(ini_float(ini, "SetTime", "1"), t2 + 3 / 24, t3 + 3 / 24, 2, "row 2's target (3 h, then Escape)")
+
+
+def scenario_large_font(run):
+    """A message font of 21 pixels, where the design's is 12: both windows are laid out 1.75 times as
+    large (the client areas, and the controls in them), and stand where their Left and Top say."""
+    key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
+    # LOGFONTW: a height of -21 pixels at 96 dpi, normal weight, the default character set, Tahoma.
+    font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
+                       "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
+    reg = [run.launcher.wine, "reg"]
+    env = run.launcher.env()
+    command(reg + ["add", key_, "/v", "MessageFont", "/t", "REG_BINARY", "/d", font.hex(), "/f"], env=env)
+    try:
+        folder = run.fresh_folder()
+        with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+            f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n\r\n[Form2]\r\nTop=30\r\nLeft=420\r\n")
+        program = run.start(folder)
+        main = program.window(MAIN_TITLE)
+        if client_geometry(main)[4:] != (292, 495):
+            raise Failure(f"main window client area {client_geometry(main)[4:]}, want 292x495 (167x283 x 1.75)")
+        activate(main)
+        for _ in range(7):
+            key("Tab")
+        key("Return")
+        dialog = program.window(DIALOG_TITLE)
+        if client_geometry(dialog)[4:] != (460, 81):
+            raise Failure(f"dialog client area {client_geometry(dialog)[4:]}, want 460x81 (263x46 x 1.75)")
+        park_mouse()
+        shot = Shot(run.path("01-large-font.png"))
+        # The Japanese captions, at their places scaled, are drawn as text.
+        for text, (x, y, w, h) in DIALOG_CAPTIONS:
+            rect = tuple(round(v * 1.75) for v in (x, y, w, h))
+            ok, how = glyphs_are_text(shot, dialog, rect)
+            if not ok:
+                raise Failure(f'"{text}" is not drawn as text at the large font ({how})')
+        # The positions are the stored ones, not scaled.
+        dx, dy = run.launcher.learned.get("main", (0, 0))
+        if "main" in run.launcher.learned and stored_position(main, (dx, dy)) != (40, 60):
+            raise Failure(f"main window at {stored_position(main, (dx, dy))}, want the stored 40,60")
+        key("Escape")
+        close_window(main)
+        program.expect_exit(0)
+    finally:
+        command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
+
+
 # Stop signals are a Linux matter (the Windows program has none to handle); the end of the session is
 # driven only under Wine, which can end a session of its own: the Linux program's session manager
 # support ends in the same save as SIGTERM.
@@ -948,6 +1174,9 @@ SCENARIOS = (
      ("native", "wine")),
     ("s4", scenario_sigterm, "SIGTERM saves", ("native",)),
     ("s5", scenario_session_end, "the end of the session saves", ("wine",)),
+    ("s6", scenario_keyboard, "keyboard only: Tab, Return on set, type, Return on 開始, reopen, Escape",
+     ("native", "wine")),
+    ("s7", scenario_large_font, "a large message font scales both windows", ("wine",)),
 )
 
 

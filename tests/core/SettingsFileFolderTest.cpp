@@ -1,0 +1,434 @@
+// The settings file of a run on Linux: its folder held from the start, names of any length, the size
+// limit, mounts, attributes and hard links, and the temporary files of the program's own.
+#ifdef __linux__
+
+#include "SettingsDocument.h"
+#include "SettingsFile.h"
+
+#include "OtherUsers.h"
+#include "TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_files::AsUser;
+using test_files::FileBytes;
+using test_files::kDaemon;
+using test_files::kNobody;
+using test_files::kRoot;
+using test_files::PutFile;
+using test_files::RunningAsRoot;
+using test_files::TempFolder;
+
+constexpr const char* kOld = "[Form1]\r\nTop=1\r\n";
+constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    return "ok";
+}
+
+std::string Message(const char* what, const std::string& path) {
+    return std::string(what) + " \"" + path + '"';
+}
+
+std::vector<std::string> Entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+#define SKIP_UNLESS_ROOT()                                                                                   \
+    do {                                                                                                     \
+        if (!RunningAsRoot())                                                                                \
+            GTEST_SKIP() << "needs root";                                                                    \
+    } while (false)
+
+// --- The folder, opened once ---
+
+// Root runs the program from pub/app, where pub may be written by anyone. Another user renames app
+// away between two rewrites and puts a link to root's private folder in its place: the remaining
+// rewrites still go to the folder the file was opened in.
+TEST(SettingsFileFolderTest, AFolderSwappedForALinkLaterChangesNothing) {
+    SKIP_UNLESS_ROOT();
+    const TempFolder top;
+    const std::string pub = top / "pub";
+    const std::string app = top / "pub/app";
+    const std::string guarded = top / "guarded";
+    fs::create_directories(app);
+    fs::create_directory(guarded);
+    ::chmod(pub.c_str(), 0777);
+    ::chmod(guarded.c_str(), 0700);
+    PutFile(guarded + "/quorvel.ini", "root's own\n");
+    PutFile(app + "/quorvel.ini", kOld);
+
+    const std::string result = AsUser(kRoot, [&] {
+        const SettingsFile file = SettingsFile::At(app + "/quorvel.ini");
+        file.Write(kNew);
+        const std::string swap = AsUser(kDaemon, [&] {
+            const bool swapped = ::rename(app.c_str(), (pub + "/moved").c_str()) == 0 &&
+                                 ::symlink(guarded.c_str(), app.c_str()) == 0;
+            return std::string(swapped ? "swapped" : "not swapped");
+        });
+        for (int n = 0; n < 15; ++n)
+            file.Write(n % 2 ? kOld : kNew);
+        return swap + " | " + file.Read().value_or("nothing");
+    });
+
+    EXPECT_EQ(result, std::string("swapped | ") + kNew);
+    EXPECT_EQ(FileBytes(guarded + "/quorvel.ini"), "root's own\n");
+    EXPECT_EQ(FileBytes(pub + "/moved/quorvel.ini"), kNew);
+    EXPECT_EQ(Entries(pub + "/moved"), std::vector<std::string>{"quorvel.ini"});
+}
+
+// The link rules of the file's own name hold for every folder on the way.
+TEST(SettingsFileFolderTest, AnotherUsersLinkAmongTheFoldersIsRefused) {
+    SKIP_UNLESS_ROOT();
+    const TempFolder top;
+    const std::string pub = top / "pub";
+    const std::string guarded = top / "guarded";
+    fs::create_directory(pub);
+    fs::create_directory(guarded);
+    ::chmod(pub.c_str(), 0777);
+    ::chmod(guarded.c_str(), 0700);
+    PutFile(guarded + "/quorvel.ini", "root's own\n");
+    const std::string planted = pub + "/app";
+    const std::string own = pub + "/mine";
+    fs::create_symlink(guarded, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kDaemon.uid, kDaemon.gid), 0);
+    fs::create_symlink(guarded, own);
+
+    const auto readAndWrite = [](const std::string& path) {
+        return AsUser(kRoot, [&] {
+            const SettingsFile file = SettingsFile::At(path);
+            std::string read;
+            const std::string readError = ErrorOf([&] { read = file.Read().value_or("nothing"); });
+            return (readError == "ok" ? read : readError) + " | " + ErrorOf([&] { file.Write(kNew); });
+        });
+    };
+    const std::string through = planted + "/quorvel.ini";
+    EXPECT_EQ(readAndWrite(through),
+              Message("Unable to open file", through) + " | " + Message("Unable to create file", through));
+    EXPECT_EQ(FileBytes(guarded + "/quorvel.ini"), "root's own\n");
+    // Root's own link in the same folder is followed.
+    EXPECT_EQ(readAndWrite(own + "/quorvel.ini"), "root's own\n | ok");
+    EXPECT_EQ(FileBytes(guarded + "/quorvel.ini"), kNew);
+}
+
+TEST(SettingsFileFolderTest, AFolderDeletedMeanwhileIsNotMadeAgain) {
+    const TempFolder top;
+    const std::string app = top / "app";
+    fs::create_directory(app);
+    PutFile(app + "/quorvel.ini", kOld);
+    const SettingsFile file = SettingsFile::At(app + "/quorvel.ini");
+    fs::remove_all(app);
+    EXPECT_EQ(file.Read(), std::nullopt);
+    EXPECT_EQ(ErrorOf([&] { file.Write(kNew); }), Message("Unable to create file", app + "/quorvel.ini"));
+    EXPECT_FALSE(fs::exists(app));
+}
+
+// Without /proc the program cannot tell where it lies: it names what it asked and writes nowhere.
+TEST(SettingsFileFolderTest, WithoutProcTheExecutablesFileIsUnknownAndNothingIsWritten) {
+    SKIP_UNLESS_ROOT();
+    const TempFolder folder;
+    const std::string result = AsUser(kRoot, [&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::umount2("/proc", MNT_DETACH) != 0 || ::chdir(folder.path().c_str()) != 0)
+            return std::string("cannot hide /proc here");
+        const SettingsFile file = SettingsFile::BesideExecutable();
+        return ErrorOf([&] { file.Read(); }) + " | " + ErrorOf([&] { file.Write(kNew); }) + " | " +
+               file.Path();
+    });
+    if (result == "cannot hide /proc here")
+        GTEST_SKIP() << result;
+    EXPECT_EQ(result, "Unable to open file \"/proc/self/exe\" | Unable to create file \"/proc/self/exe\" | ");
+    EXPECT_TRUE(Entries(folder.path()).empty());
+}
+
+TEST(SettingsFileFolderTest, TheRunsFileIsWorkedOutOnceBesideTheExecutable) {
+    SetSettingsFilePathForTesting(std::nullopt);
+    const SettingsFile& first = SettingsFileOfThisRun();
+    EXPECT_EQ(first.Path(), SettingsPathFor(ExecutablePath()));
+    EXPECT_EQ(&SettingsFileOfThisRun(), &first);
+}
+
+// --- Names and sizes ---
+
+// A settings name that fits the system's limit of 255 bytes can be rewritten: the temporary file's
+// name does not grow with it.
+TEST(SettingsFileFolderTest, TheLongestNameCanBeRewritten) {
+    const TempFolder folder;
+    const std::string name = std::string(251, 'q') + ".ini";
+    const std::string path = folder / name;
+    const SettingsFile file = SettingsFile::At(path);
+    EXPECT_EQ(ErrorOf([&] { file.Write(kOld); }), "ok");
+    EXPECT_EQ(ErrorOf([&] { file.Write(kNew); }), "ok");
+    EXPECT_EQ(FileBytes(path), kNew);
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{name});
+}
+
+// What is written can always be read again: a rewrite that would pass the read limit is refused.
+TEST(SettingsFileFolderTest, NothingLargerThanTheReadLimitIsWritten) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    const SettingsFile file = SettingsFile::At(path);
+    const std::string largest(LargestSettingsFile, 'x');
+    file.Write(largest);
+    EXPECT_EQ(file.Read()->size(), LargestSettingsFile);
+    EXPECT_EQ(ErrorOf([&] { file.Write(largest + 'x'); }), Message("Unable to create file", path));
+    EXPECT_EQ(fs::file_size(path), LargestSettingsFile);
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"quorvel.ini"});
+}
+
+// A file just under the limit with LF line ends grows past it when rewritten with CR LF: refused,
+// and the file stays readable.
+TEST(SettingsFileFolderTest, AFileThatARewriteWouldPushPastTheLimitKeepsItsContent) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    std::string bytes = "[Pad]\n";
+    const std::string line = "k=" + std::string(1000, 'v') + "\n";
+    while (bytes.size() + line.size() <= LargestSettingsFile - 8)
+        bytes += line;
+    PutFile(path, bytes);
+    SettingsDocument document = SettingsDocument::Open(path);
+    EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form1", "Top", 1); }),
+              Message("Unable to create file", path));
+    EXPECT_EQ(FileBytes(path), bytes);
+    EXPECT_EQ(ErrorOf([&] { SettingsDocument::Open(path); }), "ok");
+}
+
+// --- Rewriting in place where the file cannot be replaced ---
+
+// A file mounted on its own, as containers mount single files: the rename fails with EBUSY.
+TEST(SettingsFileFolderTest, ABindMountedFileIsRewrittenInPlace) {
+    SKIP_UNLESS_ROOT();
+    const TempFolder folder;
+    const std::string source = folder / "source.ini";
+    const std::string app = folder / "app";
+    const std::string path = app + "/quorvel.ini";
+    fs::create_directory(app);
+    PutFile(source, kOld);
+    PutFile(path, "");
+    const std::string result = AsUser(kRoot, [&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("cannot mount here");
+        const SettingsFile file = SettingsFile::At(path);
+        const std::string first = ErrorOf([&] { file.Write(kNew); });
+        return first + " | " +
+               ErrorOf([&] { SettingsDocument::Open(path).WriteInteger("Form1", "Left", 3); });
+    });
+    if (result == "cannot mount here")
+        GTEST_SKIP() << result;
+    EXPECT_EQ(result, "ok | ok");
+    EXPECT_EQ(FileBytes(source), "[Form1]\r\nTop=2\r\nLeft=3\r\n");
+    EXPECT_EQ(Entries(app), std::vector<std::string>{"quorvel.ini"});
+}
+
+// The user's own file with a second name in the user's own folder keeps both names.
+TEST(SettingsFileFolderTest, TheUsersOwnHardLinkIsKept) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    const std::string other = folder / "backup-name.ini";
+    PutFile(path, kOld);
+    fs::create_hard_link(path, other);
+    SettingsFile::At(path).Write(kNew);
+    EXPECT_EQ(FileBytes(other), kNew);
+    EXPECT_EQ(fs::hard_link_count(path), 2u);
+    EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"backup-name.ini", "quorvel.ini"}));
+}
+
+// In a folder that others may write, another user may have linked any of the user's files there:
+// the file is replaced, and the other name keeps the old content.
+TEST(SettingsFileFolderTest, AHardLinkInASharedFolderIsNotWrittenThrough) {
+    const TempFolder top;
+    const std::string shared = top / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string other = top / "precious";
+    const std::string path = shared + "/quorvel.ini";
+    PutFile(other, kOld);
+    fs::create_hard_link(other, path);
+    SettingsFile::At(path).Write(kNew);
+    EXPECT_EQ(FileBytes(path), kNew);
+    EXPECT_EQ(FileBytes(other), kOld);
+}
+
+// --- Attributes carried over ---
+
+// A POSIX access list in the kernel's form: mode 0600 with rw for the user 1002.
+std::string AccessListFor1002() {
+    struct Entry {
+        std::uint16_t tag;
+        std::uint16_t perm;
+        std::uint32_t id;
+    };
+    const std::uint32_t version = 2;
+    const Entry entries[] = {{0x01, 6, ~0u}, {0x02, 6, 1002}, {0x04, 0, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}};
+    std::string bytes(reinterpret_cast<const char*>(&version), sizeof version);
+    bytes.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    return bytes;
+}
+
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (size < 0)
+        return std::nullopt;
+    value.resize(static_cast<std::size_t>(size));
+    return value;
+}
+
+TEST(SettingsFileFolderTest, AccessListAndUserAttributesAreCarriedOver) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    PutFile(path, kOld);
+    ::chmod(path.c_str(), 0600);
+    const std::string list = AccessListFor1002();
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0 ||
+        ::setxattr(path.c_str(), "user.origin", "synced", 6, 0) != 0)
+        GTEST_SKIP() << "no access lists or user attributes here";
+    // The list's mask shows as the group's bits.
+    ASSERT_EQ(fs::status(path).permissions(), fs::perms(0660));
+
+    SettingsFile::At(path).Write(kNew);
+    EXPECT_EQ(FileBytes(path), kNew);
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), list);
+    EXPECT_EQ(Attribute(path, "user.origin"), "synced");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0660));
+    EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"quorvel.ini"});
+}
+
+// A file without an access list gets none from the folder's default list.
+TEST(SettingsFileFolderTest, AFileWithoutAnAccessListGetsNone) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    PutFile(path, kOld);
+    ::chmod(path.c_str(), 0600);
+    const std::string list = AccessListFor1002();
+    if (::setxattr(folder.path().c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here";
+    SettingsFile::At(path).Write(kNew);
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), std::nullopt);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0600));
+}
+
+// The user may not give the new file the old one's group; the access list, which holds the group's
+// rights, could not say the same without it: the file is rewritten in place instead.
+TEST(SettingsFileFolderTest, AnAccessListThatCannotBeCarriedKeepsTheFileInPlace) {
+    SKIP_UNLESS_ROOT();
+    const TempFolder top;
+    const std::string folder = top / "f";
+    const std::string path = folder + "/quorvel.ini";
+    fs::create_directory(folder);
+    ::chown(folder.c_str(), kNobody.uid, kNobody.gid);
+    PutFile(path, kOld);
+    ::chown(path.c_str(), kNobody.uid, 2);
+    ::chmod(path.c_str(), 0600);
+    const std::string list = AccessListFor1002();
+    if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)
+        GTEST_SKIP() << "no access lists here";
+    const ino_t before = InodeOf(path);
+
+    EXPECT_EQ(AsUser(kNobody, [&] { return ErrorOf([&] { SettingsFile::At(path).Write(kNew); }); }), "ok");
+    EXPECT_EQ(FileBytes(path), kNew);
+    EXPECT_EQ(InodeOf(path), before);
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), list);
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"quorvel.ini"});
+}
+
+// --- The program's own temporary files ---
+
+// Files that only look like temporary files, the user's own, are kept; so is a temporary file that
+// a writer still holds.
+TEST(SettingsFileFolderTest, OnlyExactlyNamedAbandonedTemporaryFilesAreRemoved) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    const std::vector<std::string> kept = {
+        "quorvel.ini.tmp-backup",     "quorvel.ini.tmp-240115",    ".quorvel~0123456789abcde",
+        ".quorvel~0123456789abcdef0", ".quorvel~0123456789ABCDEF", ".quorvel~0123456789abcde-",
+        ".quorvel-0123456789abcdef",  "quorvel~0123456789abcdef",
+    };
+    for (const std::string& name : kept)
+        PutFile(folder / name, "the user's");
+    const std::string abandoned = ".quorvel~0123456789abcdef";
+    const std::string held = ".quorvel~zzzzzzzzzzzzzzzz";
+    PutFile(folder / abandoned, "left behind");
+    PutFile(folder / held, "being written");
+    const int fd = ::open((folder / held).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    SettingsFile::At(path).Write(kNew);
+    ::close(fd);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(held);
+    expected.push_back("quorvel.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(folder.path()), expected);
+}
+
+// A folder full of abandoned temporary files costs each write only a few hundred entries; later
+// writes go on where the last one stopped.
+TEST(SettingsFileFolderTest, TheCleanUpIsSpreadOverTheWrites) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    constexpr int abandoned = 2000;
+    for (int i = 0; i < abandoned; ++i) {
+        std::string name = std::to_string(i);
+        name = ".quorvel~" + std::string(16 - name.size(), 'a') + name;
+        PutFile(folder / name, "");
+    }
+    const auto temporaries = [&] { return static_cast<int>(Entries(folder.path()).size()) - 1; };
+    const SettingsFile file = SettingsFile::At(path);
+    file.Write(kNew);
+    const int afterOne = temporaries();
+    EXPECT_LT(afterOne, abandoned);
+    EXPECT_GE(afterOne, abandoned - 300);
+    int writes = 1;
+    while (temporaries() > 0 && writes < 100) {
+        file.Write(kNew);
+        ++writes;
+    }
+    EXPECT_EQ(temporaries(), 0);
+    EXPECT_GE(writes, abandoned / 300);
+}
+
+} // namespace
+} // namespace quorvel
+
+#endif

@@ -1,0 +1,340 @@
+#include "SpinEdit.h"
+#include "Windows.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QStyleOptionButton>
+#include <QtTest/QTest>
+
+#include <vector>
+
+namespace {
+
+QAccessibleInterface* Accessible(QObject* object) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
+    EXPECT_NE(accessible, nullptr);
+    return accessible;
+}
+
+QString Name(QObject* object) {
+    return Accessible(object)->text(QAccessible::Name);
+}
+
+QString Description(QObject* object) {
+    return Accessible(object)->text(QAccessible::Description);
+}
+
+class AccessibilityTest : public WindowsTest {
+protected:
+    void ShowWindows() {
+        CreateWindows();
+        Form1->show();
+        Form1->activateWindow();
+        QCoreApplication::processEvents();
+        hours = Find<TSpinEdit>(Form2, "SpinEdit1");
+        minutes = Find<TSpinEdit>(Form2, "SpinEdit2");
+        start = Find<QPushButton>(Form2, "Button1");
+    }
+
+    static QString Selected(TSpinEdit* box) { return box->findChild<QLineEdit*>()->selectedText(); }
+
+    // A key as the focused control of the active window receives it.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key, modifiers);
+    }
+    static void Type(const QString& text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, text);
+    }
+
+    TSpinEdit* hours = nullptr;
+    TSpinEdit* minutes = nullptr;
+    QPushButton* start = nullptr;
+};
+
+TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
+    ShowWindows();
+    for (int row = 1; row <= TForm1::RowCount; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Name(Form1->Button(row)), QStringLiteral("set %1").arg(row));
+        EXPECT_EQ(Form1->Button(row)->text(), "set");
+        EXPECT_EQ(Name(Form1->CheckBox(row)), QString::number(row));
+        EXPECT_EQ(Description(Form1->CheckBox(row)), QStringLiteral("timer %1, off").arg(row));
+        EXPECT_EQ(Description(Form1->Label(row)), "off");
+    }
+}
+
+TEST_F(AccessibilityTest, RowDescriptionFollowsTheRowRule) {
+    ShowWindows();
+    QLabel* label = Form1->Label(2);
+    QCheckBox* box = Form1->CheckBox(2);
+    Form1->SetTime[1] = now + 10 * Minute + 30 * Second;
+    box->setChecked(true);
+
+    const struct {
+        const char* when;
+        double offset; // clock reading from the target
+        const char* description;
+    } steps[] = {
+        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left"},
+        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left"},
+        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left"},
+        {"at the target", 0, "00:00 since the target"},
+        {"a second after", Second, "00:00 since the target"},
+        {"ten minutes after", 10 * Minute, "00:10 since the target"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.when);
+        now = Form1->SetTime[1] + step.offset;
+        Form1->Timer1Timer();
+        EXPECT_EQ(Description(label), step.description);
+        EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.description);
+    }
+    box->setChecked(false);
+    EXPECT_EQ(Description(label), "off");
+    EXPECT_EQ(Description(box), "timer 2, off");
+}
+
+TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabelsAndTellTheirValue) {
+    ShowWindows();
+    Form2->OpenSetting(4);
+    EXPECT_EQ(Name(hours), QStringLiteral("時間"));
+    EXPECT_EQ(Name(minutes), QStringLiteral("分"));
+    EXPECT_EQ(Accessible(hours)->role(), QAccessible::SpinBox);
+    EXPECT_EQ(Description(hours), "timer 4");
+    Form2->OpenSetting(6);
+    EXPECT_EQ(Description(hours), "timer 6");
+
+    const struct {
+        TSpinEdit* box;
+        int maximum;
+    } boxes[] = {{hours, 23}, {minutes, 59}};
+    for (const auto& b : boxes) {
+        QAccessibleValueInterface* value = Accessible(b.box)->valueInterface();
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->minimumValue().toInt(), 0);
+        EXPECT_EQ(value->maximumValue().toInt(), b.maximum);
+        EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+        EXPECT_EQ(value->currentValue().toInt(), 0);
+        // What is typed, and how far it counts.
+        b.box->findChild<QLineEdit*>()->setText("75");
+        EXPECT_EQ(value->currentValue().toInt(), b.maximum);
+        EXPECT_EQ(Accessible(b.box)->text(QAccessible::Value), "75");
+        value->setCurrentValue(5);
+        EXPECT_EQ(b.box->Value(), 5);
+    }
+    // Nothing of it shows: the labels keep their texts.
+    EXPECT_EQ(Find<QLabel>(Form2, "Label2")->text(), QStringLiteral("時間"));
+    EXPECT_EQ(Find<QLabel>(Form2, "Label3")->text(), QStringLiteral("分"));
+}
+
+TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
+    ShowWindows();
+    hours->findChild<QLineEdit*>()->setText("12"); // left over from an earlier opening
+    for (const char* opening : {"first", "again after Escape", "again after 開始"}) {
+        SCOPED_TRACE(opening);
+        Form1->Button(3)->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form2->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), Form2);
+        EXPECT_EQ(QApplication::focusWidget(), hours);
+        EXPECT_EQ(Selected(hours), hours->text());
+        EXPECT_TRUE(Form2->testAttribute(Qt::WA_KeyboardFocusChange));
+        if (std::string_view(opening) == "again after Escape") {
+            // Typing replaces what the box showed; Tab, Tab reaches "開始", which Return presses.
+            Type("2");
+            Press(Qt::Key_Tab);
+            Type("5");
+            Press(Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), start);
+            Press(Qt::Key_Return);
+            EXPECT_FALSE(Form2->isVisible());
+            EXPECT_EQ(Form1->SetTime[2], (2 / 24.0 + Start) + 5 / 1440.0);
+            EXPECT_TRUE(Form1->CheckBox(3)->isChecked());
+        } else {
+            Press(Qt::Key_Tab);
+            Press(Qt::Key_Escape);
+            EXPECT_FALSE(Form2->isVisible());
+        }
+        Form1->activateWindow();
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(AccessibilityTest, EscapeDoesWhatTheCloseBoxDoes) {
+    ShowWindows();
+    Form1->SetTime[4] = Start - 1;
+    for (QWidget* focus : std::initializer_list<QWidget*>{hours, minutes, start}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        Form2->OpenSetting(5);
+        QCoreApplication::processEvents();
+        Type("7");
+        focus->setFocus();
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_EQ(Form1->SetTime[4], Start - 1);
+        EXPECT_FALSE(Form1->CheckBox(5)->isChecked());
+        EXPECT_FALSE(IniExists());
+    }
+    // Escape in the main window closes nothing.
+    Form1->activateWindow();
+    QCoreApplication::processEvents();
+    Form1->CheckBox(1)->setFocus();
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(Form1->isVisible());
+}
+
+TEST_F(AccessibilityTest, ReturnAndEnterPressTheFocusedButton) {
+    ShowWindows();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
+                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+    int row = 1;
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        Form1->activateWindow();
+        QCoreApplication::processEvents();
+        Form1->Button(row)->setFocus();
+        Press(k.key, k.modifiers);
+        ASSERT_TRUE(Form2->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Find<QLabel>(Form2, "Label1")->text(), QString::number(row));
+        start->setFocus();
+        Press(k.key, k.modifiers);
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_TRUE(Form1->CheckBox(row)->isChecked());
+        ++row;
+    }
+    // On a check box Return does nothing: Space toggles it.
+    Form1->activateWindow();
+    QCoreApplication::processEvents();
+    Form1->CheckBox(5)->setFocus();
+    Press(Qt::Key_Return);
+    EXPECT_FALSE(Form1->CheckBox(5)->isChecked());
+    EXPECT_FALSE(Form2->isVisible());
+}
+
+TEST_F(AccessibilityTest, TheFocusShowsFromTheFirstMoment) {
+    ShowWindows();
+    EXPECT_TRUE(Form1->testAttribute(Qt::WA_KeyboardFocusChange));
+    // A click, which the toolkit would take as the end of keyboard use, keeps it.
+    QTest::mouseClick(Form1->CheckBox(2), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), Form1->CheckBox(2));
+    EXPECT_TRUE(Form1->testAttribute(Qt::WA_KeyboardFocusChange));
+    QStyleOptionButton option;
+    option.initFrom(Form1->CheckBox(2));
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+    EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+}
+
+QImage Picture(QWidget* widget) {
+    return widget->grab().toImage();
+}
+
+TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
+    ShowWindows();
+    const QColor face(240, 240, 240);
+    // The light palette draws as designed: the labels have no background of their own.
+    for (int row = 1; row <= TForm1::RowCount; ++row)
+        EXPECT_FALSE(Form1->Label(row)->autoFillBackground()) << row;
+
+    const QPalette light = Form1->palette();
+    QPalette dark = light;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(group, QPalette::WindowText, QColor(255, 255, 255));
+    }
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
+    Form1->setPalette(dark);
+    Form1->SetTime[0] = Start + Minute;
+    Form1->CheckBox(1)->setChecked(true);
+    Form1->Timer1Timer();
+    for (int row = 1; row <= TForm1::RowCount; ++row) {
+        SCOPED_TRACE(row);
+        QLabel* label = Form1->Label(row);
+        EXPECT_TRUE(label->autoFillBackground());
+        EXPECT_EQ(Picture(label).pixelColor(0, 0), face);
+    }
+    EXPECT_EQ(FontColor(Form1->Label(1)), Blue);
+    EXPECT_EQ(Form1->Label(2)->palette().color(QPalette::Disabled, QPalette::WindowText),
+              QColor(120, 120, 120));
+    // The window around them keeps its own colour.
+    EXPECT_EQ(Picture(Form1).pixelColor(4, 4), QColor(53, 53, 53));
+
+    Form1->setPalette(light);
+    EXPECT_FALSE(Form1->Label(1)->autoFillBackground());
+    EXPECT_EQ(Form1->Label(2)->palette().color(QPalette::Disabled, QPalette::WindowText),
+              light.color(QPalette::Disabled, QPalette::WindowText));
+}
+
+// Every control's text fits inside it, and no label reaches into the control after it.
+void ExpectTextsFit(QWidget* window) {
+    for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(child->objectName().toStdString());
+        const QFontMetrics metrics(child->font());
+        if (auto* label = qobject_cast<QLabel*>(child)) {
+            EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()));
+            EXPECT_GE(label->height(), metrics.height());
+        } else if (auto* box = qobject_cast<QCheckBox*>(child)) {
+            QStyleOptionButton option;
+            option.initFrom(box);
+            const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            EXPECT_GE(text.right() + 1, text.left() + metrics.horizontalAdvance(box->text()));
+            EXPECT_LE(text.right(), box->width());
+        } else if (auto* button = qobject_cast<QPushButton*>(child)) {
+            EXPECT_GT(button->width(), metrics.horizontalAdvance(button->text()));
+            EXPECT_GT(button->height(), metrics.ascent());
+        } else if (auto* spin = qobject_cast<TSpinEdit*>(child)) {
+            const QLineEdit* edit = spin->findChild<QLineEdit*>();
+            EXPECT_GE(edit->width(), metrics.horizontalAdvance("23"));
+            EXPECT_GE(edit->height(), metrics.ascent());
+        }
+    }
+}
+
+TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(18); // 24 pixels at 96 pixels per inch: twice the design's font
+    QApplication::setFont(large);
+    ShowWindows();
+    Form2->OpenSetting(7);
+    QApplication::setFont(before);
+
+    EXPECT_EQ(Form1->size(), QSize(334, 566));
+    EXPECT_EQ(Form2->size(), QSize(526, 92));
+    EXPECT_EQ(Form2->minimumSize(), Form2->maximumSize());
+    EXPECT_EQ(Form1->CheckBox(3)->geometry(), QRect(176, 178, 58, 44));
+    EXPECT_EQ(Form1->Button(7)->geometry(), QRect(240, 504, 64, 34));
+    EXPECT_EQ(Form1->Label(2)->pos(), QPoint(32, 96));
+    EXPECT_EQ(Form1->Label(2)->font().pixelSize(), 48);
+    EXPECT_EQ(minutes->geometry(), QRect(240, 20, 100, 52));
+    EXPECT_EQ(Find<QLabel>(Form2, "Label1")->font().pixelSize(), 40);
+    ExpectTextsFit(Form1);
+    ExpectTextsFit(Form2);
+    // "時間" ends before the minutes box begins.
+    EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes->x());
+    // Where the windows stand is not the design's to scale.
+    EXPECT_EQ(Form1->Left(), 68);
+    EXPECT_EQ(Form1->Top(), 112);
+    EXPECT_EQ(Form2->Left(), 65);
+    EXPECT_EQ(Form2->Top(), 15);
+}
+
+TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
+    ShowWindows();
+    Form2->OpenSetting(1);
+    EXPECT_EQ(Form1->size(), QSize(167, 283));
+    EXPECT_EQ(Form2->size(), QSize(263, 46));
+    ExpectTextsFit(Form1);
+    ExpectTextsFit(Form2);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Checks what scripts/package.sh wrote into a folder: the two archives' names and entries, the one
+version everywhere it shows, the Windows program's version resource and imports, the AppStream file.
+
+    tests/release/check_archives.py DIST_DIR SOURCE_DATE_EPOCH BUILD_PATH...
+
+BUILD_PATH: folders whose names must not appear in the programs (the tree, the build folder).
+Prints one line per fault; the exit status is 1 if there was one.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import tarfile
+import time
+import xml.etree.ElementTree as ET
+import zipfile
+
+ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+faults = []
+
+
+def fault(message):
+    faults.append(message)
+    print(f"FAIL {message}", flush=True)
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        text = f.read()
+    version = re.search(r"^project\(Quorvel VERSION (\d+\.\d+\.\d+)\b", text, re.M).group(1)
+    app_id = re.search(r"^set\(QUORVEL_APP_ID (\S+)\)", text, re.M).group(1)
+    return version, app_id
+
+
+def changelog_release():
+    """The first released version in the changelog and its date."""
+    with open(os.path.join(ROOT, "CHANGELOG.md")) as f:
+        m = re.search(r"^## \[(\d[^\]]*)\] - (\d{4}-\d\d-\d\d)$", f.read(), re.M)
+    return (m.group(1), m.group(2)) if m else (None, None)
+
+
+def version_string(exe, key):
+    """A value of the version resource's string table: UTF-16 key, NUL, padding, UTF-16 value."""
+    needle = key.encode("utf-16-le") + b"\0\0"
+    at = exe.find(needle)
+    if at < 0:
+        return None
+    at += len(needle)
+    while exe[at:at + 2] == b"\0\0":
+        at += 2
+    end = at
+    while exe[end:end + 2] != b"\0\0":
+        end += 2
+    return exe[at:end].decode("utf-16-le")
+
+
+def check_no_paths(name, data, paths):
+    for path in paths:
+        if path.encode() in data:
+            fault(f"{name} holds the build path {path}")
+
+
+def check_windows(path, version, epoch, paths):
+    with zipfile.ZipFile(path) as archive:
+        infos = archive.infolist()
+        names = [i.filename for i in infos]
+        if sorted(names) != ["LICENSE.txt", "README.txt", "quorvel.exe"]:
+            fault(f"{os.path.basename(path)} holds {names}, want LICENSE.txt, README.txt and quorvel.exe")
+        dlls = [n for n in names if n.lower().endswith(".dll")]
+        if dlls:
+            fault(f"{os.path.basename(path)} holds DLLs: {dlls}")
+        if names != sorted(names):
+            fault(f"{os.path.basename(path)}: entries not sorted: {names}")
+        stamp = time.gmtime(max(epoch, 315532800))[:6]
+        stamp = stamp[:5] + (stamp[5] // 2 * 2,)  # a zip keeps its times to two seconds
+        for info in infos:
+            if info.date_time != stamp:
+                fault(f"{info.filename} dated {info.date_time}, want the commit's {stamp}")
+        licence = archive.read("LICENSE.txt") if "LICENSE.txt" in names else b""
+        for notice in (b"MIT License", b"GCC Runtime Library Exception", b"Zope Public License", b"winpthreads"):
+            if notice not in licence:
+                fault(f"LICENSE.txt has no {notice.decode()!r}: the program's and its runtime's licences")
+        for name in ("README.txt", "LICENSE.txt"):
+            if name in names:
+                text = archive.read(name)
+                if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
+                    fault(f"{name} does not end every line in CR LF")
+        if "quorvel.exe" not in names:
+            return
+        exe = archive.read("quorvel.exe")
+    check_no_paths("quorvel.exe", exe, paths)
+    wanted = {"FileVersion": version, "ProductVersion": version, "CompanyName": "Quorvel contributors",
+              "ProductName": "Quorvel", "OriginalFilename": "quorvel.exe"}
+    for key, want in wanted.items():
+        got = version_string(exe, key)
+        if got != want:
+            fault(f"quorvel.exe's version resource: {key} is {got!r}, want {want!r}")
+    copyright_ = version_string(exe, "LegalCopyright") or ""
+    if not re.fullmatch(r"Copyright \(c\) \d{4}(-\d{4})? Quorvel contributors", copyright_):
+        fault(f"quorvel.exe's version resource: LegalCopyright is {copyright_!r}")
+    # The fixed part: FILEVERSION and PRODUCTVERSION as four 16-bit numbers after the signature.
+    fixed = exe.find(b"\xbd\x04\xef\xfe")
+    major, minor, patch = (int(n) for n in version.split("."))
+    want = bytes.fromhex("00000100") + bytes([minor, 0, major, 0, 0, 0, patch, 0]) * 2
+    if fixed < 0 or exe[fixed + 4:fixed + 24] != want:
+        fault(f"quorvel.exe's fixed version numbers are not {version}.0")
+
+    # Only the system's own libraries: no C++ runtime, no toolkit to be shipped beside it.
+    exe_path = os.path.join(os.path.dirname(path), ".quorvel.exe.check")
+    with open(exe_path, "wb") as f:
+        f.write(exe)
+    try:
+        dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe_path], capture_output=True, text=True,
+                              check=True).stdout
+    finally:
+        os.remove(exe_path)
+    imports = re.findall(r"DLL Name: (\S+)", dump)
+    system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
+              "shell32.dll", "ole32.dll", "oleaut32.dll", "uxtheme.dll", "oleacc.dll", "shlwapi.dll",
+              "imm32.dll", "ws2_32.dll", "bcrypt.dll", "ucrtbase.dll"}
+    foreign = [n for n in imports if n.lower() not in system and not n.lower().startswith("api-ms-win-")]
+    if not imports or foreign:
+        fault(f"quorvel.exe imports libraries that are not Windows' own: {foreign or 'none found'}")
+
+
+def check_linux(path, version, app_id, epoch, paths):
+    top = f"quorvel-{version}-linux-x86_64"
+    with tarfile.open(path) as archive:
+        members = archive.getmembers()
+        names = [m.name for m in members]
+        if names != sorted(names):
+            fault(f"{os.path.basename(path)}: entries not sorted")
+        for m in members:
+            if (m.uid, m.gid, m.uname, m.gname) != (0, 0, "", ""):
+                fault(f"{m.name}: owner {m.uid}:{m.gid} ({m.uname}:{m.gname}), want 0:0 without names")
+            if m.mtime != epoch:
+                fault(f"{m.name}: time {m.mtime}, want the commit's {epoch}")
+            if not (m.isdir() or m.isfile()) or m.name.split("/")[0] != top:
+                fault(f"{m.name}: not a file or folder under {top}/")
+            want = 0o755 if m.isdir() or m.name.endswith(("/quorvel", "/install.sh")) else 0o644
+            if m.mode != want:
+                fault(f"{m.name}: mode {m.mode:o}, want {want:o}")
+        files = {m.name[len(top) + 1:]: archive.extractfile(m).read() for m in members if m.isfile()}
+    icons = {f"icons/hicolor/{n}x{n}/apps/quorvel.png" for n in (16, 24, 32, 48, 64, 256)}
+    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"} | icons
+    if set(files) != expected:
+        fault(f"{os.path.basename(path)}: files {sorted(set(files) ^ expected)} missing or unexpected")
+    if not files.get("quorvel", b"").startswith(b"\x7fELF"):
+        fault("the Linux program is not an ELF executable")
+    check_no_paths("the Linux program", files.get("quorvel", b""), paths)
+
+    desktop = files.get(f"{app_id}.desktop", b"").decode()
+    for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application"):
+        if line not in desktop.splitlines():
+            fault(f"the desktop entry has no line {line}")
+
+    try:
+        component = ET.fromstring(files.get(f"{app_id}.metainfo.xml", b""))
+    except ET.ParseError as error:
+        fault(f"the AppStream file does not read: {error}")
+        return
+    release = component.find("releases/release")
+    changelog_version, changelog_date = changelog_release()
+    checks = {
+        "id": (component.findtext("id"), app_id),
+        "launchable": (component.findtext("launchable"), f"{app_id}.desktop"),
+        "release version": (release.get("version") if release is not None else None, version),
+        "release date": (release.get("date") if release is not None else None, changelog_date),
+        "project licence": (component.findtext("project_license"), "MIT"),
+    }
+    for what, (got, want) in checks.items():
+        if got != want:
+            fault(f"AppStream {what}: {got!r}, want {want!r}")
+    if changelog_version != version:
+        fault(f"the changelog's latest release is {changelog_version}, the project's version {version}")
+    if component.find("content_rating") is None:
+        fault("the AppStream file has no content rating")
+    image = component.findtext("screenshots/screenshot/image") or ""
+    if not image.endswith("/docs/screenshot.png"):
+        fault(f"the AppStream screenshot is {image!r}")
+
+    install = files.get("install.sh", b"").decode()
+    for package in ("libqt6widgets6", "qt6-qtbase-gui"):
+        if package not in install:
+            fault(f"install.sh does not name the package {package}")
+    if "@VERSION@" in install or "@VERSION@" in files.get("README", b"").decode():
+        fault("a version placeholder was left in install.sh or README")
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    dist, epoch, paths = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+    version, app_id = project_version()
+    zip_name = f"quorvel-{version}-windows-x64.zip"
+    tar_name = f"quorvel-{version}-linux-x86_64.tar.gz"
+    found = sorted(os.listdir(dist))
+    if found != sorted([zip_name, tar_name, "SHA256SUMS"]):
+        fault(f"{dist} holds {found}, want {zip_name}, {tar_name} and SHA256SUMS")
+        return 1
+    check_windows(os.path.join(dist, zip_name), version, epoch, paths)
+    check_linux(os.path.join(dist, tar_name), version, app_id, epoch, paths)
+    with open(os.path.join(dist, "SHA256SUMS")) as f:
+        listed = [line.split()[-1] for line in f]
+    if listed != [zip_name, tar_name]:
+        fault(f"SHA256SUMS lists {listed}")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
