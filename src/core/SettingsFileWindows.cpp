@@ -13,9 +13,6 @@
 
 #include <aclapi.h>
 
-// <windows.h> renames it to ReplaceFileW; this file defines the core's own ReplaceFile.
-#undef ReplaceFile
-
 namespace quorvel {
 namespace detail {
 namespace {
@@ -43,22 +40,6 @@ std::string Narrow(std::wstring_view text) {
         return {};
     return narrow;
 }
-
-// The same limit as on every system: far beyond any settings file. A larger file is neither read,
-// which would only fill the memory, nor written, which would leave a file that no later start reads.
-constexpr LONGLONG kLargestFile = LONGLONG(64) << 20;
-
-// Temporary files beside the target are named "<name>.~qvtmp" and twelve characters of [0-9a-z], a
-// pattern that no person would type. A name too long for that is cut at its end, so that the
-// temporary name fits wherever the target's name fits: 255 UTF-16 units on Windows, 255 bytes of
-// UTF-8 on the Unix file systems under Wine.
-constexpr std::wstring_view kTemporaryMark = L".~qvtmp";
-constexpr std::wstring_view kRandomAlphabet = L"0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::size_t kRandomLength = 12;
-constexpr std::size_t kLongestName = 255;
-
-// A folder with many abandoned temporary files is cleaned a few hundred entries at a time.
-constexpr int kCleanUpLimit = 256;
 
 class Handle {
 public:
@@ -161,11 +142,6 @@ bool DeleteOpenFile(HANDLE file) {
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-std::wstring FileNameOf(const std::wstring& path) {
-    const auto slash = path.find_last_of(L"\\/:");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 std::wstring FolderPrefixOf(const std::wstring& path) {
     const auto slash = path.find_last_of(L"\\/:");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
@@ -196,67 +172,63 @@ bool OwnedByUser(HANDLE file) {
     return matches(TokenUser) || matches(TokenOwner);
 }
 
-// The start of every temporary name of the target's file name.
-std::wstring TemporaryStem(std::wstring name) {
-    const std::size_t room = kLongestName - kTemporaryMark.size() - kRandomLength;
-    while (!name.empty() && (name.size() > room || Narrow(name).size() > room)) {
-        name.pop_back();
-        if (!name.empty() && IS_HIGH_SURROGATE(name.back()))
-            name.pop_back();
-    }
-    return name + std::wstring(kTemporaryMark);
-}
-
-bool IsTemporaryName(std::wstring_view name, std::wstring_view stem) {
-    return name.size() == stem.size() + kRandomLength && name.substr(0, stem.size()) == stem &&
-           name.substr(stem.size()).find_first_not_of(kRandomAlphabet) == std::wstring_view::npos;
-}
-
 // A writer keeps its temporary file open, shared for deleting only, until the file has its final
-// name; a temporary file that can be opened unshared was left by a writer that was killed. Only exact
-// matches of the temporary pattern that are the user's own regular files are deleted, a reparse point
-// is never followed, and no more than kCleanUpLimit entries are looked at: the rest waits for a
-// later run.
-void RemoveAbandonedIn(const std::wstring& target) {
-    const std::wstring folder = FolderPrefixOf(target);
-    const std::wstring stem = TemporaryStem(FileNameOf(target));
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW((folder + stem + L"*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
+// name; a temporary file that can be opened unshared was left by a writer that was killed. Only the
+// user's own regular files are deleted, and a reparse point is never followed.
+void RemoveIfAbandoned(const std::wstring& prefix, const WIN32_FIND_DATAW& found) {
+    if (!IsTemporaryName(Narrow(found.cFileName)) ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return;
-    int looked = 0;
-    do {
-        const std::wstring name = found.cFileName;
-        if (!IsTemporaryName(name, stem) ||
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-            continue;
-        const Handle file(CreateFileW((folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
-            GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
-            (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-            OwnedByUser(file.get()))
-            DeleteOpenFile(file.get());
-    } while (++looked < kCleanUpLimit && FindNextFileW(search, &found));
-    FindClose(search);
+    const Handle file(CreateFileW((prefix + found.cFileName).c_str(),
+                                  DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
+        GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        OwnedByUser(file.get()))
+        DeleteOpenFile(file.get());
 }
 
-// error: why nothing was created.
-Handle CreateTemporary(const std::wstring& target, DWORD attributes, std::wstring& path, DWORD& error) {
-    static unsigned long long counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    unsigned long long seed = static_cast<unsigned long long>(now.QuadPart) * 1000003ull +
-                              GetCurrentProcessId() * 7919ull + ++counter;
-    const std::wstring start = FolderPrefixOf(target) + TemporaryStem(FileNameOf(target));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = start;
-        for (std::size_t i = 0; i < kRandomLength; ++i) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            name += kRandomAlphabet[(seed >> 33) % kRandomAlphabet.size()];
+// Goes through the folder's temporary names once per settings file, kCleanUpEntriesPerWrite of them
+// at each write, and removes what writers killed before their rename left behind.
+class CleanUp {
+public:
+    CleanUp() = default;
+    CleanUp(const CleanUp&) = delete;
+    CleanUp& operator=(const CleanUp&) = delete;
+    ~CleanUp() { Close(); }
+
+    // prefix: the folder's path, up to and including its last separator, or "".
+    void Step(const std::wstring& prefix) {
+        if (!started_) {
+            started_ = true;
+            search_ = FindFirstFileExW((prefix + Wide(kTemporaryPrefix) + L"*").c_str(), FindExInfoBasic,
+                                       &found_, FindExSearchNameMatch, nullptr, 0);
         }
+        for (int seen = 0; search_ != INVALID_HANDLE_VALUE && seen < kCleanUpEntriesPerWrite; ++seen) {
+            RemoveIfAbandoned(prefix, found_);
+            if (!FindNextFileW(search_, &found_))
+                Close();
+        }
+    }
+
+private:
+    void Close() {
+        if (search_ != INVALID_HANDLE_VALUE)
+            FindClose(std::exchange(search_, INVALID_HANDLE_VALUE));
+    }
+
+    bool started_ = false;
+    HANDLE search_ = INVALID_HANDLE_VALUE;
+    // The entry to look at next.
+    WIN32_FIND_DATAW found_{};
+};
+
+// A new temporary file in the folder, or nothing and in `error` why nothing was created.
+Handle CreateTemporary(const std::wstring& prefix, DWORD attributes, std::wstring& path, DWORD& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = prefix + Wide(NewTemporaryName());
         // Shared for deleting only, so that it can be renamed while it is open.
         Handle file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 attributes, nullptr));
@@ -322,166 +294,151 @@ void RewriteInPlace(const std::string& path, const std::wstring& target, std::st
         Fail("Stream write error");
 }
 
-// The settings file's folder, opened once per run and held without sharing it for deleting, so that
-// it can be neither renamed nor removed, nor replaced by another folder or a link, while the program
-// runs. Every read and write of a file in it first checks that its path still leads to this folder.
-struct RunFolder {
-    std::wstring prefix; // the folder's path, up to and including its last separator
-    Handle handle;
-};
-
-RunFolder& TheRunFolder() {
-    static RunFolder folder;
-    return folder;
-}
-
 // The folder itself where the path leads, through a junction or a link too: what is held is the folder
 // that holds the file, and a link retargeted later leads to another folder.
 Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
-    return Handle(CreateFileW(prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
+    return Handle(CreateFileW(prefix.empty() ? L"." : prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-void HoldFolderOf(const std::wstring& file) {
-    RunFolder& folder = TheRunFolder();
-    folder.prefix = FolderPrefixOf(file);
-    if (folder.prefix.empty())
-        return;
-    // Sharing decides only between handles that read, write or delete: the right to list or pass
-    // through the folder makes this one count.
-    for (const DWORD access :
-         {FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, FILE_TRAVERSE | SYNCHRONIZE}) {
-        folder.handle = OpenFolder(folder.prefix, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        if (folder.handle)
-            return;
-    }
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// Fails with the message when the target lies in the run's folder by its path but the path no longer
-// leads there (a folder above it renamed and replaced, where the system allows that).
-void CheckRunFolder(const std::wstring& target, const std::string& failure) {
-    const RunFolder& folder = TheRunFolder();
-    const std::wstring prefix = FolderPrefixOf(target);
-    if (!folder.handle || prefix.empty() ||
-        CompareStringOrdinal(prefix.data(), static_cast<int>(prefix.size()), folder.prefix.data(),
-                             static_cast<int>(folder.prefix.size()), TRUE) != CSTR_EQUAL)
-        return;
-    const Handle now =
-        OpenFolder(prefix, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (!now || !SameFile(now.get(), folder.handle.get()))
-        Fail(failure);
-}
-
-} // namespace
-
-// Only for a path name that matches the target's own; the shared caller passes the target.
-void RemoveAbandonedTemporaries(const std::string& target) {
-    RemoveAbandonedIn(Wide(target));
-}
-
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-    const std::string failure = Quoted("Unable to create file", path);
-    const std::wstring target = Wide(path);
-    if (target.empty() || bytes.size() > static_cast<std::size_t>(kLargestFile))
-        Fail(failure);
-    CheckRunFolder(target, failure);
-
-    // What is there now: nothing, or a regular file that the user may write. A read-only attribute or
-    // an access list that forbids writing must hold, although a rename in the folder would succeed.
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    const DWORD found = GetFileAttributesW(target.c_str());
-    const bool exists = found != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        Fail(failure);
-    if (exists) {
-        if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
-            Fail(failure);
-        Handle existing;
-        if (!RetryWhileShared([&] {
-                return bool(existing =
-                                OpenRegularFile(target, GENERIC_WRITE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-            }))
-            Fail(failure);
-        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if ((found & kept) != 0)
-            attributes = found & kept;
-    }
-
-    RemoveAbandonedTemporariesOnce(path);
-    std::wstring temporaryPath;
-    DWORD error = ERROR_SUCCESS;
-    Handle temporary = CreateTemporary(target, attributes, temporaryPath, error);
-    if (!temporary) {
-        // No file may be created in the folder, or not under a name that long there.
-        if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
-            return RewriteInPlace(path, target, bytes);
-        Fail(failure);
-    }
-    if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
-        DeleteOpenFile(temporary.get());
-        Fail("Stream write error");
-    }
-    const Renamed renamed = RenameOver(temporaryPath, target);
-    if (renamed != Renamed::Done) {
-        DeleteOpenFile(temporary.get());
-        temporary.Close();
-        // The file may be written but not replaced (no right to delete it).
-        if (renamed == Renamed::Refused && exists)
-            return RewriteInPlace(path, target, bytes);
-        Fail(failure);
-    }
-    // Makes the new name as lasting as the content.
-    FlushFileBuffers(temporary.get());
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    const std::string failure = Quoted("Unable to open file", path);
-    const std::wstring wide = Wide(path);
-    if (!wide.empty())
-        CheckRunFolder(wide, failure);
-    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return std::nullopt;
-        Fail(failure);
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return std::nullopt;
-    // A writer in another copy of the program holds the file for a few milliseconds.
-    Handle file;
-    LARGE_INTEGER size{};
-    if (!RetryWhileShared(
-            [&] { return bool(file = OpenRegularFile(wide, GENERIC_READ, FILE_SHARE_READ)); }) ||
-        !GetFileSizeEx(file.get(), &size) || size.QuadPart > kLargestFile)
-        Fail(failure);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-    std::vector<char> buffer(65536);
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
-            static_cast<LONGLONG>(bytes.size() + read) > kLargestFile)
-            Fail(failure);
-        if (read == 0)
-            return bytes;
-        bytes.append(buffer.data(), read);
-    }
-}
-
-namespace {
-
+// The settings file at one path. Its folder is opened once, when the object is made, and held without
+// sharing it for deleting, so that it can be neither renamed nor removed, nor replaced by another
+// folder or a link, while the object lives; the settings file of the run holds it for the run. Every
+// read and write first checks that the path still leads to the held folder (Wine lets a folder above
+// it be renamed and replaced) and refuses otherwise.
 class WindowsFile final : public SystemFile {
 public:
     explicit WindowsFile(const std::string& path)
-        : path_(path) {}
-    std::optional<std::string> Read() const override { return ReadFile(path_); }
-    void Replace(std::string_view bytes) override { ReplaceFile(path_, bytes); }
+        : path_(path)
+        , target_(Wide(path))
+        , prefix_(FolderPrefixOf(target_)) {
+        if (target_.empty())
+            return;
+        // Sharing decides only between handles that read, write or delete: the right to list or pass
+        // through the folder makes this one count. A folder that allows neither is still checked by the
+        // last one.
+        for (const DWORD access : {DWORD(FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE),
+                                   DWORD(FILE_TRAVERSE | SYNCHRONIZE), DWORD(FILE_READ_ATTRIBUTES)}) {
+            folder_ = OpenFolder(prefix_, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            folderError_ = folder_ ? ERROR_SUCCESS : GetLastError();
+            if (folder_ || IsMissing(folderError_))
+                return;
+        }
+    }
+
+    std::optional<std::string> Read() const override {
+        const std::string failure = Quoted("Unable to open file", path_);
+        if (!folder_ && IsMissing(folderError_))
+            return std::nullopt;
+        CheckFolder(failure);
+        const DWORD attributes = GetFileAttributesW(target_.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (IsMissing(GetLastError()))
+                return std::nullopt;
+            Fail(failure);
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return std::nullopt;
+        // A writer in another copy of the program holds the file for a few milliseconds.
+        Handle file;
+        LARGE_INTEGER size{};
+        if (!RetryWhileShared(
+                [&] { return bool(file = OpenRegularFile(target_, GENERIC_READ, FILE_SHARE_READ)); }) ||
+            !GetFileSizeEx(file.get(), &size) ||
+            static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
+            Fail(failure);
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+        std::vector<char> buffer(65536);
+        for (;;) {
+            DWORD read = 0;
+            if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
+                bytes.size() + read > LargestSettingsFile)
+                Fail(failure);
+            if (read == 0)
+                return bytes;
+            bytes.append(buffer.data(), read);
+        }
+    }
+
+    void Replace(std::string_view bytes) override {
+        const std::string failure = Quoted("Unable to create file", path_);
+        // A folder that is gone is not made again.
+        CheckFolder(failure);
+
+        // What is there now: nothing, or a regular file that the user may write. A read-only attribute
+        // or an access list that forbids writing must hold, although a rename in the folder would
+        // succeed.
+        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+        const DWORD found = GetFileAttributesW(target_.c_str());
+        const bool exists = found != INVALID_FILE_ATTRIBUTES;
+        if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+            Fail(failure);
+        if (exists) {
+            if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+                Fail(failure);
+            Handle existing;
+            if (!RetryWhileShared([&] {
+                    return bool(existing =
+                                    OpenRegularFile(target_, GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+                }))
+                Fail(failure);
+            constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            if ((found & kept) != 0)
+                attributes = found & kept;
+        }
+
+        cleanUp_.Step(prefix_);
+        std::wstring temporaryPath;
+        DWORD error = ERROR_SUCCESS;
+        Handle temporary = CreateTemporary(prefix_, attributes, temporaryPath, error);
+        if (!temporary) {
+            // No file may be created in the folder, or not with a path that long.
+            if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
+                return RewriteInPlace(path_, target_, bytes);
+            Fail(failure);
+        }
+        if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
+            DeleteOpenFile(temporary.get());
+            Fail("Stream write error");
+        }
+        const Renamed renamed = RenameOver(temporaryPath, target_);
+        if (renamed != Renamed::Done) {
+            DeleteOpenFile(temporary.get());
+            temporary.Close();
+            // The file may be written but not replaced (no right to delete it).
+            if (renamed == Renamed::Refused && exists)
+                return RewriteInPlace(path_, target_, bytes);
+            Fail(failure);
+        }
+        // Makes the new name as lasting as the content.
+        FlushFileBuffers(temporary.get());
+    }
 
 private:
+    // Fails with the message unless the folder was opened and the path still leads to it.
+    void CheckFolder(const std::string& failure) const {
+        if (!folder_)
+            Fail(failure);
+        const Handle now =
+            OpenFolder(prefix_, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!now || !SameFile(now.get(), folder_.get()))
+            Fail(failure);
+    }
+
     std::string path_;
+    std::wstring target_;
+    // The folder's path, up to and including its last separator; "" for the current folder.
+    std::wstring prefix_;
+    Handle folder_;
+    DWORD folderError_ = ERROR_SUCCESS;
+    CleanUp cleanUp_;
 };
 
 } // namespace
@@ -490,36 +447,51 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
     return std::make_unique<WindowsFile>(path);
 }
 
-} // namespace detail
-
 namespace {
 
-std::wstring ModulePath() {
+DWORD SystemModuleFileName(wchar_t* buffer, DWORD size) {
+    return GetModuleFileNameW(nullptr, buffer, size);
+}
+
+ModuleFileNameQuery& ModuleQuery() {
+    static ModuleFileNameQuery query = &SystemModuleFileName;
+    return query;
+}
+
+// The executable's path as far as the system tells it, and whether it told all of it. Windows paths
+// are at most 32767 UTF-16 units long.
+std::pair<std::wstring, bool> ModulePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = ModuleQuery()(buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return buffer.substr(0, length);
-        if (buffer.size() >= 32768)
-            return {};
-        buffer.resize(buffer.size() * 2);
+            return {buffer.substr(0, length), true};
+        if (buffer.size() >= 32768) {
+            buffer.resize(std::min(buffer.find(L'\0'), buffer.size()));
+            return {buffer, false};
+        }
+        buffer.resize(std::min<std::size_t>(buffer.size() * 2, 32768));
     }
 }
 
 } // namespace
 
-// Worked out once, at start-up, when the settings file's path is first needed; the folder beside the
-// executable, which holds the settings file, is held from then on.
+void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query) {
+    ModuleQuery() = query != nullptr ? query : &SystemModuleFileName;
+}
+
+std::string ExecutableSource() {
+    const auto [path, complete] = ModulePath();
+    return complete ? std::string() : Narrow(path);
+}
+
+} // namespace detail
+
 std::string ExecutablePath() {
-    static const std::string path = [] {
-        const std::wstring wide = ModulePath();
-        if (!wide.empty())
-            detail::HoldFolderOf(wide);
-        return detail::Narrow(wide);
-    }();
-    return path;
+    const auto [path, complete] = detail::ModulePath();
+    return complete ? detail::Narrow(path) : std::string();
 }
 
 } // namespace quorvel

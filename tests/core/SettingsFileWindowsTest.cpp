@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
+#include "SettingsFileSystem.h"
 
 #include "TempFiles.h"
 
@@ -194,10 +195,13 @@ bool KillAfterItsNextWrite(Probe& writer, const std::string& path, DWORD delayMi
     return writer.Wait() == 9;
 }
 
-// The name of a temporary file of the program's: the settings file's name (cut when long), a mark and
-// twelve characters of [0-9a-z].
-std::string TemporaryOf(const std::string& stem, const std::string& random) {
-    return stem + ".~qvtmp" + random;
+// The name of a temporary file of the program's: a fixed prefix and sixteen characters of [0-9a-z].
+std::string TemporaryOf(const std::string& random) {
+    return ".quorvel~" + random;
+}
+
+bool IsTemporary(const std::wstring& name) {
+    return name.size() == 25 && name.starts_with(L".quorvel~");
 }
 
 // Under Wine the folder's entries are Unix files: a folder made immutable with chattr (no entry
@@ -379,6 +383,60 @@ TEST(WindowsSettingsPath, ProgramInAUnicodeFolderFindsReadsAndWritesItsFile) {
     EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{program.filename(), settings.filename()}));
 }
 
+// GetModuleFileNameW's answers when it cannot tell the path: nothing, or always only its start.
+std::wstring& CutPathStart() {
+    static std::wstring start;
+    return start;
+}
+
+unsigned long NoModulePath(wchar_t*, unsigned long) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+}
+
+unsigned long CutModulePath(wchar_t* buffer, unsigned long size) {
+    std::wstring text = CutPathStart();
+    text.resize(size - 1, L'q');
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[size - 1] = L'\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// When the system cannot tell the executable's path, or tells only its start however large the
+// buffer, every read and write fails naming what the system gave, and nothing is written anywhere:
+// not ".ini" in the current folder, nor a file beside a path cut short.
+TEST(WindowsSettingsPath, UnknownOrCutExecutablePathReadsAndWritesNothing) {
+    const TempFolder folder;
+    CutPathStart() = folder.path().wstring() + L"\\quorvel";
+    std::wstring cut = CutPathStart();
+    cut.resize(32767, L'q');
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    const struct {
+        const char* kind;
+        detail::ModuleFileNameQuery query;
+        std::string shown;
+    } cases[] = {
+        {"no path", &NoModulePath, ""},
+        {"a path cut short", &CutModulePath, Utf8(cut)},
+    };
+    for (const auto& c : cases) {
+        detail::SetModuleFileNameQueryForTesting(c.query);
+        EXPECT_EQ(ExecutablePath(), "") << c.kind;
+        const SettingsFile file = SettingsFile::BesideExecutable();
+        EXPECT_EQ(file.Path(), "") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + c.shown + "\"") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { file.Write("[Form1]\r\nTop=1\r\n"); }),
+                  "Unable to create file \"" + c.shown + "\"")
+            << c.kind;
+    }
+    detail::SetModuleFileNameQueryForTesting(nullptr);
+    fs::current_path(before);
+    EXPECT_TRUE(NamesIn(folder.path()).empty());
+    EXPECT_TRUE(fs::path(Wide(ExecutablePath())).is_absolute());
+}
+
 // --- Replacing the file ---
 
 class WindowsSettingsFile : public testing::Test {
@@ -475,19 +533,17 @@ TEST_F(WindowsSettingsFile, SymbolicLinkAtThePathIsNotFollowed) {
 // user's own files stay, however much they look like temporary files.
 TEST_F(WindowsSettingsFile, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
     PutFile(path_, kOld);
-    const std::string abandoned = TemporaryOf("quorvel.ini", "0123456789ab");
-    const std::string inUse = TemporaryOf("quorvel.ini", "zyxwvutsrq98");
-    const std::string folder = TemporaryOf("quorvel.ini", "folder000000");
-    const std::string link = TemporaryOf("quorvel.ini", "link00000000");
+    const std::string abandoned = TemporaryOf("0123456789abcdef");
+    const std::string inUse = TemporaryOf("zyxwvutsrq987654");
+    const std::string folder = TemporaryOf("folder0000000000");
+    const std::string link = TemporaryOf("link000000000000");
     const std::vector<std::string> usersOwn = {
-        "quorvel.ini.tmp-backup",
-        "quorvel.ini.tmp-240115",
-        "quorvel.ini.tmp-aaaaaa",
-        TemporaryOf("quorvel.ini", "0123456789a"),   // one character short
-        TemporaryOf("quorvel.ini", "0123456789abc"), // one too many
-        TemporaryOf("quorvel.ini", "ABCDEFGHIJKL"),  // outside the alphabet
-        TemporaryOf("quorvel.ini", "0123456789-b"),  // outside the alphabet
-        TemporaryOf("other.ini", "0123456789ab"),    // another file's
+        "quorvel.ini.tmp-backup",         "quorvel.ini.tmp-240115",
+        TemporaryOf("0123456789abcde"),   // one character short
+        TemporaryOf("0123456789abcdef0"), // one too many
+        TemporaryOf("ABCDEFGHIJKLMNOP"),  // outside the alphabet
+        TemporaryOf("0123456789abcde-"),  // outside the alphabet
+        ".quorvel-0123456789abcdef",      "quorvel~0123456789abcdef",
     };
     for (const std::string& name : usersOwn)
         PutFile(folder_ / name, "the user's");
@@ -522,28 +578,40 @@ TEST_F(WindowsSettingsFile, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
     EXPECT_EQ(FileBytes(path_), kNew);
 }
 
-// Many abandoned temporary files cost a run no more than a few hundred look-ups; the next run takes
-// the next ones.
-TEST_F(WindowsSettingsFile, CleanUpLooksAtAFewHundredEntriesPerRun) {
+// Many abandoned temporary files cost a write no more than a few dozen look-ups; the next writes of
+// the same file go on where the last one stopped, and a new run starts again from the beginning.
+TEST_F(WindowsSettingsFile, CleanUpIsSpreadOverTheWrites) {
     PutFile(path_, kOld);
-    constexpr int kAbandoned = 800;
+    constexpr int kAbandoned = 400;
     for (int i = 0; i < kAbandoned; ++i) {
-        char random[16];
-        std::snprintf(random, sizeof random, "abandon%05d", i);
-        PutFile(folder_ / TemporaryOf("quorvel.ini", random), "abandoned");
+        char random[20];
+        std::snprintf(random, sizeof random, "abandoned%07d", i);
+        PutFile(folder_ / TemporaryOf(random), "abandoned");
     }
     const auto left = [&] { return static_cast<int>(Names().size()) - 1; };
 
-    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2);
-    const int afterFirst = left();
-    EXPECT_GE(afterFirst, kAbandoned - 300);
-    EXPECT_LT(afterFirst, kAbandoned);
+    const SettingsFile file = SettingsFile::At(path_);
+    file.Write(kNew);
+    const int afterOne = left();
+    EXPECT_GE(afterOne, kAbandoned - 300);
+    EXPECT_LT(afterOne, kAbandoned);
+    file.Write(kNew);
+    const int afterTwo = left();
+    EXPECT_LT(afterTwo, afterOne);
 
     Probe nextRun(ProbeProgram(), L"write \"" + Wide(path_) + L"\"");
     ASSERT_TRUE(nextRun.started());
     ASSERT_EQ(nextRun.Wait(), 0);
-    EXPECT_LT(left(), afterFirst);
-    EXPECT_EQ(FileBytes(path_), "[Form1]\r\nTop=3\r\n");
+    EXPECT_LT(left(), afterTwo);
+
+    int writes = 2;
+    while (left() > 0 && writes < 100) {
+        file.Write(kNew);
+        ++writes;
+    }
+    EXPECT_EQ(left(), 0);
+    EXPECT_GE(writes, kAbandoned / 300);
+    EXPECT_EQ(FileBytes(path_), kNew);
 }
 
 // The same limit as on every system: a file over 64 MiB is refused at once, however large (a sparse
@@ -591,8 +659,8 @@ TEST_F(WindowsSettingsFile, FilesOverTheSizeLimitAreNeitherReadNorWritten) {
 }
 
 // A settings file whose name is as long as a name may be (255 UTF-16 units on Windows, 255 bytes of
-// UTF-8 under Wine) is created and replaced like any other: the temporary file's name fits too. An
-// abandoned temporary file of such a name is found by the clean-up.
+// UTF-8 under Wine) is created and replaced like any other: the temporary file's name does not grow
+// with it.
 TEST_F(WindowsSettingsFile, LongNamesAreReplacedThroughTemporaryFilesThatFit) {
     const std::string cjk = "\xe8\xa8\xad";       // 設: three bytes of UTF-8, one UTF-16 unit
     const std::string emoji = "\xf0\x9f\x95\x90"; // a clock face: four bytes, two UTF-16 units
@@ -628,16 +696,6 @@ TEST_F(WindowsSettingsFile, LongNamesAreReplacedThroughTemporaryFilesThatFit) {
         EXPECT_EQ(FileBytes(path), kNew) << c.kind;
         EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{Wide(c.name)}) << c.kind;
     }
-
-    // The first 236 characters of the name, then the mark and the random part: 255 in all.
-    const TempFolder folder;
-    const std::string name = std::string(251, 'q') + ".ini";
-    const std::string abandoned = TemporaryOf(name.substr(0, 236), "0123456789ab");
-    PutFile(folder / name, kOld);
-    PutFile(folder / abandoned, "abandoned");
-    ASSERT_EQ(NamesIn(folder.path()).size(), 2u);
-    WriteSettingsFile(folder / name, kNew);
-    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{Wide(name)});
 }
 
 TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
@@ -795,9 +853,7 @@ TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
         EXPECT_EQ(FileBytes(path_), kNew);
     }
     std::vector<std::wstring> names = Names();
-    std::erase_if(names, [](const std::wstring& name) {
-        return name.size() == 30 && name.starts_with(L"quorvel.ini.~qvtmp");
-    });
+    std::erase_if(names, IsTemporary);
     EXPECT_EQ(names, std::vector<std::wstring>{L"quorvel.ini"});
 }
 

@@ -45,10 +45,11 @@ int Report() {
                                            utc.wSecond, utc.wMilliseconds}));
     out += clock;
     try {
-        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(quorvel::SettingsFilePath());
+        quorvel::SettingsDocument document =
+            quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
         document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
         out += "top=" +
-               std::to_string(quorvel::SettingsDocument::Open(quorvel::SettingsFilePath())
+               std::to_string(quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun())
                                   .ReadInteger("Form1", "Top", 112)) +
                "\n";
     } catch (const std::exception& error) {
@@ -75,11 +76,12 @@ int Hold(const wchar_t* ready, const wchar_t* go) {
         return 3;
     std::string out = "settings=" + quorvel::SettingsFilePath() + "\n";
     try {
-        quorvel::SettingsDocument::Open(quorvel::SettingsFilePath());
+        quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
         SetEvent(readyEvent);
         if (WaitForSingleObject(goEvent, 60000) != WAIT_OBJECT_0)
             return 4;
-        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(quorvel::SettingsFilePath());
+        quorvel::SettingsDocument document =
+            quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
         const int top = document.ReadInteger("Form1", "Top", 112) + 1;
         document.WriteInteger("Form1", "Top", top);
         out += "top=" + std::to_string(top) + "\n";
