@@ -3,7 +3,6 @@
 #include "SettingsFileSystem.h"
 
 #include <random>
-#include <set>
 
 namespace fs = std::filesystem;
 
@@ -58,26 +57,9 @@ bool IsTemporaryName(std::string_view name) {
     return name.find_first_not_of(kTemporaryAlphabet) == std::string_view::npos;
 }
 
-#ifdef _WIN32
-// Only a writer that was killed leaves a temporary file behind, so one look per run is enough; the
-// folder beside the executable may be large.
-void RemoveAbandonedTemporariesOnce(const std::string& target) {
-    static std::set<std::string> cleaned;
-    if (cleaned.insert(target).second)
-        RemoveAbandonedTemporaries(target);
-}
-#endif
-
 } // namespace detail
 
 namespace {
-
-// What the system is asked for the executable's path: named in the messages when it cannot tell.
-#ifdef __linux__
-constexpr std::string_view kExecutableSource = "/proc/self/exe";
-#else
-constexpr std::string_view kExecutableSource = "";
-#endif
 
 struct RunFile {
     std::optional<std::string> testPath;
@@ -109,7 +91,7 @@ SettingsFile SettingsFile::BesideExecutable() {
     const std::string executable = ExecutablePath();
     if (executable.empty() || !detail::NativePath(executable).is_absolute()) {
         SettingsFile unknown;
-        unknown.shown_ = kExecutableSource;
+        unknown.shown_ = detail::ExecutableSource();
         unknown.unknown_ = true;
         return unknown;
     }

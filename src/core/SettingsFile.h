@@ -33,7 +33,9 @@ class SystemFile;
 
 // The settings file at one path, with its folder opened once, when the object is made: every read and
 // rewrite through the object works in that folder, whatever is later renamed, deleted or swapped for
-// a link along the path. A folder that is missing is never created: reading finds no file and writing
+// a link along the path. On Windows the open folder cannot be renamed or deleted meanwhile; where the
+// system still lets a folder above it be renamed (Wine), a read or write whose path no longer leads to
+// it fails instead. A folder that is missing is never created: reading finds no file and writing
 // fails. Copies share the open folder.
 //
 // Links: through a symbolic link, in the folders of the path or at the file's own name, only a link
@@ -53,7 +55,8 @@ public:
     static SettingsFile At(const std::string& path);
     // The file beside the running executable (SettingsPathFor(ExecutablePath())), worked out now. When
     // the system cannot tell the executable's path, every read and write fails, naming what the
-    // system was asked: nothing is read or written anywhere else.
+    // system was asked ("/proc/self/exe") or, on Windows, the path as far as it told it: nothing is
+    // read or written anywhere else.
     static SettingsFile BesideExecutable();
 
     // The settings file's path; "" when it is not known.

@@ -599,6 +599,14 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
     return std::make_unique<PosixFile>(path);
 }
 
+std::string ExecutableSource() {
+#ifdef __linux__
+    return "/proc/self/exe";
+#else
+    return {};
+#endif
+}
+
 } // namespace detail
 
 namespace {

@@ -49,10 +49,16 @@ bool IsTemporaryName(std::string_view name);
 // the executable may be large, and full of what killed writers left.
 inline constexpr int kCleanUpEntriesPerWrite = 32;
 
+// What the system is asked for the executable's path, named in the messages when it cannot tell it:
+// "/proc/self/exe" on Linux; on Windows the path as far as the system gave it, "" if not at all.
+std::string ExecutableSource();
+
 #ifdef _WIN32
-// Removes what earlier writers that were killed left behind, once per run and target.
-void RemoveAbandonedTemporariesOnce(const std::string& target);
-void RemoveAbandonedTemporaries(const std::string& target);
+// How the executable's path is asked of Windows, in the form of GetModuleFileNameW(nullptr, ...): the
+// length copied, the buffer's size when the path was cut, 0 on failure. Tests give other answers;
+// nullptr asks the system again.
+using ModuleFileNameQuery = unsigned long (*)(wchar_t* buffer, unsigned long size);
+void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query);
 #endif
 
 } // namespace quorvel::detail

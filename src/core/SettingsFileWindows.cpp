@@ -5,16 +5,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <windows.h>
 
 #include <aclapi.h>
-
-// <windows.h> renames it to ReplaceFileW; this file defines the core's own ReplaceFile.
-#undef ReplaceFile
 
 namespace quorvel {
 namespace detail {
@@ -110,16 +110,18 @@ Handle OpenRegularFile(const std::wstring& path, DWORD access, DWORD share) {
     return data;
 }
 
+bool IsSharingClash(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 // Another copy of the program may be reading the file, which keeps it from being written for a few
-// milliseconds. Replacing a file that is open fails as access denied.
-template <typename Attempt> bool RetryWhileShared(Attempt attempt, bool accessDeniedMeansShared = false) {
+// milliseconds.
+template <typename Attempt> bool RetryWhileShared(Attempt attempt) {
     for (int tries = 0;; ++tries) {
         if (attempt())
             return true;
         const DWORD error = GetLastError();
-        const bool shared = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                            (accessDeniedMeansShared && error == ERROR_ACCESS_DENIED);
-        if (!shared || tries == 100)
+        if (!IsSharingClash(error) || tries == 100)
             return false;
         Sleep(10);
         SetLastError(error);
@@ -141,11 +143,6 @@ bool DeleteOpenFile(HANDLE file) {
     FILE_DISPOSITION_INFO disposition{};
     disposition.DeleteFile = TRUE;
     return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-}
-
-std::wstring FileNameOf(const std::wstring& path) {
-    const auto slash = path.find_last_of(L"\\/:");
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
 std::wstring FolderPrefixOf(const std::wstring& path) {
@@ -178,53 +175,68 @@ bool OwnedByUser(HANDLE file) {
     return matches(TokenUser) || matches(TokenOwner);
 }
 
-constexpr std::size_t kRandomLength = 6;
-
 // A writer keeps its temporary file open, shared for deleting only, until the file has its final
 // name; a temporary file that can be opened unshared was left by a writer that was killed. Only the
 // user's own regular files are deleted, and a reparse point is never followed.
-void RemoveAbandonedIn(const std::wstring& target) {
-    const std::wstring folder = FolderPrefixOf(target);
-    const std::wstring prefix = FileNameOf(target) + L".tmp-";
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileExW((folder + prefix + L"*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
+void RemoveIfAbandoned(const std::wstring& prefix, const WIN32_FIND_DATAW& found) {
+    if (!IsTemporaryName(Narrow(found.cFileName)) ||
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name.size() != prefix.size() + kRandomLength || name.compare(0, prefix.size(), prefix) != 0 ||
-            (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-            continue;
-        const Handle file(CreateFileW((folder + name).c_str(), DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        FILE_ATTRIBUTE_TAG_INFO tag{};
-        if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
-            GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
-            (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-            OwnedByUser(file.get()))
-            DeleteOpenFile(file.get());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    const Handle file(CreateFileW((prefix + found.cFileName).c_str(),
+                                  DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
+        GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+        (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        OwnedByUser(file.get()))
+        DeleteOpenFile(file.get());
 }
 
-Handle CreateTemporary(const std::wstring& target, DWORD attributes, std::wstring& path) {
-    static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-    static unsigned long long counter = 0;
-    LARGE_INTEGER now{};
-    QueryPerformanceCounter(&now);
-    unsigned long long seed = static_cast<unsigned long long>(now.QuadPart) * 1000003ull +
-                              GetCurrentProcessId() * 7919ull + ++counter;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring name = target + L".tmp-";
-        for (std::size_t i = 0; i < kRandomLength; ++i) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            name += digits[(seed >> 33) % 36];
+// Goes through the folder's temporary names once per settings file, kCleanUpEntriesPerWrite of them
+// at each write, and removes what writers killed before their rename left behind.
+class CleanUp {
+public:
+    CleanUp() = default;
+    CleanUp(const CleanUp&) = delete;
+    CleanUp& operator=(const CleanUp&) = delete;
+    ~CleanUp() { Close(); }
+
+    // prefix: the folder's path, up to and including its last separator, or "".
+    void Step(const std::wstring& prefix) {
+        if (!started_) {
+            started_ = true;
+            search_ = FindFirstFileExW((prefix + Wide(kTemporaryPrefix) + L"*").c_str(), FindExInfoBasic,
+                                       &found_, FindExSearchNameMatch, nullptr, 0);
         }
+        for (int seen = 0; search_ != INVALID_HANDLE_VALUE && seen < kCleanUpEntriesPerWrite; ++seen) {
+            RemoveIfAbandoned(prefix, found_);
+            if (!FindNextFileW(search_, &found_))
+                Close();
+        }
+    }
+
+private:
+    void Close() {
+        if (search_ != INVALID_HANDLE_VALUE)
+            FindClose(std::exchange(search_, INVALID_HANDLE_VALUE));
+    }
+
+    bool started_ = false;
+    HANDLE search_ = INVALID_HANDLE_VALUE;
+    // The entry to look at next.
+    WIN32_FIND_DATAW found_{};
+};
+
+// A new temporary file in the folder, or nothing and in `error` why nothing was created.
+Handle CreateTemporary(const std::wstring& prefix, DWORD attributes, std::wstring& path, DWORD& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = prefix + Wide(NewTemporaryName());
         // Shared for deleting only, so that it can be renamed while it is open.
         Handle file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                 attributes, nullptr));
-        if (file || GetLastError() != ERROR_FILE_EXISTS) {
+        error = file ? ERROR_SUCCESS : GetLastError();
+        if (error != ERROR_FILE_EXISTS) {
             path = name;
             return file;
         }
@@ -232,8 +244,45 @@ Handle CreateTemporary(const std::wstring& target, DWORD attributes, std::wstrin
     return Handle();
 }
 
-// The way to write a file in a folder where no new file may be created. A file with other names (hard
-// links) is someone else's too and is not written through this one.
+// Whether another program holds the file open without letting it be deleted. Renaming over a file
+// that is open fails as access denied, just as where the user may not replace the file at all; only
+// the first is worth waiting for.
+bool HeldByAnother(const std::wstring& path) {
+    const Handle probe(CreateFileW(path.c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe && IsSharingClash(GetLastError());
+}
+
+enum class Renamed { Done, Refused, Failed };
+
+Renamed RenameOver(const std::wstring& from, const std::wstring& to) {
+    bool refusedBefore = false;
+    for (int tries = 0; tries <= 100; ++tries) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Renamed::Done;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && !IsSharingClash(error))
+            return Renamed::Failed;
+        if (HeldByAnother(to)) {
+            refusedBefore = false;
+            Sleep(10);
+            continue;
+        }
+        // The holder may have let go between the two calls: one more try tells.
+        if (refusedBefore)
+            return error == ERROR_ACCESS_DENIED ? Renamed::Refused : Renamed::Failed;
+        refusedBefore = true;
+    }
+    return Renamed::Failed;
+}
+
+// The way to write a file where no new file may be created beside it, or where it may not be
+// replaced. A file with other names (hard links) is someone else's too and is not written through this
+// one. The new content goes over the old before the file is cut to its length, so that it never holds
+// less than the shorter version; a reader takes the first section and key of a name, so an old tail
+// behind the new content is harmless. A kill leaves each line old or new only as long as the system
+// copies the write in one piece; a system crash may leave any mix.
 void RewriteInPlace(const std::string& path, const std::wstring& target, std::string_view bytes) {
     Handle file;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -241,109 +290,158 @@ void RewriteInPlace(const std::string& path, const std::wstring& target, std::st
         !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
         Fail(Quoted("Unable to create file", path));
     FILE_END_OF_FILE_INFO end{};
-    if (!SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
-        !WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get()))
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
+    if (!WriteAll(file.get(), bytes) ||
+        !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
+        !FlushFileBuffers(file.get()))
         Fail("Stream write error");
 }
 
-} // namespace
-
-// Only for a path name that matches the target's own; the shared caller passes the target.
-void RemoveAbandonedTemporaries(const std::string& target) {
-    RemoveAbandonedIn(Wide(target));
+// The folder itself where the path leads, through a junction or a link too: what is held is the folder
+// that holds the file, and a link retargeted later leads to another folder.
+Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
+    return Handle(CreateFileW(prefix.empty() ? L"." : prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-void ReplaceFile(const std::string& path, std::string_view bytes) {
-    const std::wstring target = Wide(path);
-    if (target.empty())
-        Fail(Quoted("Unable to create file", path));
-
-    // What is there now: nothing, or a regular file that the user may write. A read-only attribute or
-    // an access list that forbids writing must hold, although a rename in the folder would succeed.
-    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    const DWORD found = GetFileAttributesW(target.c_str());
-    const bool exists = found != INVALID_FILE_ATTRIBUTES;
-    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-        Fail(Quoted("Unable to create file", path));
-    if (exists) {
-        if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
-            Fail(Quoted("Unable to create file", path));
-        Handle existing;
-        if (!RetryWhileShared([&] {
-                return bool(existing =
-                                OpenRegularFile(target, GENERIC_WRITE,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-            }))
-            Fail(Quoted("Unable to create file", path));
-        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        if ((found & kept) != 0)
-            attributes = found & kept;
-    }
-
-    RemoveAbandonedTemporariesOnce(path);
-    std::wstring temporaryPath;
-    Handle temporary = CreateTemporary(target, attributes, temporaryPath);
-    if (!temporary) {
-        if (exists && GetLastError() == ERROR_ACCESS_DENIED)
-            return RewriteInPlace(path, target, bytes);
-        Fail(Quoted("Unable to create file", path));
-    }
-    if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
-        DeleteOpenFile(temporary.get());
-        Fail("Stream write error");
-    }
-    if (!RetryWhileShared(
-            [&] {
-                return MoveFileExW(temporaryPath.c_str(), target.c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-            },
-            true)) {
-        DeleteOpenFile(temporary.get());
-        Fail(Quoted("Unable to create file", path));
-    }
-    // Makes the new name as lasting as the content.
-    FlushFileBuffers(temporary.get());
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    const std::wstring wide = Wide(path);
-    const DWORD attributes = wide.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-            return std::nullopt;
-        Fail(Quoted("Unable to open file", path));
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return std::nullopt;
-    // A writer in another copy of the program holds the file for a few milliseconds.
-    Handle file;
-    if (!RetryWhileShared([&] { return bool(file = OpenRegularFile(wide, GENERIC_READ, FILE_SHARE_READ)); }))
-        Fail(Quoted("Unable to open file", path));
-    std::string bytes;
-    std::vector<char> buffer(65536);
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-            Fail(Quoted("Unable to open file", path));
-        if (read == 0)
-            return bytes;
-        bytes.append(buffer.data(), read);
-    }
-}
-
-namespace {
-
+// The settings file at one path. Its folder is opened once, when the object is made, and held without
+// sharing it for deleting, so that it can be neither renamed nor removed, nor replaced by another
+// folder or a link, while the object lives; the settings file of the run holds it for the run. Every
+// read and write first checks that the path still leads to the held folder (Wine lets a folder above
+// it be renamed and replaced) and refuses otherwise.
 class WindowsFile final : public SystemFile {
 public:
     explicit WindowsFile(const std::string& path)
-        : path_(path) {}
-    std::optional<std::string> Read() const override { return ReadFile(path_); }
-    void Replace(std::string_view bytes) override { ReplaceFile(path_, bytes); }
+        : path_(path)
+        , target_(Wide(path))
+        , prefix_(FolderPrefixOf(target_)) {
+        if (target_.empty())
+            return;
+        // Sharing decides only between handles that read, write or delete: the right to list or pass
+        // through the folder makes this one count. A folder that allows neither is still checked by the
+        // last one.
+        for (const DWORD access : {DWORD(FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE),
+                                   DWORD(FILE_TRAVERSE | SYNCHRONIZE), DWORD(FILE_READ_ATTRIBUTES)}) {
+            folder_ = OpenFolder(prefix_, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
+            folderError_ = folder_ ? ERROR_SUCCESS : GetLastError();
+            if (folder_ || IsMissing(folderError_))
+                return;
+        }
+    }
+
+    std::optional<std::string> Read() const override {
+        const std::string failure = Quoted("Unable to open file", path_);
+        if (!folder_ && IsMissing(folderError_))
+            return std::nullopt;
+        CheckFolder(failure);
+        const DWORD attributes = GetFileAttributesW(target_.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (IsMissing(GetLastError()))
+                return std::nullopt;
+            Fail(failure);
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return std::nullopt;
+        // A writer in another copy of the program holds the file for a few milliseconds.
+        Handle file;
+        LARGE_INTEGER size{};
+        if (!RetryWhileShared(
+                [&] { return bool(file = OpenRegularFile(target_, GENERIC_READ, FILE_SHARE_READ)); }) ||
+            !GetFileSizeEx(file.get(), &size) ||
+            static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
+            Fail(failure);
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+        std::vector<char> buffer(65536);
+        for (;;) {
+            DWORD read = 0;
+            if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
+                bytes.size() + read > LargestSettingsFile)
+                Fail(failure);
+            if (read == 0)
+                return bytes;
+            bytes.append(buffer.data(), read);
+        }
+    }
+
+    void Replace(std::string_view bytes) override {
+        const std::string failure = Quoted("Unable to create file", path_);
+        // A folder that is gone is not made again.
+        CheckFolder(failure);
+
+        // What is there now: nothing, or a regular file that the user may write. A read-only attribute
+        // or an access list that forbids writing must hold, although a rename in the folder would
+        // succeed.
+        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+        const DWORD found = GetFileAttributesW(target_.c_str());
+        const bool exists = found != INVALID_FILE_ATTRIBUTES;
+        if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+            Fail(failure);
+        if (exists) {
+            if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+                Fail(failure);
+            Handle existing;
+            if (!RetryWhileShared([&] {
+                    return bool(existing =
+                                    OpenRegularFile(target_, GENERIC_WRITE,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+                }))
+                Fail(failure);
+            constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+            if ((found & kept) != 0)
+                attributes = found & kept;
+        }
+
+        cleanUp_.Step(prefix_);
+        std::wstring temporaryPath;
+        DWORD error = ERROR_SUCCESS;
+        Handle temporary = CreateTemporary(prefix_, attributes, temporaryPath, error);
+        if (!temporary) {
+            // No file may be created in the folder, or not with a path that long.
+            if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
+                return RewriteInPlace(path_, target_, bytes);
+            Fail(failure);
+        }
+        if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
+            DeleteOpenFile(temporary.get());
+            Fail("Stream write error");
+        }
+        const Renamed renamed = RenameOver(temporaryPath, target_);
+        if (renamed != Renamed::Done) {
+            DeleteOpenFile(temporary.get());
+            temporary.Close();
+            // The file may be written but not replaced (no right to delete it).
+            if (renamed == Renamed::Refused && exists)
+                return RewriteInPlace(path_, target_, bytes);
+            Fail(failure);
+        }
+        // Makes the new name as lasting as the content.
+        FlushFileBuffers(temporary.get());
+    }
 
 private:
+    // Fails with the message unless the folder was opened and the path still leads to it.
+    void CheckFolder(const std::string& failure) const {
+        if (!folder_)
+            Fail(failure);
+        const Handle now =
+            OpenFolder(prefix_, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        if (!now || !SameFile(now.get(), folder_.get()))
+            Fail(failure);
+    }
+
     std::string path_;
+    std::wstring target_;
+    // The folder's path, up to and including its last separator; "" for the current folder.
+    std::wstring prefix_;
+    Handle folder_;
+    DWORD folderError_ = ERROR_SUCCESS;
+    CleanUp cleanUp_;
 };
 
 } // namespace
@@ -352,20 +450,51 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
     return std::make_unique<WindowsFile>(path);
 }
 
-} // namespace detail
+namespace {
 
-std::string ExecutablePath() {
+DWORD SystemModuleFileName(wchar_t* buffer, DWORD size) {
+    return GetModuleFileNameW(nullptr, buffer, size);
+}
+
+ModuleFileNameQuery& ModuleQuery() {
+    static ModuleFileNameQuery query = &SystemModuleFileName;
+    return query;
+}
+
+// The executable's path as far as the system tells it, and whether it told all of it. Windows paths
+// are at most 32767 UTF-16 units long.
+std::pair<std::wstring, bool> ModulePath() {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = ModuleQuery()(buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
-            return detail::Narrow(std::wstring_view(buffer.data(), length));
-        if (buffer.size() >= 32768)
-            return {};
-        buffer.resize(buffer.size() * 2);
+            return {buffer.substr(0, length), true};
+        if (buffer.size() >= 32768) {
+            buffer.resize(std::min(buffer.find(L'\0'), buffer.size()));
+            return {buffer, false};
+        }
+        buffer.resize(std::min<std::size_t>(buffer.size() * 2, 32768));
     }
+}
+
+} // namespace
+
+void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query) {
+    ModuleQuery() = query != nullptr ? query : &SystemModuleFileName;
+}
+
+std::string ExecutableSource() {
+    const auto [path, complete] = ModulePath();
+    return complete ? std::string() : Narrow(path);
+}
+
+} // namespace detail
+
+std::string ExecutablePath() {
+    const auto [path, complete] = detail::ModulePath();
+    return complete ? detail::Narrow(path) : std::string();
 }
 
 } // namespace quorvel

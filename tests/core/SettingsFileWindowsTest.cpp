@@ -7,6 +7,7 @@
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
+#include "SettingsFileSystem.h"
 
 #include "TempFiles.h"
 
@@ -16,6 +17,7 @@
 
 #include <aclapi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +169,116 @@ private:
     HANDLE output_ = nullptr;
 };
 
+// Kills a writer `delay` after the file at the path has changed, so at a random moment after one of
+// its writes however slow the machine is. Whether the kill ended it, rather than the writer stopping
+// by itself first.
+// A file that the writer holds unshared while it rewrites it in place has not changed yet.
+bool KillAfterItsNextWrite(Probe& writer, const std::string& path, DWORD delayMilliseconds) {
+    const auto changed = [&, before = FileBytes(path)] {
+        const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        std::string now;
+        char buffer[65536];
+        DWORD read = 0;
+        while (::ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0)
+            now.append(buffer, read);
+        CloseHandle(file);
+        return now != before;
+    };
+    const auto giveUp = GetTickCount64() + 20000;
+    while (!changed() && GetTickCount64() < giveUp)
+        Sleep(1);
+    Sleep(delayMilliseconds);
+    writer.Kill();
+    return writer.Wait() == 9;
+}
+
+// The name of a temporary file of the program's: a fixed prefix and sixteen characters of [0-9a-z].
+std::string TemporaryOf(const std::string& random) {
+    return ".quorvel~" + random;
+}
+
+bool IsTemporary(const std::wstring& name) {
+    return name.size() == 25 && name.starts_with(L".quorvel~");
+}
+
+// Under Wine the folder's entries are Unix files: a folder made immutable with chattr (no entry
+// created, removed or renamed; the files in it stay writable) or append-only (entries may be created
+// but not removed or renamed) refuses what a folder refuses to a user who may write the settings file
+// but not create or replace files beside it, which root, who runs these tests, is never refused
+// otherwise. The flag is taken off again at the end of the scope.
+class LockedFolder {
+public:
+    LockedFolder(const fs::path& folder, char flag)
+        : folder_(folder)
+        , flag_(flag) {
+        // Its renames are refused while the flag holds, whichever it is; it stays in the folder, as
+        // "lock-check" or "lock-moved".
+        PutFile(Utf8((folder / check_).wstring()), "");
+        using UnixName = char*(CDECL*)(LPCWSTR);
+        const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+        if (unixName == nullptr)
+            return;
+        if (char* name = unixName(folder.c_str())) {
+            unix_ = name;
+            HeapFree(GetProcessHeap(), 0, name);
+        }
+        // Wine cannot wait for a Unix process: the flag holds once the folder refuses a rename.
+        if (Chattr('+'))
+            for (const auto giveUp = GetTickCount64() + 10000; !locked_ && GetTickCount64() < giveUp;
+                 Sleep(10))
+                locked_ = !MoveCheck();
+    }
+    ~LockedFolder() {
+        if (locked_ && Chattr('-'))
+            for (const auto giveUp = GetTickCount64() + 10000; !MoveCheck() && GetTickCount64() < giveUp;)
+                Sleep(10);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+
+    bool locked() const { return locked_; }
+
+private:
+    bool MoveCheck() {
+        const std::wstring to = check_ == L"lock-check" ? L"lock-moved" : L"lock-check";
+        if (!MoveFileExW((folder_ / check_).c_str(), (folder_ / to).c_str(), 0))
+            return false;
+        check_ = to;
+        return true;
+    }
+
+    bool Chattr(char sign) {
+        std::wstring command = L"chattr ";
+        command += sign;
+        command += static_cast<wchar_t>(flag_);
+        // Wine passes the words on as they stand, quotes included.
+        command += L" " + fs::path(test_files::NativePath(unix_)).wstring();
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(L"Z:\\usr\\bin\\chattr", command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            nullptr, &startup, &process))
+            return false;
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+
+    fs::path folder_;
+    char flag_;
+    std::wstring check_ = L"lock-check";
+    std::string unix_;
+    bool locked_ = false;
+};
+
+#define SKIP_UNLESS_LOCKED(lock)                                                                             \
+    if (!(lock).locked())                                                                                    \
+    GTEST_SKIP() << "needs Wine as root and chattr on the prefix's file system"
+
 // --- Clock ---
 
 TEST(WindowsClock, ReadsTheLocalTimeToTheMillisecond) {
@@ -271,6 +383,60 @@ TEST(WindowsSettingsPath, ProgramInAUnicodeFolderFindsReadsAndWritesItsFile) {
     EXPECT_EQ(NamesIn(folder), (std::vector<std::wstring>{program.filename(), settings.filename()}));
 }
 
+// GetModuleFileNameW's answers when it cannot tell the path: nothing, or always only its start.
+std::wstring& CutPathStart() {
+    static std::wstring start;
+    return start;
+}
+
+unsigned long NoModulePath(wchar_t*, unsigned long) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+}
+
+unsigned long CutModulePath(wchar_t* buffer, unsigned long size) {
+    std::wstring text = CutPathStart();
+    text.resize(size - 1, L'q');
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[size - 1] = L'\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+// When the system cannot tell the executable's path, or tells only its start however large the
+// buffer, every read and write fails naming what the system gave, and nothing is written anywhere:
+// not ".ini" in the current folder, nor a file beside a path cut short.
+TEST(WindowsSettingsPath, UnknownOrCutExecutablePathReadsAndWritesNothing) {
+    const TempFolder folder;
+    CutPathStart() = folder.path().wstring() + L"\\quorvel";
+    std::wstring cut = CutPathStart();
+    cut.resize(32767, L'q');
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    const struct {
+        const char* kind;
+        detail::ModuleFileNameQuery query;
+        std::string shown;
+    } cases[] = {
+        {"no path", &NoModulePath, ""},
+        {"a path cut short", &CutModulePath, Utf8(cut)},
+    };
+    for (const auto& c : cases) {
+        detail::SetModuleFileNameQueryForTesting(c.query);
+        EXPECT_EQ(ExecutablePath(), "") << c.kind;
+        const SettingsFile file = SettingsFile::BesideExecutable();
+        EXPECT_EQ(file.Path(), "") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + c.shown + "\"") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { file.Write("[Form1]\r\nTop=1\r\n"); }),
+                  "Unable to create file \"" + c.shown + "\"")
+            << c.kind;
+    }
+    detail::SetModuleFileNameQueryForTesting(nullptr);
+    fs::current_path(before);
+    EXPECT_TRUE(NamesIn(folder.path()).empty());
+    EXPECT_TRUE(fs::path(Wide(ExecutablePath())).is_absolute());
+}
+
 // --- Replacing the file ---
 
 class WindowsSettingsFile : public testing::Test {
@@ -363,36 +529,173 @@ TEST_F(WindowsSettingsFile, SymbolicLinkAtThePathIsNotFollowed) {
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"quorvel.ini", L"victim.txt"}));
 }
 
-// What is named like a temporary file but is not an abandoned one of ours stays.
+// Only an exact match of the temporary pattern that an interrupted writer left is deleted; the
+// user's own files stay, however much they look like temporary files.
 TEST_F(WindowsSettingsFile, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
     PutFile(path_, kOld);
-    PutFile(folder_ / "quorvel.ini.tmp-aaaaaa", "abandoned");
-    PutFile(folder_ / "quorvel.ini.tmp-bbbbbb", "in use");
-    PutFile(folder_ / "quorvel.ini.tmp-toolong", "not ours");
-    fs::create_directory(folder_.path() / L"quorvel.ini.tmp-cccccc");
-    PutFile(folder_ / "quorvel.ini.tmp-cccccc/inside", "kept");
+    const std::string abandoned = TemporaryOf("0123456789abcdef");
+    const std::string inUse = TemporaryOf("zyxwvutsrq987654");
+    const std::string folder = TemporaryOf("folder0000000000");
+    const std::string link = TemporaryOf("link000000000000");
+    const std::vector<std::string> usersOwn = {
+        "quorvel.ini.tmp-backup",         "quorvel.ini.tmp-240115",
+        TemporaryOf("0123456789abcde"),   // one character short
+        TemporaryOf("0123456789abcdef0"), // one too many
+        TemporaryOf("ABCDEFGHIJKLMNOP"),  // outside the alphabet
+        TemporaryOf("0123456789abcde-"),  // outside the alphabet
+        ".quorvel-0123456789abcdef",      "quorvel~0123456789abcdef",
+    };
+    for (const std::string& name : usersOwn)
+        PutFile(folder_ / name, "the user's");
+    PutFile(folder_ / abandoned, "abandoned");
+    PutFile(folder_ / inUse, "in use");
+    fs::create_directory(folder_.path() / Wide(folder));
+    PutFile(folder_ / (folder + "/inside"), "kept");
     PutFile(folder_ / "victim.txt", "kept");
-    const bool linked = CreateSymbolicLinkW(Wide(folder_ / "quorvel.ini.tmp-dddddd").c_str(),
-                                            Wide(folder_ / "victim.txt").c_str(),
-                                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
-                        fs::exists(folder_.path() / L"quorvel.ini.tmp-dddddd");
+    const bool linked =
+        CreateSymbolicLinkW(Wide(folder_ / link).c_str(), Wide(folder_ / "victim.txt").c_str(),
+                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+        fs::exists(folder_.path() / Wide(link));
     // A writer at work holds its temporary file as the program does.
-    const HANDLE inUse = CreateFileW(Wide(folder_ / "quorvel.ini.tmp-bbbbbb").c_str(), GENERIC_WRITE | DELETE,
-                                     FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+    const HANDLE held = CreateFileW(Wide(folder_ / inUse).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
     SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2);
-    CloseHandle(inUse);
+    CloseHandle(held);
 
-    std::vector<std::wstring> expected = {L"quorvel.ini", L"quorvel.ini.tmp-bbbbbb",
-                                          L"quorvel.ini.tmp-cccccc", L"quorvel.ini.tmp-toolong",
-                                          L"victim.txt"};
+    std::vector<std::wstring> expected = {L"quorvel.ini", Wide(inUse), Wide(folder), L"victim.txt"};
+    for (const std::string& name : usersOwn)
+        expected.push_back(Wide(name));
     if (linked)
-        expected.insert(expected.begin() + 3, L"quorvel.ini.tmp-dddddd");
+        expected.push_back(Wide(link));
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(), expected);
-    EXPECT_EQ(FileBytes(folder_ / "quorvel.ini.tmp-cccccc/inside"), "kept");
+    for (const std::string& name : usersOwn)
+        EXPECT_EQ(FileBytes(folder_ / name), "the user's") << name;
+    EXPECT_EQ(FileBytes(folder_ / (folder + "/inside")), "kept");
     EXPECT_EQ(FileBytes(folder_ / "victim.txt"), "kept");
     EXPECT_EQ(FileBytes(path_), kNew);
+}
+
+// Many abandoned temporary files cost a write no more than a few dozen look-ups; the next writes of
+// the same file go on where the last one stopped, and a new run starts again from the beginning.
+TEST_F(WindowsSettingsFile, CleanUpIsSpreadOverTheWrites) {
+    PutFile(path_, kOld);
+    constexpr int kAbandoned = 400;
+    for (int i = 0; i < kAbandoned; ++i) {
+        char random[20];
+        std::snprintf(random, sizeof random, "abandoned%07d", i);
+        PutFile(folder_ / TemporaryOf(random), "abandoned");
+    }
+    const auto left = [&] { return static_cast<int>(Names().size()) - 1; };
+
+    const SettingsFile file = SettingsFile::At(path_);
+    file.Write(kNew);
+    const int afterOne = left();
+    EXPECT_GE(afterOne, kAbandoned - 300);
+    EXPECT_LT(afterOne, kAbandoned);
+    file.Write(kNew);
+    const int afterTwo = left();
+    EXPECT_LT(afterTwo, afterOne);
+
+    Probe nextRun(ProbeProgram(), L"write \"" + Wide(path_) + L"\"");
+    ASSERT_TRUE(nextRun.started());
+    ASSERT_EQ(nextRun.Wait(), 0);
+    EXPECT_LT(left(), afterTwo);
+
+    int writes = 2;
+    while (left() > 0 && writes < 100) {
+        file.Write(kNew);
+        ++writes;
+    }
+    EXPECT_EQ(left(), 0);
+    EXPECT_GE(writes, kAbandoned / 300);
+    EXPECT_EQ(FileBytes(path_), kNew);
+}
+
+// The same limit as on every system: a file over 64 MiB is refused at once, however large (a sparse
+// file reads as zeros); a document over it is not written, and the old file stays.
+TEST_F(WindowsSettingsFile, FilesOverTheSizeLimitAreNeitherReadNorWritten) {
+    constexpr LONGLONG kLimit = LONGLONG(64) << 20;
+    const struct {
+        const char* name;
+        LONGLONG size;
+        bool refused;
+    } cases[] = {
+        {"at the limit", kLimit, false},
+        {"one byte over", kLimit + 1, true},
+        {"2 GiB", LONGLONG(2) << 30, true},
+    };
+    for (const auto& c : cases) {
+        const HANDLE file = CreateFileW(Wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD ignored = 0;
+        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+        LARGE_INTEGER end{};
+        end.QuadPart = c.size;
+        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)) << c.name;
+        CloseHandle(file);
+        if (c.refused) {
+            EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path_); }), "Unable to open file \"" + path_ + "\"")
+                << c.name;
+        } else {
+            EXPECT_EQ(ReadSettingsFile(path_).value_or("").size(), static_cast<std::size_t>(c.size))
+                << c.name;
+        }
+    }
+
+    PutFile(path_, kOld);
+    for (const auto& c : cases) {
+        const std::string bytes(static_cast<std::size_t>(std::min(c.size, kLimit + 1)), 'x');
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }),
+                  c.refused ? "Unable to create file \"" + path_ + "\"" : std::string("no error"))
+            << c.name;
+        EXPECT_EQ(FileBytes(path_).size(), c.refused ? bytes.size() - 1 : bytes.size()) << c.name;
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"}) << c.name;
+        PutFile(path_, std::string(static_cast<std::size_t>(kLimit), 'o'));
+    }
+}
+
+// A settings file whose name is as long as a name may be (255 UTF-16 units on Windows, 255 bytes of
+// UTF-8 under Wine) is created and replaced like any other: the temporary file's name does not grow
+// with it.
+TEST_F(WindowsSettingsFile, LongNamesAreReplacedThroughTemporaryFilesThatFit) {
+    const std::string cjk = "\xe8\xa8\xad";       // 設: three bytes of UTF-8, one UTF-16 unit
+    const std::string emoji = "\xf0\x9f\x95\x90"; // a clock face: four bytes, two UTF-16 units
+    const auto repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
+    const struct {
+        const char* kind;
+        std::string name;
+    } cases[] = {
+        {"251 ASCII characters", std::string(247, 'q') + ".ini"},
+        {"255 ASCII characters", std::string(251, 'q') + ".ini"},
+        {"83 CJK characters, 253 bytes", repeat(cjk, 83) + ".ini"},
+        {"62 surrogate pairs, 252 bytes", repeat(emoji, 62) + ".ini"},
+    };
+    for (const auto& c : cases) {
+        const TempFolder folder;
+        const std::string path = folder / c.name;
+        const HANDLE probe =
+            CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (probe == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << c.kind << ": the name itself does not fit here";
+            continue;
+        }
+        CloseHandle(probe);
+        DeleteFileW(Wide(path).c_str());
+
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kOld); }), "no error") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "no error") << c.kind;
+        EXPECT_EQ(FileBytes(path), kNew) << c.kind;
+        EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{Wide(c.name)}) << c.kind;
+    }
 }
 
 TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
@@ -401,16 +704,10 @@ TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
     std::uniform_int_distribution<int> delayMilliseconds(0, 20);
     int last = 0;
     for (int round = 0; round < 15; ++round) {
-        const std::string before = FileBytes(path_);
         Probe writer(ProbeProgram(), L"loop \"" + Wide(path_) + L"\"");
         ASSERT_TRUE(writer.started());
-        // Kill it at a random moment after its first write of this round, however slow the machine.
-        const auto giveUp = GetTickCount64() + 20000;
-        while (FileBytes(path_) == before && GetTickCount64() < giveUp)
-            Sleep(1);
-        Sleep(static_cast<DWORD>(delayMilliseconds(random)));
-        writer.Kill();
-        ASSERT_EQ(writer.Wait(), 9) << "the writer stopped by itself in round " << round;
+        ASSERT_TRUE(KillAfterItsNextWrite(writer, path_, static_cast<DWORD>(delayMilliseconds(random))))
+            << "the writer stopped by itself in round " << round;
 
         const std::string bytes = FileBytes(path_);
         const int counter = SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1);
@@ -422,6 +719,42 @@ TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
     EXPECT_GE(last, 15) << "the writer did not write in every round";
 
     SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 0);
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// Renaming over a file that a reader holds open is refused as access denied too; that is waited for,
+// and the file is then replaced, not rewritten in place.
+TEST_F(WindowsSettingsFile, FileHeldByAReaderIsReplacedOnceItIsClosed) {
+    PutFile(path_, kOld);
+    const auto fileIndex = [&] {
+        const HANDLE file = CreateFileW(Wide(path_).c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+        BY_HANDLE_FILE_INFORMATION info{};
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+        return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    };
+    const auto before = fileIndex();
+    // As another copy of the program reads it.
+    const HANDLE reader =
+        CreateFileW(Wide(path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    const HANDLE closer = CreateThread(
+        nullptr, 0,
+        [](void* handle) -> DWORD {
+            Sleep(200);
+            CloseHandle(static_cast<HANDLE>(handle));
+            return 0;
+        },
+        reader, 0, nullptr);
+    ASSERT_NE(closer, nullptr);
+    const std::string error = ErrorOf([&] { WriteSettingsFile(path_, kNew); });
+    WaitForSingleObject(closer, INFINITE);
+    CloseHandle(closer);
+    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(FileBytes(path_), kNew);
+    EXPECT_NE(fileIndex(), before) << "rewritten in place";
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 
@@ -437,6 +770,147 @@ TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
     const std::string bytes = FileBytes(path_);
     EXPECT_EQ(bytes, CountedDocument(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// --- Rewriting in place ---
+
+// A small document (one page) in which every value changes with the counter.
+std::string Numbered(int counter) {
+    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Keys]\r\n";
+    for (int i = 0; i < 40; ++i)
+        bytes += "k" + std::to_string(i) + "=" + std::to_string(counter) + "\r\n";
+    return bytes;
+}
+
+class WindowsSettingsInPlace : public testing::Test {
+protected:
+    TempFolder top_;
+    const fs::path folder_ = top_.path() / L"f";
+    const std::string path_ = top_ / "f/quorvel.ini";
+
+    void SetUp() override { fs::create_directory(folder_); }
+    // Without the folder lock's own file.
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names = NamesIn(folder_);
+        std::erase_if(names, [](const std::wstring& name) { return name.starts_with(L"lock-"); });
+        return names;
+    }
+};
+
+// Where no file may be created beside it, the file is rewritten in place, growing or shrinking to the
+// new content.
+TEST_F(WindowsSettingsInPlace, FileInAFolderWhereNothingMayBeCreatedIsRewrittenInPlace) {
+    PutFile(path_, kOld);
+    const LockedFolder lock(folder_, 'i');
+    SKIP_UNLESS_LOCKED(lock);
+    for (const std::string& bytes : {Numbered(7), std::string(kNew), Numbered(12345)}) {
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }), "no error");
+        EXPECT_EQ(FileBytes(path_), bytes);
+    }
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// A kill at any moment of an in-place rewrite leaves every key with its old or its new value, never
+// an empty or shortened file.
+TEST_F(WindowsSettingsInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
+    PutFile(path_, Numbered(0));
+    const LockedFolder lock(folder_, 'i');
+    SKIP_UNLESS_LOCKED(lock);
+    std::mt19937 random(20240316);
+    std::uniform_int_distribution<int> delayMilliseconds(0, 4);
+    int last = 0;
+    for (int round = 0; round < 40; ++round) {
+        Probe writer(ProbeProgram(), L"numbered \"" + Wide(path_) + L"\"");
+        ASSERT_TRUE(writer.started());
+        ASSERT_TRUE(KillAfterItsNextWrite(writer, path_, static_cast<DWORD>(delayMilliseconds(random))))
+            << "the writer stopped by itself in round " << round;
+
+        const std::string bytes = FileBytes(path_);
+        ASSERT_FALSE(bytes.empty()) << "round " << round;
+        const SettingsDocument document = SettingsDocument::Parse(bytes);
+        const int top = document.ReadInteger("Form1", "Top", -1);
+        ASSERT_GE(top, last) << "round " << round << ":\n" << bytes;
+        for (int i = 0; i < 40; ++i) {
+            const int value = document.ReadInteger("Keys", "k" + std::to_string(i), -1);
+            ASSERT_TRUE(value == top || value == top - 1) << "round " << round << ", k" << i << ":\n"
+                                                          << bytes;
+        }
+        last = top;
+    }
+    EXPECT_GE(last, 40) << "the writer did not write in every round";
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// Where the file may be written but not replaced, it is rewritten in place, rather than the refusal
+// being taken for another program holding the file open. The append-only folder also keeps the discarded
+// temporary file from being deleted, which a folder that refuses only the replacement would not.
+TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
+    PutFile(path_, kOld);
+    {
+        const LockedFolder lock(folder_, 'a');
+        SKIP_UNLESS_LOCKED(lock);
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "no error");
+        EXPECT_EQ(FileBytes(path_), kNew);
+    }
+    std::vector<std::wstring> names = Names();
+    std::erase_if(names, IsTemporary);
+    EXPECT_EQ(names, std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// --- The folder of the run ---
+
+// The settings file's folder is held from start-up: neither it nor a folder above it renamed and
+// replaced by another while the program runs takes the program's writes elsewhere. Windows refuses
+// both renames; Wine only the first, and the program then refuses to read or write through the new
+// path.
+TEST(WindowsSettingsRunFolder, FolderRenamedAndReplacedWhileRunningTakesNoWrite) {
+    const struct {
+        const char* kind;
+        const wchar_t* renamed; // below the top folder
+    } cases[] = {{"the folder itself", L"pub\\app"}, {"a folder above it", L"pub"}};
+    for (const auto& c : cases) {
+        TempFolder top;
+        const fs::path app = top.path() / L"pub" / L"app";
+        fs::create_directories(app);
+        fs::copy_file(ProbeProgram(), app / L"quorvel.exe");
+        PutFile(Utf8((app / L"quorvel.ini").wstring()), kOld);
+
+        const std::wstring id =
+            std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+        const std::wstring readyName = L"quorvel-ready-" + id;
+        const std::wstring goName = L"quorvel-go-" + id;
+        const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
+        ASSERT_TRUE(ready != nullptr && go != nullptr);
+        {
+            Probe program(app / L"quorvel.exe", L"hold " + readyName + L" " + goName);
+            ASSERT_TRUE(program.started());
+            ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << c.kind;
+
+            const fs::path from = top.path() / c.renamed;
+            const fs::path to = top.path() / (std::wstring(c.renamed) + L"-moved");
+            const bool moved = MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+            if (moved) {
+                fs::create_directories(app);
+                PutFile(Utf8((app / L"quorvel.ini").wstring()), "decoy");
+            }
+            SetEvent(go);
+            ASSERT_EQ(program.Wait(), 0) << c.kind;
+            auto report = program.Report();
+            if (moved) {
+                EXPECT_EQ(FileBytes(Utf8((app / L"quorvel.ini").wstring())), "decoy") << c.kind;
+                EXPECT_EQ(report["error"],
+                          "Unable to open file \"" + Utf8((app / L"quorvel.ini").wstring()) + "\"")
+                    << c.kind;
+                EXPECT_STRNE(c.kind, "the folder itself") << "the folder was renamed while the program ran";
+            } else {
+                EXPECT_EQ(report["top"], "2") << c.kind << ": " << report["error"];
+                EXPECT_EQ(FileBytes(Utf8((app / L"quorvel.ini").wstring())), kNew) << c.kind;
+            }
+        }
+        CloseHandle(ready);
+        CloseHandle(go);
+    }
 }
 
 } // namespace

@@ -25,7 +25,7 @@ class TempFolder {
 public:
     TempFolder() {
 #ifdef _WIN32
-        // Never a name used before in this run: the settings file's clean-up looks once per path.
+        // Never a name used before in this run.
         static unsigned created = 0;
         for (;;) {
             path_ = std::filesystem::temp_directory_path() /

@@ -1181,7 +1181,7 @@ def scenario_locked_at_start(run):
         f.write(b"\r\n\r\n".join(f"[{name}]".encode() + b"".join(f"\r\n{k}={v}".encode() for k, v in entries)
                                  for name, entries in stored) + b"\r\n")
 
-    holder = subprocess.Popen([run.launcher.wine, probe, "hold", "quorvel.ini"], cwd=folder,
+    holder = subprocess.Popen([run.launcher.wine, probe, "lock", "quorvel.ini"], cwd=folder,
                               env=run.launcher.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     try:
         if holder.stdout.readline().strip() != b"held":

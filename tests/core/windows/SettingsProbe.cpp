@@ -2,9 +2,13 @@
 // Without arguments it reports, one per line in UTF-8, its executable's path, its settings file's
 // path, the separators of the user's locale and the clock, then counts its runs in its settings file.
 // "loop PATH" adds one to Form1/Top of the file at PATH until it is killed; "for MS PATH" does so in
-// rounds of sixteen writes for MS milliseconds and exits with 2 on a settings error. "hold PATH" opens
-// the file at PATH without sharing it, as a backup or a virus scanner may, says "held" and keeps it so
-// until its standard input ends.
+// rounds of sixteen writes for MS milliseconds and exits with 2 on a settings error. "numbered PATH"
+// sets the forty keys of [Keys] and then Form1/Top to one more than Form1/Top, in one write each time,
+// until it is killed. "write PATH" adds one to Form1/Top once. "hold READY GO" reads its settings file
+// as a start-up does, signals the event READY, waits for the event GO and then adds one to Form1/Top
+// of the file, reporting "settings=" and "top=" or "error=". "lock PATH" opens the file at PATH without
+// sharing it, as a backup or a virus scanner may, says "held" and keeps it so until its standard input
+// ends.
 #include "Clock.h"
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
@@ -43,10 +47,11 @@ int Report() {
                                            utc.wSecond, utc.wMilliseconds}));
     out += clock;
     try {
-        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(quorvel::SettingsFilePath());
+        quorvel::SettingsDocument document =
+            quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
         document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
         out += "top=" +
-               std::to_string(quorvel::SettingsDocument::Open(quorvel::SettingsFilePath())
+               std::to_string(quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun())
                                   .ReadInteger("Form1", "Top", 112)) +
                "\n";
     } catch (const std::exception& error) {
@@ -56,10 +61,44 @@ int Report() {
     return 0;
 }
 
+int AddOne(const std::string& path) {
+    try {
+        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+        document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
+    } catch (const quorvel::SettingsError&) {
+        return 2;
+    }
+    return 0;
+}
+
+int Hold(const wchar_t* ready, const wchar_t* go) {
+    const HANDLE readyEvent = OpenEventW(EVENT_MODIFY_STATE, FALSE, ready);
+    const HANDLE goEvent = OpenEventW(SYNCHRONIZE, FALSE, go);
+    if (readyEvent == nullptr || goEvent == nullptr)
+        return 3;
+    std::string out = "settings=" + quorvel::SettingsFilePath() + "\n";
+    try {
+        quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
+        SetEvent(readyEvent);
+        if (WaitForSingleObject(goEvent, 60000) != WAIT_OBJECT_0)
+            return 4;
+        quorvel::SettingsDocument document =
+            quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
+        const int top = document.ReadInteger("Form1", "Top", 112) + 1;
+        document.WriteInteger("Form1", "Top", top);
+        out += "top=" + std::to_string(top) + "\n";
+    } catch (const std::exception& error) {
+        SetEvent(readyEvent);
+        out += std::string("error=") + error.what() + "\n";
+    }
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 3 && std::wcscmp(argv[1], L"hold") == 0) {
+    if (argc == 3 && std::wcscmp(argv[1], L"lock") == 0) {
         const HANDLE file = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE)
             return 1;
@@ -95,5 +134,23 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
+    if (argc == 3 && std::wcscmp(argv[1], L"numbered") == 0) {
+        const std::string path = Utf8(argv[2]);
+        try {
+            for (;;) {
+                quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+                const int next = document.ReadInteger("Form1", "Top", -1) + 1;
+                for (int i = 0; i < 40; ++i)
+                    document.SetText("Keys", "k" + std::to_string(i), std::to_string(next));
+                document.WriteInteger("Form1", "Top", next);
+            }
+        } catch (...) {
+        }
+        return 1;
+    }
+    if (argc == 3 && std::wcscmp(argv[1], L"write") == 0)
+        return AddOne(Utf8(argv[2]));
+    if (argc == 4 && std::wcscmp(argv[1], L"hold") == 0)
+        return Hold(argv[2], argv[3]);
     return Report();
 }
