@@ -10,13 +10,24 @@ class TForm : public QWidget {
 public:
     using QWidget::QWidget;
 
-    int Top() const { return pos().y(); }
-    int Left() const { return pos().x(); }
+    // A maximised window's position is the one it returns to, its normal frame position.
+    int Top() const { return FramePosition().y(); }
+    int Left() const { return FramePosition().x(); }
     void SetTop(int top) { move(pos().x(), top); }
     void SetLeft(int left) { move(left, pos().y()); }
 
     // Moves the window to its design position when no part of its title bar would be on a screen.
     void KeepReachable(quorvel::WindowPoint design);
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QPoint FramePosition() const;
+
+    // How far the client area lies inside the frame while the window is neither maximised, full
+    // screen nor minimised: a maximised window's frame may differ.
+    QPoint normalFrameOffset;
 };
 
 // The position of a window as the settings steps read and assign it.
