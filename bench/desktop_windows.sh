@@ -146,7 +146,7 @@ idle_program_ms=$(awk -v a="$before_program" -v b="$(run_time_ns "$idle_program"
     'BEGIN { printf "%.3f", (b - a) / 1e6 / t }')
 idle_floor_ms=$(awk -v a="$before_floor" -v b="$(run_time_ns "$idle_floor")" -v t="$idle_seconds" \
     'BEGIN { printf "%.3f", (b - a) / 1e6 / t }')
-kill -KILL "$idle_program" "$idle_floor" 2>/dev/null || true
+{ kill -KILL "$idle_program" "$idle_floor"; wait "$idle_program" "$idle_floor"; } 2>/dev/null || true
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range() { cut -d' ' -f1 "$1" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo, hi }'; }
