@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Desktop benchmark of the Windows program under Wine: start-up of quorvel.exe against the Win32 floor
-# (bench/floor/floor_win32.cpp, one window with the same controls), and the size of quorvel.exe.
+# (bench/floor/floor_win32.cpp, one window with the same controls), the idle cost with all seven rows
+# counting, and the size of quorvel.exe.
 #
-#   bench/desktop_windows.sh [--runs N] WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+#   bench/desktop_windows.sh [--runs N] [--idle SECONDS] WINDOWS_BUILD_DIR LINUX_BUILD_DIR
 #
 # WINDOWS_BUILD_DIR is a mingw-w64 cross build configured with -DQUORVEL_BUILD_BENCH=ON; LINUX_BUILD_DIR
 # a Linux build with -DQUORVEL_BUILD_BENCH=ON, for the X11 stopwatch. The script builds what it runs.
 # Everything runs on a private Xvfb with openbox and a Wine prefix of its own (booted first, ended
 # last); every process it starts is ended on every way out. Start-up is the time from the fork of
-# `wine64 PROGRAM.exe` until the window "Quorvel" is viewable, alternating the two programs.
+# `wine64 PROGRAM.exe` until the window "Quorvel" is viewable, alternating the two programs. The idle
+# cost is the processor time of both processes, run side by side, over the same stretch of time.
 set -euo pipefail
 
 runs=10
+idle_seconds=60
 args=()
 while (($#)); do
     case "$1" in
     --runs) runs="$2"; shift 2 ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --idle) idle_seconds="$2"; shift 2 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) args+=("$1"); shift ;;
     esac
 done
@@ -112,6 +116,38 @@ for ((i = 0; i < runs; ++i)); do
     fi
 done
 
+# The idle cost: both programs at once, their windows apart, each thread's run time (schedstat, in
+# nanoseconds) summed before and after the same stretch of time.
+run_time_ns() {
+    local task total=0 ns
+    for task in /proc/"$1"/task/*; do
+        read -r ns _ <"$task/schedstat" 2>/dev/null || continue
+        total=$((total + ns))
+    done
+    echo "$total"
+}
+launch() { # launch FOLDER EXE: its pid in $launched
+    (cd "$1" && exec "$wine64" "$2") >>"$work/apps.log" 2>&1 &
+    launched=$!
+    pids+=("$launched")
+}
+# The program's window beside the floor's rather than over it.
+sed -i 's/^Left=68\r$/Left=600\r/' "$work/program/quorvel.ini"
+launch "$work/program" quorvel.exe
+idle_program=$launched
+launch "$work/floor" quorvel_floor_win32.exe
+idle_floor=$launched
+sleep 5
+for pid in "$idle_program" "$idle_floor"; do kill -0 "$pid" 2>/dev/null || fail "a program ended early"; done
+before_program=$(run_time_ns "$idle_program")
+before_floor=$(run_time_ns "$idle_floor")
+sleep "$idle_seconds"
+idle_program_ms=$(awk -v a="$before_program" -v b="$(run_time_ns "$idle_program")" -v t="$idle_seconds" \
+    'BEGIN { printf "%.3f", (b - a) / 1e6 / t }')
+idle_floor_ms=$(awk -v a="$before_floor" -v b="$(run_time_ns "$idle_floor")" -v t="$idle_seconds" \
+    'BEGIN { printf "%.3f", (b - a) / 1e6 / t }')
+{ kill -KILL "$idle_program" "$idle_floor"; wait "$idle_program" "$idle_floor"; } 2>/dev/null || true
+
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 range() { cut -d' ' -f1 "$1" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo, hi }'; }
 start_program="$(cut -d' ' -f1 "$work/start.program" | median)"
@@ -132,5 +168,9 @@ printf '%-36s %14.1f %14.1f %14s  %s\n' "start-up to viewable, ms (median)" "$st
 printf '%-36s %14s %14s\n' "  range, ms" "$(range "$work/start.program")" "$(range "$work/start.floor")"
 printf '%-36s %14.1f %14.1f %14s\n' "  processor time of the process, ms" "$cpu_program" "$cpu_floor" \
     "$(ratio "$cpu_program" "$cpu_floor")"
+idle_ratio="$(ratio "$idle_program_ms" "$idle_floor_ms")"
+printf '%-36s %14s %14s %14s  %s\n' "idle processor time, ms a second" "$idle_program_ms" "$idle_floor_ms" \
+    "$idle_ratio" "<= 1.2x: $(awk -v r="$idle_ratio" 'BEGIN { print (r <= 1.2) ? "ok" : "MISSED" }')"
+printf '%-36s %14s\n' "  over, s" "$idle_seconds"
 printf '%-36s %14s %14s %14s  %s\n' "executable size, bytes" "$size_program" "$size_floor" "" \
     "< 2 MB: $( ((size_program < 2 * 1024 * 1024)) && echo ok || echo MISSED)"

@@ -57,6 +57,22 @@ void TForm::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QPoint TForm::FramePosition() const {
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return pos();
+    // The normal geometry is that of the client area, in the frame the window had before.
+    const QRect normal = normalGeometry();
+    if (!normal.isValid())
+        return pos();
+    return normal.topLeft() - normalFrameOffset;
+}
+
+void TForm::moveEvent(QMoveEvent* event) {
+    if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        normalFrameOffset = geometry().topLeft() - frameGeometry().topLeft();
+    QWidget::moveEvent(event);
+}
+
 void TForm::KeepReachable(quorvel::WindowPoint design) {
     std::vector<quorvel::ScreenRect> screens;
     for (const QScreen* screen : QGuiApplication::screens()) {

@@ -10,8 +10,9 @@ class TForm : public QWidget {
 public:
     explicit TForm(QWidget* parent = nullptr);
 
-    int Top() const { return pos().y(); }
-    int Left() const { return pos().x(); }
+    // A maximised window's position is the one it returns to, its normal frame position.
+    int Top() const { return FramePosition().y(); }
+    int Left() const { return FramePosition().x(); }
     void SetTop(int top) { move(pos().x(), top); }
     void SetLeft(int left) { move(left, pos().y()); }
 
@@ -24,6 +25,15 @@ protected:
     void ScaleDesign();
     // Return and keypad Enter press the push button that has the focus, as in a dialog.
     void keyPressEvent(QKeyEvent* event) override;
+
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    QPoint FramePosition() const;
+
+    // How far the client area lies inside the frame while the window is neither maximised, full
+    // screen nor minimised: a maximised window's frame may differ.
+    QPoint normalFrameOffset;
 };
 
 // The position of a window as the settings steps read and assign it.

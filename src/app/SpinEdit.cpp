@@ -5,13 +5,14 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <algorithm>
 
 namespace {
 
 bool IsTypable(QChar c) {
-    return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-';
+    return quorvel::SpinEditValue::Typable(c.unicode());
 }
 
 // The line edit's own test for a key whose text it inserts; control characters and Ctrl chords are
@@ -125,12 +126,26 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
+        event->modifiers() == Qt::NoModifier && !isReadOnly()) {
+        stepBy(quorvel::SpinEditValue::KeySteps(event->key() == Qt::Key_PageUp ? quorvel::StepKey::PageUp
+                                                                               : quorvel::StepKey::PageDown));
+        event->accept();
+        return;
+    }
     const QString text = event->text();
     if (InsertsText(event) && !std::all_of(text.cbegin(), text.cend(), IsTypable)) {
         event->accept();
         return;
     }
     QAbstractSpinBox::keyPressEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event) {
+    const int steps = wheel.Add(event->angleDelta().y());
+    if (steps != 0 && !isReadOnly())
+        stepBy(steps);
+    event->accept();
 }
 
 bool TSpinEdit::event(QEvent* event) {

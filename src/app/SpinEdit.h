@@ -38,10 +38,12 @@ protected:
     bool event(QEvent* event) override;
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void TextChanged(const QString& text);
     void ShowValue();
 
     quorvel::SpinEditValue value;
+    quorvel::WheelSteps wheel;
 };

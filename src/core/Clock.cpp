@@ -58,9 +58,43 @@ DateTime EncodeDateTime(const LocalTime& t) {
 
 #ifdef _WIN32
 
+std::int64_t FileTimeUnits(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
 LocalTime CurrentLocalTime() {
+    // The local time is the system's (UTC) time plus the zone's offset. Reading the local time from
+    // the system looks the zone up each time, which under Wine costs calls to the file system: the
+    // offset is taken afresh by the first reading of every minute of UTC, and the other readings add
+    // it to the system's time. Summer time begins and ends on a whole minute, so it counts at once;
+    // another zone chosen by the user counts within a minute.
+    constexpr std::int64_t Second = 10'000'000; // in 100 ns units
+    constexpr std::int64_t Minute = 60 * Second;
+    static std::int64_t offset = 0;
+    static std::int64_t offsetTakenAt = 0;
+    static bool haveOffset = false;
+    FILETIME system;
+    GetSystemTimeAsFileTime(&system);
+    const std::int64_t utc = FileTimeUnits(system);
+    if (!haveOffset || utc / Minute != offsetTakenAt / Minute) {
+        SYSTEMTIME localNow;
+        GetLocalTime(&localNow);
+        FILETIME local;
+        if (SystemTimeToFileTime(&localNow, &local)) {
+            // Both readings lie within a few milliseconds; zones differ from UTC by whole minutes.
+            const std::int64_t difference = FileTimeUnits(local) - utc;
+            offset = (difference >= 0 ? difference + Minute / 2 : difference - Minute / 2) / Minute * Minute;
+            offsetTakenAt = utc;
+            haveOffset = true;
+        }
+    }
+    const std::int64_t localUnits = utc + offset;
+    FILETIME localTime{static_cast<DWORD>(static_cast<std::uint64_t>(localUnits)),
+                       static_cast<DWORD>(static_cast<std::uint64_t>(localUnits) >> 32)};
     SYSTEMTIME st;
-    GetLocalTime(&st);
+    if (!FileTimeToSystemTime(&localTime, &st))
+        GetLocalTime(&st);
     LocalTime t;
     t.year = st.wYear;
     t.month = st.wMonth;

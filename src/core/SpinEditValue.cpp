@@ -50,6 +50,34 @@ std::string SpinEditValue::Text() const {
     return IntegerText(Value());
 }
 
+bool SpinEditValue::Typable(char32_t c) {
+    return (c >= U'0' && c <= U'9') || c == U'+' || c == U'-';
+}
+
+int SpinEditValue::KeySteps(StepKey key) {
+    switch (key) {
+    case StepKey::Up:
+        return 1;
+    case StepKey::Down:
+        return -1;
+    case StepKey::PageUp:
+        return 10;
+    case StepKey::PageDown:
+        return -10;
+    }
+    return 0;
+}
+
+int WheelSteps::Add(int delta) {
+    if ((delta > 0 && remainder_ < 0) || (delta < 0 && remainder_ > 0))
+        remainder_ = 0;
+    // The remainder stays below one notch; a delta counts for at most a thousand, so the sum cannot overflow.
+    remainder_ += std::clamp(delta, -Notch * 1000, Notch * 1000);
+    const int steps = remainder_ / Notch;
+    remainder_ -= steps * Notch;
+    return steps;
+}
+
 bool SpinEditValue::Change(double value) {
     const double limited = Limited(value);
     if (limited == value_)

@@ -7,6 +7,9 @@
 
 namespace quorvel {
 
+// The keys that step a spin edit while it has the focus.
+enum class StepKey { Up, Down, PageUp, PageDown };
+
 // The value behind a whole-number spin edit. It is held as a number that a pasted fraction can make
 // fractional, always within MinValue ... MaxValue; the text in the box is never corrected.
 class SpinEditValue {
@@ -46,6 +49,13 @@ public:
     // fraction the held value becomes the whole number shown (2.5, Up: 3.5 shown as "4", then 4).
     std::string Text() const;
 
+    // What typing (keys and an input method's text) may bring into the box: the digits, "+" and "-".
+    // Anything else typed is dropped; pasted text and text set by another program come in whole.
+    static bool Typable(char32_t c);
+
+    // The steps of a key: one for Up and Down, ten for PageUp and PageDown.
+    static int KeySteps(StepKey key);
+
 private:
     bool Change(double value);
     double Limited(double value) const;
@@ -54,6 +64,18 @@ private:
     int min_ = 0;
     int max_ = 100;
     int increment_ = 1;
+};
+
+// The steps of the mouse wheel over a spin edit: one a notch of 120 units, up for a positive delta. A
+// finer wheel sends parts of a notch, which add up; what is left over waits for the next turn, and a
+// turn the other way starts afresh.
+class WheelSteps {
+public:
+    static constexpr int Notch = 120;
+    int Add(int delta);
+
+private:
+    int remainder_ = 0;
 };
 
 } // namespace quorvel

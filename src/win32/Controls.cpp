@@ -5,8 +5,10 @@
 #include "TimerRows.h"
 
 #include <commctrl.h>
+#include <imm.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 void TControl::CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text,
@@ -190,8 +192,28 @@ void TSpinEdit::TextChanged() {
 }
 
 void TSpinEdit::Stepped(int delta) {
+    // A click on the arrows takes the focus into the box, so that what is typed next goes there.
+    if (GetFocus() != edit) {
+        SetFocus(edit);
+        PutCaretAtEnd();
+    }
+    // A click is one step; the arrows' own wheel handling may send several notches at once.
     if (delta != 0)
-        Step(delta > 0 ? 1 : -1);
+        Step(delta);
+}
+
+void TSpinEdit::Wheel(int delta) {
+    if (GetFocus() != edit) {
+        SetFocus(edit);
+        PutCaretAtEnd();
+    }
+    if (const int steps = wheel.Add(delta))
+        Step(steps);
+}
+
+void TSpinEdit::PutCaretAtEnd() {
+    const int length = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
 }
 
 void TSpinEdit::Step(int steps) {
@@ -200,26 +222,48 @@ void TSpinEdit::Step(int steps) {
 }
 
 void TSpinEdit::ShowValue() {
-    // The text changes, and EN_CHANGE reads back the value it was written from.
+    // The text changes, and EN_CHANGE reads back the value it was written from. The caret goes after
+    // the number, so that digits typed next are added to it.
     SetWindowTextW(edit, Wide(value.Text()).c_str());
+    PutCaretAtEnd();
 }
 
 namespace {
 
-bool Typable(wchar_t c) {
+// The editing keys that come as characters: backspace, tab, and Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z (copy,
+// paste, cut, undo).
+bool EditingKey(wchar_t c) {
     switch (c) {
-    case L'+':
-    case L'-':
     case L'\b':
     case L'\t':
-    case 0x03: // Ctrl+C, copy
-    case 0x16: // Ctrl+V, paste
-    case 0x18: // Ctrl+X, cut
-    case 0x1A: // Ctrl+Z, undo
+    case 0x03:
+    case 0x16:
+    case 0x18:
+    case 0x1A:
         return true;
     default:
-        return c >= L'0' && c <= L'9';
+        return false;
     }
+}
+
+bool Typable(wchar_t c) {
+    return quorvel::SpinEditValue::Typable(c);
+}
+
+// The text an input method has just committed, the characters that typing may bring in kept.
+std::wstring CommittedText(HWND window) {
+    const HIMC context = ImmGetContext(window);
+    if (!context)
+        return {};
+    std::wstring text;
+    const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+    if (bytes > 0) {
+        text.resize(static_cast<std::size_t>(bytes) / sizeof(wchar_t));
+        ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
+    }
+    ImmReleaseContext(window, context);
+    std::erase_if(text, [](wchar_t c) { return !Typable(c); });
+    return text;
 }
 
 } // namespace
@@ -233,21 +277,57 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
             SendMessageW(window, EM_SETSEL, 0, -1);
             return 0;
         }
+        if (!Typable(static_cast<wchar_t>(wParam)) && !EditingKey(static_cast<wchar_t>(wParam)))
+            return 0;
+        break;
+    case WM_IME_CHAR:
         if (!Typable(static_cast<wchar_t>(wParam)))
             return 0;
         break;
+    // Text from an input method is typed text: the composition is shown by the system's input method
+    // window rather than in the box, and what it commits comes in with only the typable characters.
+    case WM_IME_STARTCOMPOSITION:
+    case WM_IME_ENDCOMPOSITION:
+        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_IME_COMPOSITION:
+        if (lParam & GCS_RESULTSTR) {
+            const std::wstring committed = CommittedText(window);
+            if (!committed.empty())
+                SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
+            lParam &= ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR | GCS_RESULTCLAUSE |
+                                           GCS_RESULTREADCLAUSE);
+        }
+        return lParam ? DefWindowProcW(window, message, wParam, lParam) : 0;
     case WM_SETFOCUS: {
         // Entering the box selects its text, so that typing replaces it; a click then places the caret.
         const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
         SendMessageW(window, EM_SETSEL, 0, -1);
         return result;
     }
-    case WM_KEYDOWN:
-        if (wParam == VK_UP || wParam == VK_DOWN) {
-            RunHandler([&] { spinEdit->Step(wParam == VK_UP ? 1 : -1); });
+    case WM_KEYDOWN: {
+        const auto key = [](WPARAM code) -> std::optional<quorvel::StepKey> {
+            switch (code) {
+            case VK_UP:
+                return quorvel::StepKey::Up;
+            case VK_DOWN:
+                return quorvel::StepKey::Down;
+            case VK_PRIOR:
+                return quorvel::StepKey::PageUp;
+            case VK_NEXT:
+                return quorvel::StepKey::PageDown;
+            default:
+                return std::nullopt;
+            }
+        }(wParam);
+        if (key) {
+            RunHandler([&] { spinEdit->Step(quorvel::SpinEditValue::KeySteps(*key)); });
             return 0;
         }
         break;
+    }
+    case WM_MOUSEWHEEL:
+        RunHandler([&] { spinEdit->Wheel(GET_WHEEL_DELTA_WPARAM(wParam)); });
+        return 0;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, &TSpinEdit::EditProcedure, 0);
         break;

@@ -78,10 +78,11 @@ public:
     void Create(HWND parent, int id, std::string_view caption, DesignRect rect);
 };
 
-// A whole-number spin edit: an edit box with an up-down control beside it. Typing is limited to the
-// digits, "+" and "-" with the editing keys; pasting brings in any text. The value follows every text
-// change and the text is never corrected; the arrows and the Up and Down keys step the value and then
-// rewrite the text.
+// A whole-number spin edit: an edit box with an up-down control beside it. Typing, by keys or through
+// an input method, is limited to the digits, "+" and "-" with the editing keys; pasting, and text set
+// by another program, bring in any text. The value follows every text change and the text is never
+// corrected; the arrows, the Up, Down, PageUp and PageDown keys and the mouse wheel step the value and
+// then rewrite the text, with the caret after it.
 class TSpinEdit {
 public:
     void Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue);
@@ -97,15 +98,20 @@ public:
     // EN_CHANGE of the edit box.
     void TextChanged();
     // UDN_DELTAPOS of the up-down control: a step up for a positive delta, down for a negative one.
+    // The box takes the focus.
     void Stepped(int delta);
+    // WM_MOUSEWHEEL over the box or its arrows: one step a notch. The box takes the focus.
+    void Wheel(int delta);
 
 private:
     static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR self);
     void Step(int steps);
     void ShowValue();
+    void PutCaretAtEnd();
 
     quorvel::SpinEditValue value;
+    quorvel::WheelSteps wheel;
     HWND edit = nullptr;
     HWND upDown = nullptr;
     DesignRect design{};

@@ -40,7 +40,10 @@ TForm1::TForm1()
     : labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
     , checkBoxes{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
     , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
-    CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW, 167, 283, MainWindowDesignPosition, false});
+    // The labels repaint alone when their text changes: the window does not paint its background under
+    // its controls.
+    CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 167, 283,
+                  MainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
     SetTimer(Handle(), AnnotationTimer, USER_TIMER_MINIMUM, nullptr);
     RunHandler([this] { FormCreate(); });

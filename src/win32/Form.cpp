@@ -205,8 +205,9 @@ void TForm::FitClientArea() {
 
 RECT TForm::FrameRect() const {
     RECT frame{};
-    if (IsIconic(handle)) {
-        // A minimised window keeps its place as its normal position, in work-area coordinates.
+    if (IsIconic(handle) || IsZoomed(handle)) {
+        // A minimised or maximised window keeps the place it returns to as its normal position, in
+        // work-area coordinates.
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
         GetWindowPlacement(handle, &placement);
@@ -272,6 +273,32 @@ void TForm::SetVisible(bool visible) {
         return;
     ShowWindow(handle, IsIconic(handle) ? SW_RESTORE : SW_SHOW);
     SetForegroundWindow(handle);
+}
+
+void TForm::ShowFirst(int command) {
+    switch (command) {
+    case SW_SHOWMINNOACTIVE:
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_FORCEMINIMIZE:
+        // Minimised, the window does not take the foreground from the program that started it.
+        ShowWindow(handle, SW_SHOWMINNOACTIVE);
+        return;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+        ShowWindow(handle, SW_SHOWNOACTIVATE);
+        return;
+    case SW_SHOWMAXIMIZED:
+        ShowWindow(handle, SW_SHOWMAXIMIZED);
+        SetForegroundWindow(handle);
+        return;
+    default:
+        // Shown normally, also when the launch asks for a hidden window: a program with no window
+        // could only be ended by the end of the session.
+        ShowWindow(handle, SW_SHOWNORMAL);
+        SetForegroundWindow(handle);
+        return;
+    }
 }
 
 void TForm::Destroy() {

@@ -24,6 +24,11 @@ public:
     // Showing activates the window and restores it if minimised.
     void SetVisible(bool visible);
 
+    // The first showing of the main window, as the launch asks for it (STARTUPINFO's wShowWindow, as
+    // wWinMain's show command passes it on): minimised without taking the foreground, maximised, or
+    // normal and active; a request for no window at all shows it normally.
+    void ShowFirst(int command);
+
     // Ends the window and its controls (the end of the program).
     void Destroy();
 

@@ -23,7 +23,7 @@ bool IsNavigation(MSG& message) {
 } // namespace
 
 // The command line is not read: the program has no options.
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     quorvel::LoadRegionalSettings();
 
     INITCOMMONCONTROLSEX controls{};
@@ -42,8 +42,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!created)
         return 0;
 
-    ShowWindow(Form1->Handle(), SW_SHOW);
-    SetForegroundWindow(Form1->Handle());
+    Form1->ShowFirst(show);
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -164,6 +166,50 @@ TEST(SpinEditValue, StepsAreOfferedByTheHeldValueAgainstTheLimits) {
         spin.FollowText(c.text, TFormatSettings{});
         EXPECT_EQ(spin.CanStepUp(), c.up) << c.text;
         EXPECT_EQ(spin.CanStepDown(), c.down) << c.text;
+    }
+}
+
+TEST(SpinEditValue, TypingKeepsOnlyDigitsAndSigns) {
+    for (char32_t c : {U'0', U'5', U'9', U'+', U'-'})
+        EXPECT_TRUE(SpinEditValue::Typable(c)) << static_cast<std::uint32_t>(c);
+    // Full-width digits from an input method, separators, letters, spaces, control characters.
+    for (char32_t c : {U'\uFF11', U'\uFF0B', U'\u0661', U'.', U',', U'e', U' ', U'\t', U'/', U':', U'\0'})
+        EXPECT_FALSE(SpinEditValue::Typable(c)) << static_cast<std::uint32_t>(c);
+}
+
+TEST(SpinEditValue, KeysStepByOneAndPagesByTen) {
+    SpinEditValue spin;
+    spin.SetMaxValue(59);
+    ASSERT_TRUE(spin.Step(SpinEditValue::KeySteps(StepKey::PageUp)));
+    EXPECT_EQ(spin.Value(), 10);
+    ASSERT_TRUE(spin.Step(SpinEditValue::KeySteps(StepKey::Up)));
+    EXPECT_EQ(spin.Value(), 11);
+    ASSERT_TRUE(spin.Step(SpinEditValue::KeySteps(StepKey::PageDown)));
+    EXPECT_EQ(spin.Value(), 1);
+    ASSERT_TRUE(spin.Step(SpinEditValue::KeySteps(StepKey::PageDown)));
+    EXPECT_EQ(spin.Value(), 0);
+    EXPECT_FALSE(spin.Step(SpinEditValue::KeySteps(StepKey::Down)));
+}
+
+TEST(SpinEditValue, WheelStepsANotchAtATime) {
+    const struct {
+        const char* name;
+        std::vector<int> deltas;
+        std::vector<int> steps; // after each delta
+    } cases[] = {
+        {"NotchesUpAndDown", {120, 120, -120}, {1, 1, -1}},
+        {"SeveralNotchesInOneMessage", {360, -240}, {3, -2}},
+        {"FinerWheelAddsUp", {40, 40, 40, 60, 60}, {0, 0, 1, 0, 1}},
+        {"TurnBackDropsTheRemainder", {100, -30, -90}, {0, 0, -1}},
+        {"RemainderCarriesOver", {200, 40}, {1, 1}},
+        {"HugeDeltaDoesNotOverflow", {INT_MAX, INT_MAX, INT_MIN}, {1000, 1000, -1000}},
+    };
+    for (const auto& c : cases) {
+        WheelSteps wheel;
+        std::vector<int> steps;
+        for (int delta : c.deltas)
+            steps.push_back(wheel.Add(delta));
+        EXPECT_EQ(steps, c.steps) << c.name;
     }
 }
 

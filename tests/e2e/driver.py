@@ -1219,6 +1219,120 @@ def scenario_locked_at_start(run):
     check_between(ini_float(ini, "SetTime", "3"), t0 + 2 / 24, t1 + 2 / 24, 2, "row 4's target (2 h)")
 
 
+# The spin edits' keys and mouse, Return on a focused "開始", and a maximised close: one table for both
+# programs, each case checked through row 1's target in the file written by the close. A step is
+# ("click", x, y) in the dialog, ("key", names...), ("type", text), ("wheel", x, y, notches) with the
+# pointer over that point of the dialog, ("open",) the dialog for row 1, ("start",) a click on "開始",
+# ("return",) Return, after which the dialog must hide, and ("maximise",) a double click on the main
+# window's title bar. The last "start" or "return" gives the target; a case may name launchers whose
+# program does not do it yet, with the behaviour it lacks, and is skipped for them.
+UP_ARROW_DX, UP_ARROW_DY = 22, -7  # the minutes box's upper arrow, from the box's centre
+KEY_MOUSE_CASES = (
+    ("PageUp", [("open",), ("click", HOURS_X, SPIN_Y), ("key", "Prior"), ("start",)], 10 * 60, {}),
+    ("wheel x3", [("open",), ("click", MINUTES_X, SPIN_Y), ("wheel", MINUTES_X, SPIN_Y, 3), ("start",)], 3, {}),
+    ('"5" Down "1"', [("open",), ("click", HOURS_X, SPIN_Y), ("key", "End", "shift+Home"), ("type", "5"),
+                      ("key", "Down"), ("type", "1"), ("start",)], 23 * 60, {}),
+    ('reopen, up arrow x2, "1"',
+     [("open",), ("start",), ("open",), ("click", MINUTES_X + UP_ARROW_DX, SPIN_Y + UP_ARROW_DY),
+      ("click", MINUTES_X + UP_ARROW_DX, SPIN_Y + UP_ARROW_DY), ("type", "1"), ("start",)], 21, {}),
+    ('Return on a focused "開始"', [("open",), ("click", HOURS_X, SPIN_Y), ("key", "End", "shift+Home"),
+                                   ("type", "2"), ("key", "Tab", "Tab"), ("return",)], 2 * 60, {}),
+    ("maximised close", [("open",), ("click", HOURS_X, SPIN_Y), ("key", "End", "shift+Home"), ("type", "1"),
+                         ("start",), ("maximise",)], 60, {}),
+)
+
+
+def scenario_keys_and_mouse(run):
+    """The table above; a maximised close also saves the place the window returns to, where the next
+    start puts it."""
+    skipped = []
+    for name, steps, minutes, lacking in KEY_MOUSE_CASES:
+        if run.launcher.name in lacking:
+            skipped.append(f"{name}: {lacking[run.launcher.name]}")
+            continue
+        folder = run.fresh_folder()
+        ini = os.path.join(folder, "quorvel.ini")
+        with open(ini, "wb") as f:
+            f.write(b"[Form1]\r\nTop=200\r\nLeft=300\r\n")
+        program = run.start(folder)
+        main = program.window(MAIN_TITLE)
+        placed = client_geometry(main)[:2]
+        dialog = None
+        t0 = t1 = None
+        try:
+            for step in steps:
+                kind = step[0]
+                if kind == "open":
+                    dialog = open_dialog(program, main, 1)
+                    activate(dialog)
+                elif kind == "click":
+                    click_at(dialog, step[1], step[2])
+                elif kind == "key":
+                    key(*step[1:])
+                elif kind == "type":
+                    command(["xdotool", "type", "--delay", "20", step[1]])
+                elif kind == "wheel":
+                    x, y, *_ = client_geometry(dialog)
+                    move_mouse(x + step[1], y + step[2])
+                    for _ in range(step[3]):
+                        command(["xdotool", "click", "4"])
+                        time.sleep(0.1)
+                elif kind in ("start", "return"):
+                    t0 = now_days()
+                    if kind == "start":
+                        click_at(dialog, START_X, START_Y)
+                    else:
+                        key("Return")
+                    if not wait_window_hidden(program.pid, DIALOG_TITLE, 5):
+                        raise Failure(f"the dialog stayed open after {kind}")
+                    t1 = now_days()
+                elif kind == "maximise":
+                    x, y, _, ry, w, _ = client_geometry(main)
+                    move_mouse(x + w // 2, y - ry // 2)
+                    command(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+                    for _ in deadline_loop(5):
+                        if client_geometry(main)[4] > MAIN_SIZE[0]:
+                            break
+                    else:
+                        raise Failure("the main window did not maximise on a double click on its title bar")
+            Shot(run.path(f"keys-{len(skipped)}-{name.split()[0].strip(chr(34))}.png"))
+            close_window(main)
+            program.expect_exit(0)
+            check_between(ini_float(ini, "SetTime", "0"), t0 + minutes / 1440, t1 + minutes / 1440, 2,
+                          "row 1's target")
+            if (ini_value(ini, "Form1", "Left"), ini_value(ini, "Form1", "Top")) != ("300", "200"):
+                raise Failure(f"the window's place saved as {ini_value(ini, 'Form1', 'Left')},"
+                              f"{ini_value(ini, 'Form1', 'Top')}, want 300,200")
+            if any(step[0] == "maximise" for step in steps):
+                program = run.start(folder)
+                main = program.window(MAIN_TITLE)
+                again = client_geometry(main)[:2]
+                if again != placed:
+                    raise Failure(f"the next start put the client area at {again}, before the maximise {placed}")
+                close_window(main)
+                program.expect_exit(0)
+        except Failure as error:
+            raise Failure(f"{name}: {error}") from None
+    for reason in skipped:
+        print(f"skip {run.scenario} {reason}", flush=True)
+
+
+def scenario_controls(run):
+    """The Windows program's controls in windows of their own (tests/win32), on the run's display."""
+    tests = os.environ.get("QUORVEL_WIN32_TESTS")
+    if not tests:
+        print(f"skip {run.scenario}: QUORVEL_WIN32_TESTS names no test program", flush=True)
+        return
+    done = subprocess.run([run.launcher.wine, tests], env=run.launcher.env(), capture_output=True, timeout=300,
+                          cwd=run.work)
+    output = done.stdout.decode(errors="replace")
+    with open(run.path("win32_tests.log"), "w") as f:
+        f.write(output + done.stderr.decode(errors="replace"))
+    if done.returncode != 0:
+        failed = [line for line in output.splitlines() if line.startswith("[  FAILED  ]")]
+        raise Failure(f"the controls' tests failed ({done.returncode}): {'; '.join(failed) or output[-500:]}")
+
+
 # Stop signals are a Linux matter (the Windows program has none to handle); the end of the session is
 # driven only under Wine, which can end a session of its own: the Linux program's session manager
 # support ends in the same save as SIGTERM.
@@ -1236,6 +1350,9 @@ SCENARIOS = (
     ("s7", scenario_large_font, "a large message font scales both windows", ("wine",)),
     ("s8", scenario_locked_at_start, "a file locked at start-up keeps what the user did not set",
      ("wine",)),
+    ("s9", scenario_keys_and_mouse, "spin edit keys and mouse, Return on 開始, a maximised close",
+     ("native", "wine")),
+    ("s10", scenario_controls, "the Windows controls' tests on the run's display", ("wine",)),
 )
 
 

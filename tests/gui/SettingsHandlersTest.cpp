@@ -108,6 +108,24 @@ TEST_F(SettingsHandlersTest, AWindowPartlyOnAScreenStaysExactlyWhereItWas) {
     EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=-5\r\nLeft=-100\r\n"), 0u);
 }
 
+TEST_F(SettingsHandlersTest, AMaximisedOrMinimisedWindowSavesThePlaceItReturnsTo) {
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized}) {
+        WriteIni("[Form1]\r\nTop=200\r\nLeft=300\r\n");
+        CreateWindows();
+        Form1->show();
+        Form1->setWindowState(state);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Form1->windowState() & state) << state;
+        if (state != Qt::WindowMinimized) {
+            ASSERT_NE(Form1->pos(), QPoint(300, 200)) << "the platform did not move the window for " << state;
+        }
+        EXPECT_TRUE(Form1->close());
+        EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=200\r\nLeft=300\r\n"), 0u) << state << "\n" << ReadIni();
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
     now = At(9, 12, 30, 500);
     CreateWindows();

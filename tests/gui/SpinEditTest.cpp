@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,10 @@ const EditCase editCases[] = {
      {Typed("15"), Pressed(Qt::Key_Home), Pressed(Qt::Key_Right), Typed("2")},
      "125",
      59},
+    {"PageUpStepsTen", 59, 0, {Pressed(Qt::Key_PageUp), Pressed(Qt::Key_PageUp)}, "20", 20},
+    {"PageUpStopsAtTheTop", 23, 20, {Pressed(Qt::Key_PageUp)}, "23", 23},
+    {"PageDownStopsAtZero", 59, 5, {Pressed(Qt::Key_PageDown)}, "0", 0},
+    {"TypingAfterAStepGoesToTheEnd", 23, 0, {Typed("5"), Pressed(Qt::Key_Down), Typed("1")}, "41", 23},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpinEditEditing, ::testing::ValuesIn(editCases),
@@ -249,6 +254,29 @@ TEST_F(SpinEditTest, RangeFromADesignPropertyLimitsTheValue) {
     EXPECT_EQ(box.MaxValue(), 23);
     EXPECT_EQ(box.Value(), 23);
     EXPECT_EQ(Text(box), "23");
+}
+
+void Wheel(QWidget& box, int delta) {
+    const QPointF at(box.width() / 2.0, box.height() / 2.0);
+    QWheelEvent event(at, box.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(&box, &event);
+}
+
+TEST_F(SpinEditTest, WheelStepsOneANotchAndStopsAtTheLimits) {
+    for (int notch = 0; notch < 3; ++notch)
+        Wheel(minutes, 120);
+    EXPECT_EQ(Text(minutes), "3");
+    Wheel(minutes, 60); // half a notch of a finer wheel: nothing yet
+    EXPECT_EQ(Text(minutes), "3");
+    Wheel(minutes, 60);
+    EXPECT_EQ(Text(minutes), "4");
+    Wheel(minutes, -120 * 6);
+    EXPECT_EQ(Text(minutes), "0");
+    EXPECT_EQ(minutes.Value(), 0);
+    minutes.SetValue(58);
+    Wheel(minutes, 240);
+    EXPECT_EQ(minutes.Value(), 59);
 }
 
 TEST_F(SpinEditTest, InputMethodTextFilteredLikeTyping) {
