@@ -32,37 +32,19 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_files::AsUser;
+using test_files::Entries;
+using test_files::ErrorOf;
 using test_files::FileBytes;
 using test_files::kDaemon;
 using test_files::kNobody;
 using test_files::kRoot;
+using test_files::Message;
 using test_files::PutFile;
 using test_files::RunningAsRoot;
 using test_files::TempFolder;
 
 constexpr const char* kOld = "[Form1]\r\nTop=1\r\n";
 constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "ok";
-}
-
-std::string Message(const char* what, const std::string& path) {
-    return std::string(what) + " \"" + path + '"';
-}
-
-std::vector<std::string> Entries(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 ino_t InodeOf(const std::string& path) {
     struct stat st {};

@@ -37,10 +37,12 @@ namespace fs = std::filesystem;
 
 using test_files::AsUser;
 using test_files::BecomeUser;
+using test_files::ErrorOf;
 using test_files::FileBytes;
 using test_files::kDaemon;
 using test_files::kNobody;
 using test_files::kRoot;
+using test_files::Message;
 using test_files::PutFile;
 using test_files::RunningAsRoot;
 using test_files::TempFolder;
@@ -49,19 +51,6 @@ using test_files::User;
 constexpr const char* kOld = "[Form1]\r\nTop=1\r\n";
 constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
 constexpr const char* kPrecious = "what the other user must not reach\n";
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "ok";
-}
-
-std::string Message(const char* what, const std::string& path) {
-    return std::string(what) + " \"" + path + '"';
-}
 
 void Own(const std::string& path, uid_t uid, gid_t gid, std::optional<mode_t> mode = std::nullopt) {
     ASSERT_EQ(::lchown(path.c_str(), uid, gid), 0) << path;
@@ -590,17 +579,7 @@ TEST(SettingsInPlaceTest, KilledRewriteLeavesEveryKeyOldOrNew) {
                                                       std::chrono::microseconds(delayMicroseconds(random))))
             << "the writer stopped by itself in round " << round;
 
-        const std::string bytes = FileBytes(path);
-        ASSERT_FALSE(bytes.empty()) << "round " << round;
-        const SettingsDocument document = SettingsDocument::Parse(bytes);
-        const int top = document.ReadInteger("Form1", "Top", -1);
-        ASSERT_GE(top, last) << "round " << round << ":\n" << bytes;
-        for (int i = 0; i < 40; ++i) {
-            const int value = document.ReadInteger("Keys", "k" + std::to_string(i), -1);
-            ASSERT_TRUE(value == top || value == top - 1) << "round " << round << ", k" << i << ":\n"
-                                                          << bytes;
-        }
-        last = top;
+        ASSERT_TRUE(test_files::IsKilledNumberedWrite(FileBytes(path), last)) << "round " << round;
     }
     EXPECT_GE(last, 150) << "the writer did not write in every round";
     EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "quorvel.ini");

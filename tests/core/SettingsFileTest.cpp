@@ -35,18 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_files::CountedDocument;
+using test_files::ErrorOf;
 using test_files::FileBytes;
 using test_files::PutFile;
 using test_files::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // Files in the folder other than the settings file: temporary files left behind.
 int StrayFiles(const fs::path& folder, const std::string& settingsName) {

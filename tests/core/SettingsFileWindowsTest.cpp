@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_files::CountedDocument;
+using test_files::ErrorOf;
 using test_files::FileBytes;
 using test_files::PutFile;
 using test_files::TempFolder;
@@ -45,15 +46,6 @@ std::wstring Wide(std::string_view utf8) {
 std::string Utf8(const std::wstring& wide) {
     const std::u8string text = fs::path(wide).u8string();
     return {text.begin(), text.end()};
-}
-
-std::string ErrorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const SettingsError& error) {
-        return error.what();
-    }
-    return "no error";
 }
 
 std::vector<std::wstring> NamesIn(const fs::path& folder) {
@@ -650,7 +642,7 @@ TEST_F(WindowsSettingsFile, FilesOverTheSizeLimitAreNeitherReadNorWritten) {
     for (const auto& c : cases) {
         const std::string bytes(static_cast<std::size_t>(std::min(c.size, kLimit + 1)), 'x');
         EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }),
-                  c.refused ? "Unable to create file \"" + path_ + "\"" : std::string("no error"))
+                  c.refused ? "Unable to create file \"" + path_ + "\"" : std::string("ok"))
             << c.name;
         EXPECT_EQ(FileBytes(path_).size(), c.refused ? bytes.size() - 1 : bytes.size()) << c.name;
         EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"}) << c.name;
@@ -691,8 +683,8 @@ TEST_F(WindowsSettingsFile, LongNamesAreReplacedThroughTemporaryFilesThatFit) {
         CloseHandle(probe);
         DeleteFileW(Wide(path).c_str());
 
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kOld); }), "no error") << c.kind;
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "no error") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kOld); }), "ok") << c.kind;
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "ok") << c.kind;
         EXPECT_EQ(FileBytes(path), kNew) << c.kind;
         EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{Wide(c.name)}) << c.kind;
     }
@@ -752,7 +744,7 @@ TEST_F(WindowsSettingsFile, FileHeldByAReaderIsReplacedOnceItIsClosed) {
     const std::string error = ErrorOf([&] { WriteSettingsFile(path_, kNew); });
     WaitForSingleObject(closer, INFINITE);
     CloseHandle(closer);
-    EXPECT_EQ(error, "no error");
+    EXPECT_EQ(error, "ok");
     EXPECT_EQ(FileBytes(path_), kNew);
     EXPECT_NE(fileIndex(), before) << "rewritten in place";
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
@@ -804,7 +796,7 @@ TEST_F(WindowsSettingsInPlace, FileInAFolderWhereNothingMayBeCreatedIsRewrittenI
     const LockedFolder lock(folder_, 'i');
     SKIP_UNLESS_LOCKED(lock);
     for (const std::string& bytes : {Numbered(7), std::string(kNew), Numbered(12345)}) {
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }), "no error");
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }), "ok");
         EXPECT_EQ(FileBytes(path_), bytes);
     }
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
@@ -825,17 +817,7 @@ TEST_F(WindowsSettingsInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
         ASSERT_TRUE(KillAfterItsNextWrite(writer, path_, static_cast<DWORD>(delayMilliseconds(random))))
             << "the writer stopped by itself in round " << round;
 
-        const std::string bytes = FileBytes(path_);
-        ASSERT_FALSE(bytes.empty()) << "round " << round;
-        const SettingsDocument document = SettingsDocument::Parse(bytes);
-        const int top = document.ReadInteger("Form1", "Top", -1);
-        ASSERT_GE(top, last) << "round " << round << ":\n" << bytes;
-        for (int i = 0; i < 40; ++i) {
-            const int value = document.ReadInteger("Keys", "k" + std::to_string(i), -1);
-            ASSERT_TRUE(value == top || value == top - 1) << "round " << round << ", k" << i << ":\n"
-                                                          << bytes;
-        }
-        last = top;
+        ASSERT_TRUE(test_files::IsKilledNumberedWrite(FileBytes(path_), last)) << "round " << round;
     }
     EXPECT_GE(last, 40) << "the writer did not write in every round";
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
@@ -849,7 +831,7 @@ TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
     {
         const LockedFolder lock(folder_, 'a');
         SKIP_UNLESS_LOCKED(lock);
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "no error");
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "ok");
         EXPECT_EQ(FileBytes(path_), kNew);
     }
     std::vector<std::wstring> names = Names();

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "SettingsDocument.h"
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -86,6 +94,54 @@ inline std::string CountedDocument(int counter) {
     for (int i = 0; i < 1000; ++i)
         bytes += "k" + std::to_string(i) + "=" + std::string(60, static_cast<char>('a' + i % 26)) + "\r\n";
     return bytes;
+}
+
+// What an action's settings error says, or "ok" when it throws none.
+inline std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const SettingsError& error) {
+        return error.what();
+    }
+    return "ok";
+}
+
+// The text of a settings error about a file: `What "path"`.
+inline std::string Message(const char* what, const std::string& path) {
+    return std::string(what) + " \"" + path + '"';
+}
+
+// The names of a folder's entries, sorted.
+inline std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What a writer that sets forty numbered keys of [Keys] and then Form1/Top, one to one more than Top
+// each time and one rewrite each, may leave when it is killed during an in-place rewrite: every value old
+// or new, so each key holds Top or Top - 1, and Top never falls below the last round's (`last`, updated).
+inline testing::AssertionResult IsKilledNumberedWrite(const std::string& bytes, int& last) {
+    if (bytes.empty())
+        return testing::AssertionFailure() << "the file is empty";
+    const SettingsDocument document = SettingsDocument::Parse(bytes);
+    const int top = document.ReadInteger("Form1", "Top", -1);
+    if (top < last)
+        return testing::AssertionFailure() << "Top went back from " << last << " to " << top << ":\n"
+                                           << bytes;
+    for (int i = 0; i < 40; ++i) {
+        const int value = document.ReadInteger("Keys", "k" + std::to_string(i), -1);
+        if (value != top && value != top - 1)
+            return testing::AssertionFailure()
+                   << "k" << i << " is " << value << " beside Top " << top << ":\n"
+                   << bytes;
+    }
+    last = top;
+    return testing::AssertionSuccess();
 }
 
 #ifndef _WIN32
