@@ -250,6 +250,9 @@ TEST_F(SettingsFileProgramTest, StartedThroughTheDynamicLoaderItFindsItsOwnFile)
 // neither beside itself nor in the current folder.
 TEST_F(SettingsFileProgramTest, WithoutProcItWritesNothing) {
     SKIP_UNLESS_ROOT();
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer itself needs /proc to start the program";
+#endif
     if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
         GTEST_SKIP() << "cannot make a mount namespace here";
     Start("unshare", {"-m", "sh", "-c", "umount -l /proc && exec \"$0\"", (app / "quorvel").string()});
