@@ -16,10 +16,12 @@ for loc in de_DE fi_FI; do
 done
 
 status=0 passed=0 failed=0
+# run_ctest DIR NAME [ctest options...]
 run_ctest() {
     local dir=$1 name=$2 log summary
+    shift 2
     log=$(mktemp)
-    if ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 300 >"$log" 2>&1; then
+    if ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 300 "$@" >"$log" 2>&1; then
         echo "== $name"
         grep -E '^[0-9]+% tests passed|^Total Test time' "$log"
     else
@@ -49,7 +51,9 @@ UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+
 # (ctest passes WINEPREFIX on); the EXIT trap ends its wineserver and removes it.
 configure_and_build "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DQUORVEL_E2E=ON
 if quietly wine_start; then
-    run_ctest "$ROOT/build-windows" "Windows build under Wine"
+    # Now and then Wine fails to start a process at all (it ends at once, with no output): a test
+    # that fails so is run once more, and one that fails twice fails the run.
+    run_ctest "$ROOT/build-windows" "Windows build under Wine" --repeat until-pass:2
 else
     echo "== Windows build under Wine: FAILED (no Wine prefix)"
     failed=$((failed + 1))
