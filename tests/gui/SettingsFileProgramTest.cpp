@@ -2,6 +2,8 @@
 // the dynamic loader, without /proc, on a path too long to name), and what a close writes there.
 #ifdef __linux__
 
+#include "ProgramProcess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -86,24 +88,9 @@ protected:
             list << QString::fromStdString(argument);
         process.start(QString::fromStdString(command), list);
         ASSERT_TRUE(process.waitForStarted());
-        ASSERT_TRUE(ComesToRest()) << "the program never came to rest: "
-                                   << process.readAllStandardError().toStdString();
-    }
-
-    bool ComesToRest() {
-        long long last = -1;
-        for (int i = 0, still = 0; i < 200; ++i) {
-            std::this_thread::sleep_for(100ms);
-            const long long time = ProcessorTime();
-            if (time < 0)
-                return false;
-            // A shell or a launcher before the program, waiting for its own helpers, is not at rest.
-            still = time == last && !StillLaunching() ? still + 1 : 0;
-            last = time;
-            if (still == 3)
-                return true;
-        }
-        return false;
+        // A shell or a launcher before the program, waiting for its own helpers, is not at rest.
+        ASSERT_TRUE(ComesToRest(process, [this] { return StillLaunching(); }))
+            << "the program never came to rest: " << process.readAllStandardError().toStdString();
     }
 
     bool StillLaunching() const {
@@ -112,16 +99,6 @@ protected:
             return false;
         const QByteArray name = comm.readAll().trimmed();
         return name == "bash" || name == "sh" || name == "unshare" || name == "env";
-    }
-
-    // utime + stime of the program in clock ticks, or -1 once it has ended.
-    long long ProcessorTime() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        if (process.state() != QProcess::Running || !stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
     }
 
     // A stop signal saves as a close does; the program ends with status 0.
@@ -225,7 +202,7 @@ TEST_F(SettingsFileProgramTest, AFolderDeletedWhileItRunsIsNotMadeAgain) {
     fs::remove_all(app);
     ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
     // The save fails and its error box opens; whether or not the program ends, nothing is made.
-    ComesToRest();
+    ComesToRest(process, [this] { return StillLaunching(); });
     EXPECT_FALSE(fs::exists(app));
     EXPECT_EQ(Entries(top), std::vector<std::string>{});
 }

@@ -2,6 +2,7 @@
 // image plugins), and the session end inside this one.
 #ifdef __linux__
 
+#include "ProgramProcess.h"
 #include "SessionEnd.h"
 #include "Windows.h"
 
@@ -105,22 +106,12 @@ protected:
         int still = 0;
         for (int i = 0; i < 200 && still < 3; ++i) {
             std::this_thread::sleep_for(100ms);
-            const long long time = ProcessorTime();
+            const long long time = ProcessorTime(process);
             ASSERT_GE(time, 0) << "the program ended: " << process.readAllStandardError().toStdString();
             still = time == last ? still + 1 : 0;
             last = time;
         }
         ASSERT_EQ(still, 3) << "the program never came to rest";
-    }
-
-    // utime + stime of the program in clock ticks, or -1 once it has ended.
-    long long ProcessorTime() const {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        if (process.state() != QProcess::Running || !stat.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        return fields.size() > 12 ? fields[11].toLongLong() + fields[12].toLongLong() : -1;
     }
 
     // Sends the signal; expects the program to end by itself with status 0.
