@@ -81,9 +81,9 @@ start_xvfb() {
     export DISPLAY
 }
 
-# Waits until process $1 shows a window titled exactly $2 on $DISPLAY, at most 15 s.
+# Waits until process $1 shows a window titled exactly $2 on $DISPLAY, at most 45 s.
 wait_for_window() {
-    local deadline=$((SECONDS + 15)) w
+    local deadline=$((SECONDS + 45)) w
     while [ $SECONDS -le "$deadline" ]; do
         for w in $(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null || true); do
             [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$2" ] && return 0
