@@ -89,6 +89,7 @@ public:
     std::int32_t Left() const override { return form.Left(); }
     void SetTop(std::int32_t top) override { form.SetTop(top); }
     void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+    bool PositionKnown() const override { return TForm::PositionKnown(); }
     std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return form.SetTime; }
     const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return form.SetTime; }
     bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }

@@ -71,7 +71,7 @@ void LoadSettingDialogSettings(WindowPositionAccess& dialog) {
 }
 
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog) {
-    if (ThisRun().dialog && !Moved(dialog, SettingDialogDesignPosition))
+    if (!dialog.PositionKnown() || (ThisRun().dialog && !Moved(dialog, SettingDialogDesignPosition)))
         return;
     SettingsDocument ini = SettingsDocument::Open(SettingsFileOfThisRun());
     ini.WriteInteger("Form2", "Top", dialog.Top());
@@ -80,7 +80,7 @@ void SaveSettingDialogSettings(const WindowPositionAccess& dialog) {
 
 void SaveMainWindowSettings(const MainWindowAccess& window) {
     const bool all = !ThisRun().mainWindow;
-    const bool position = all || Moved(window, MainWindowDesignPosition);
+    const bool position = window.PositionKnown() && (all || Moved(window, MainWindowDesignPosition));
     std::array<bool, RowCount> target{}, state{};
     bool any = position;
     for (int k = 0; k < RowCount; ++k) {

@@ -20,6 +20,9 @@ public:
     virtual std::int32_t Left() const = 0;
     virtual void SetTop(std::int32_t top) = 0;
     virtual void SetLeft(std::int32_t left) = 0;
+    // Whether the window system tells where the window is. Where it does not (a Wayland session), the
+    // position reads as the screen's corner and placing the window does nothing.
+    virtual bool PositionKnown() const { return true; }
 
 protected:
     ~WindowPositionAccess() = default;
@@ -48,6 +51,8 @@ protected:
 // is. The user sets a row's target and state with "開始" (SaveRowStarted), a row's state with its check
 // box (SaveRowSwitched), and a window's position by moving it away from its design position, where
 // such a creation leaves it. A save with nothing to write does not touch the file.
+//
+// A window whose position is not known (PositionKnown) keeps the stored one: no save writes it.
 
 // The main window's creation: its position, then the seven targets (each missing one defaults to its
 // own clock reading, taken just before it is read), then the seven on/off states. The positions are

@@ -35,6 +35,7 @@ DateTime At(int hour, int minute, int second, int millisecond) {
 class FakeWindow : public MainWindowAccess {
 public:
     std::int32_t top = 0, left = 0;
+    bool positionKnown = true;
     std::array<DateTime, RowCount> targets{};
     std::array<bool, RowCount> checked{};
     std::vector<std::string> log;
@@ -49,6 +50,7 @@ public:
         left = value;
         log.push_back("Left=" + std::to_string(value));
     }
+    bool PositionKnown() const override { return positionKnown; }
     std::array<DateTime, RowCount>& Targets() override { return targets; }
     const std::array<DateTime, RowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked.at(row - 1); }
@@ -271,6 +273,33 @@ TEST_F(SavedAtOnceTest, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
     std::filesystem::remove(path);
     SaveRowSwitched(window, 5);
     EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
+}
+
+// Where the window system does not tell windows' positions (they read as 0,0), every save keeps the
+// stored ones and writes the rest; without a stored position none is written.
+TEST_F(SavedAtOnceTest, APositionThatIsNotKnownIsNeverWritten) {
+    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    dialog = window = FakeWindow();
+    dialog.positionKnown = window.positionKnown = false;
+    window.checked[1] = true;
+    const std::function<void()> saves[] = {[&] { SaveMainWindowSettings(window); },
+                                           [&] { SaveRowStarted(dialog, window, 2); },
+                                           [&] { SaveRowSwitched(window, 2); }};
+    for (const auto& save : saves) {
+        PutFile(path, stored);
+        save();
+        EXPECT_EQ(FileBytes(path).find(stored.substr(0, stored.find("[Form2]"))), 0u);
+        EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=180\r\nLeft=420\r\n"), std::string::npos);
+        EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=1\r\n"), std::string::npos);
+        std::filesystem::remove(path);
+        save();
+        EXPECT_EQ(FileBytes(path).find("Top="), std::string::npos);
+        EXPECT_EQ(FileBytes(path).find("[SetTime]"), 0u);
+    }
+    // The dialog's position alone: nothing to write, no file.
+    std::filesystem::remove(path);
+    SaveSettingDialogSettings(dialog);
+    EXPECT_FALSE(FileExists());
 }
 
 TEST_F(SettingsStepsTest, ASaveThatCannotWriteFailsWithTheFilesMessage) {

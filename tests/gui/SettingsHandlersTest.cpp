@@ -292,6 +292,16 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     std::filesystem::permissions(folder.path().toStdString(), std::filesystem::perms::owner_all);
 }
 
+// Wayland keeps windows' places to itself, so there the saves leave the stored positions alone.
+TEST(WindowPositionTest, OnlyWaylandDoesNotTellWindowPositions) {
+    for (const auto& [platform, known] : {std::pair{"xcb", true}, std::pair{"offscreen", true},
+                                          std::pair{"windows", true}, std::pair{"wayland", false},
+                                          std::pair{"wayland-egl", false}}) {
+        EXPECT_EQ(TForm::PlatformTellsPositions(QString::fromLatin1(platform)), known) << platform;
+    }
+    EXPECT_TRUE(TForm::PositionKnown());
+}
+
 // The program-wide separators come from the user's locale; the test sets them as a user would.
 class RegionalTest : public SettingsHandlersTest {
 protected:
