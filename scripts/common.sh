@@ -8,6 +8,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools li
 BENCH_PACKAGES=(libbenchmark-dev libx11-dev)
 RUN_PACKAGES=(fonts-noto-cjk)
 HEADLESS_PACKAGES=(xvfb xauth imagemagick)
+# A Wayland session without XWayland for the window-position test: weston's headless compositor.
+WAYLAND_PACKAGES=(weston qt6-wayland)
 # The Windows build (mingw-w64, GoogleTest from Debian's sources) and Wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
 # The release archives: the Windows cross build, the AppStream check, the archive writer.
@@ -15,7 +17,7 @@ PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix python3 appstream)
 TEST_PACKAGES=(libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales python3 xdotool
                at-spi2-core python3-pyatspi
                openbox dbus x11-utils clang libclang-rt-14-dev "${HEADLESS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-               "${PACKAGE_PACKAGES[@]}" unzip)
+               "${PACKAGE_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}" unzip)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

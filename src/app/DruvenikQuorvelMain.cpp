@@ -48,26 +48,6 @@ constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
     &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
     &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
 
-// The main window as the settings steps read and assign it.
-class MainWindowSettings : public quorvel::MainWindowAccess {
-public:
-    explicit MainWindowSettings(TForm1& form)
-        : form(form) {}
-
-    std::int32_t Top() const override { return form.Top(); }
-    std::int32_t Left() const override { return form.Left(); }
-    void SetTop(std::int32_t top) override { form.SetTop(top); }
-    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
-    std::array<DateTime, RowCount>& Targets() override { return form.SetTime; }
-    const std::array<DateTime, RowCount>& Targets() const override { return form.SetTime; }
-    bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }
-    // The box's toggled signal runs the row's handler, and only when the state changes.
-    void SetChecked(int row, bool checked) override { form.CheckBox(row)->setChecked(checked); }
-
-private:
-    TForm1& form;
-};
-
 } // namespace
 
 TForm1::TForm1()
@@ -87,8 +67,10 @@ TForm1::TForm1()
         Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
         SetDescription(row, OffDescription);
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
-        // Only the user's clicks and keys: the settings file keeps what the user set.
-        connect(CheckBox(row), &QCheckBox::clicked, this, [row] { NoteRowSwitched(row); });
+        // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
+        // user set.
+        connect(CheckBox(row), &QCheckBox::clicked, this,
+                [this, row] { RunHandler([&] { SaveRowSwitched(MainWindowSettings(*this), row); }); });
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
 

@@ -4,13 +4,13 @@
 #include "Form.h"
 #include "TimerRows.h"
 
+#include <QCheckBox>
 #include <QTimer>
 
 #include <array>
 #include <memory>
 #include <string_view>
 
-class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -77,6 +77,27 @@ private:
     std::array<QLabel*, RowCount> labels{};
     std::array<QCheckBox*, RowCount> checkBoxes{};
     std::array<QPushButton*, RowCount> buttons{};
+};
+
+// The main window as the settings steps read and assign it.
+class MainWindowSettings : public quorvel::MainWindowAccess {
+public:
+    explicit MainWindowSettings(TForm1& form)
+        : form(form) {}
+
+    std::int32_t Top() const override { return form.Top(); }
+    std::int32_t Left() const override { return form.Left(); }
+    void SetTop(std::int32_t top) override { form.SetTop(top); }
+    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+    bool PositionKnown() const override { return TForm::PositionKnown(); }
+    std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return form.SetTime; }
+    const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return form.SetTime; }
+    bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }
+    // The box's toggled signal runs the row's handler, and only when the state changes.
+    void SetChecked(int row, bool checked) override { form.CheckBox(row)->setChecked(checked); }
+
+private:
+    TForm1& form;
 };
 
 extern TForm1* Form1;

@@ -75,13 +75,13 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2::Button1Click() {
-    if (const int row = RowOfCaption(ui->Label1->text().toStdString())) {
+    const int row = RowOfCaption(ui->Label1->text().toStdString());
+    if (row != 0) {
         Form1->SetTime[row - 1] =
             StartTarget([this] { return ui->SpinEdit1->Value(); }, [this] { return ui->SpinEdit2->Value(); });
         Form1->CheckBox(row)->setChecked(true);
-        NoteRowStarted(row);
     }
     setVisible(false);
 
-    SaveSettingDialogSettings(FormPosition(*this));
+    SaveRowStarted(FormPosition(*this), MainWindowSettings(*Form1), row);
 }

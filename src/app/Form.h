@@ -2,6 +2,7 @@
 
 #include "SettingsSteps.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 // A top-level window of the program, placed by the position of its frame's top-left corner: the
@@ -18,6 +19,13 @@ public:
 
     // Moves the window to its design position when no part of its title bar would be on a screen.
     void KeepReachable(quorvel::WindowPoint design);
+
+    // Whether the window system tells where the program's windows are.
+    static bool PositionKnown() { return PlatformTellsPositions(QGuiApplication::platformName()); }
+    // Wayland keeps windows' places to itself: a window's position reads as 0,0 there.
+    static bool PlatformTellsPositions(const QString& platformName) {
+        return !platformName.startsWith(QLatin1String("wayland"));
+    }
 
 protected:
     // Scales the design (the window's size, its controls' places and their own pixel fonts) by the
@@ -46,6 +54,7 @@ public:
     std::int32_t Left() const override { return form.Left(); }
     void SetTop(std::int32_t top) override { form.SetTop(top); }
     void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+    bool PositionKnown() const override { return TForm::PositionKnown(); }
 
 private:
     TForm& form;

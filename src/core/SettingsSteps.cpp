@@ -37,6 +37,17 @@ bool Moved(const WindowPositionAccess& window, WindowPoint design) {
     return window.Top() != design.top || window.Left() != design.left;
 }
 
+// What the user has set in the main window since its creation: "開始" gave the row (1 to 7) a target
+// and switched it on; the user switched the row's check box on or off.
+void NoteRowStarted(int row) {
+    ThisRun().targetSet.at(row - 1) = true;
+    ThisRun().stateSet.at(row - 1) = true;
+}
+
+void NoteRowSwitched(int row) {
+    ThisRun().stateSet.at(row - 1) = true;
+}
+
 } // namespace
 
 void LoadMainWindowSettings(MainWindowAccess& window) {
@@ -60,7 +71,7 @@ void LoadSettingDialogSettings(WindowPositionAccess& dialog) {
 }
 
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog) {
-    if (ThisRun().dialog && !Moved(dialog, SettingDialogDesignPosition))
+    if (!dialog.PositionKnown() || (ThisRun().dialog && !Moved(dialog, SettingDialogDesignPosition)))
         return;
     SettingsDocument ini = SettingsDocument::Open(SettingsFileOfThisRun());
     ini.WriteInteger("Form2", "Top", dialog.Top());
@@ -69,7 +80,7 @@ void SaveSettingDialogSettings(const WindowPositionAccess& dialog) {
 
 void SaveMainWindowSettings(const MainWindowAccess& window) {
     const bool all = !ThisRun().mainWindow;
-    const bool position = all || Moved(window, MainWindowDesignPosition);
+    const bool position = window.PositionKnown() && (all || Moved(window, MainWindowDesignPosition));
     std::array<bool, RowCount> target{}, state{};
     bool any = position;
     for (int k = 0; k < RowCount; ++k) {
@@ -95,13 +106,16 @@ void SaveMainWindowSettings(const MainWindowAccess& window) {
     }
 }
 
-void NoteRowStarted(int row) {
-    ThisRun().targetSet.at(row - 1) = true;
-    ThisRun().stateSet.at(row - 1) = true;
+void SaveRowStarted(const WindowPositionAccess& dialog, const MainWindowAccess& window, int row) {
+    if (row != 0)
+        NoteRowStarted(row);
+    SaveSettingDialogSettings(dialog);
+    SaveMainWindowSettings(window);
 }
 
-void NoteRowSwitched(int row) {
-    ThisRun().stateSet.at(row - 1) = true;
+void SaveRowSwitched(const MainWindowAccess& window, int row) {
+    NoteRowSwitched(row);
+    SaveMainWindowSettings(window);
 }
 
 } // namespace quorvel

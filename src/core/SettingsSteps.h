@@ -20,6 +20,9 @@ public:
     virtual std::int32_t Left() const = 0;
     virtual void SetTop(std::int32_t top) = 0;
     virtual void SetLeft(std::int32_t left) = 0;
+    // Whether the window system tells where the window is. Where it does not (a Wayland session), the
+    // position reads as the screen's corner and placing the window does nothing.
+    virtual bool PositionKnown() const { return true; }
 
 protected:
     ~WindowPositionAccess() = default;
@@ -45,9 +48,11 @@ protected:
 // A window whose creation could not read the file (a lock held by a backup or a virus scanner, a file
 // unreadable for a moment) shows its defaults, but its saves do not write those defaults over values
 // that are stored: they write only what the user has set since, and leave the rest of the file as it
-// is. The user sets a row's target and state with "開始" (NoteRowStarted), a row's state with its check
-// box (NoteRowSwitched), and a window's position by moving it away from its design position, where
+// is. The user sets a row's target and state with "開始" (SaveRowStarted), a row's state with its check
+// box (SaveRowSwitched), and a window's position by moving it away from its design position, where
 // such a creation leaves it. A save with nothing to write does not touch the file.
+//
+// A window whose position is not known (PositionKnown) keeps the stored one: no save writes it.
 
 // The main window's creation: its position, then the seven targets (each missing one defaults to its
 // own clock reading, taken just before it is read), then the seven on/off states. The positions are
@@ -56,15 +61,18 @@ protected:
 void LoadMainWindowSettings(MainWindowAccess& window);
 // The dialog's creation: its position.
 void LoadSettingDialogSettings(WindowPositionAccess& dialog);
-// "開始", after the dialog has hidden: the dialog's position.
+// The dialog's position.
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog);
 // The main window's close (and the end of the session): its position, the seven targets and the seven
 // on/off states, one rewrite of the file each.
 void SaveMainWindowSettings(const MainWindowAccess& window);
 
-// What the user has set in the main window since its creation: "開始" gave the row (1 to 7) a target
-// and switched it on; the user switched the row's check box on or off.
-void NoteRowStarted(int row);
-void NoteRowSwitched(int row);
+// What the user sets is on disk at once, so that a program killed without a close keeps it.
+// "開始", after it gave the row (1 to 7; 0 for none) its target, switched it on and hid the dialog: the
+// dialog's position, then what the main window's close saves.
+void SaveRowStarted(const WindowPositionAccess& dialog, const MainWindowAccess& window, int row);
+// The user switched the row's check box (a click or a key; an assignment from code is no switch): what
+// the main window's close saves.
+void SaveRowSwitched(const MainWindowAccess& window, int row);
 
 } // namespace quorvel

@@ -151,9 +151,13 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (HIWORD(wParam) != BN_CLICKED)
             break;
         if (id > CheckBoxId && id <= CheckBoxId + RowCount) {
-            // The user's click or key: the settings file keeps what the user set.
-            NoteRowSwitched(id - CheckBoxId);
-            RunHandler([&] { CheckBox(id - CheckBoxId).Clicked(); });
+            // The user's click or key, saved after the row's handler: the settings file keeps what the
+            // user set.
+            const int row = id - CheckBoxId;
+            RunHandler([&] {
+                CheckBox(row).Clicked();
+                SaveRowSwitched(*this, row);
+            });
         } else if (id > ButtonId && id <= ButtonId + RowCount) {
             RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
         }

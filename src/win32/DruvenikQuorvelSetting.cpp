@@ -103,10 +103,9 @@ void TForm2::Button1Click() {
         Form1->SetTime[row - 1] =
             StartTarget([this] { return SpinEdit1.Value(); }, [this] { return SpinEdit2.Value(); });
         Form1->CheckBox(row).SetChecked(true);
-        NoteRowStarted(row);
     }
     SetVisible(false);
-    SaveSettingDialogSettings(*this);
+    SaveRowStarted(*this, *Form1, row);
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -35,6 +35,7 @@ DateTime At(int hour, int minute, int second, int millisecond) {
 class FakeWindow : public MainWindowAccess {
 public:
     std::int32_t top = 0, left = 0;
+    bool positionKnown = true;
     std::array<DateTime, RowCount> targets{};
     std::array<bool, RowCount> checked{};
     std::vector<std::string> log;
@@ -49,6 +50,7 @@ public:
         left = value;
         log.push_back("Left=" + std::to_string(value));
     }
+    bool PositionKnown() const override { return positionKnown; }
     std::array<DateTime, RowCount>& Targets() override { return targets; }
     const std::array<DateTime, RowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked.at(row - 1); }
@@ -178,6 +180,128 @@ TEST_F(SettingsStepsTest, SavingKeepsWhatOthersWroteAndTheOrderOfSections) {
                                "\r\nLeft=40000\r\nTop=-20\r\n");
 }
 
+// What "開始" and a check-box switch save is what a close saves, at once: a program killed after
+// them keeps the rows.
+class SavedAtOnceTest : public SettingsStepsTest {
+protected:
+    void SetUp() override {
+        SettingsStepsTest::SetUp();
+        dialog.top = 180;
+        dialog.left = 420;
+        window.top = 200;
+        window.left = 300;
+        window.targets.fill(45366.25);
+        window.targets[2] = 45366.75;
+        window.checked[2] = true;
+    }
+    // What the close writes to the file `before`, the dialog's position first when `dialog` is set.
+    std::string ClosedFile(std::string_view before, const FakeWindow* withDialog) {
+        const std::string other = folder / "other.ini";
+        PutFile(other, before);
+        SetSettingsFilePathForTesting(other);
+        if (withDialog)
+            SaveSettingDialogSettings(*withDialog);
+        SaveMainWindowSettings(window);
+        SetSettingsFilePathForTesting(path);
+        return FileBytes(other);
+    }
+
+    FakeWindow dialog;
+    FakeWindow window;
+};
+
+TEST_F(SavedAtOnceTest, StartWritesTheDialogThenWhatTheCloseWrites) {
+    for (std::string_view before : {std::string_view(), std::string_view("; mine\r\n[TimerEn]\r\n3=0\r\n")}) {
+        SCOPED_TRACE(before);
+        PutFile(path, before);
+        SaveRowStarted(dialog, window, 3);
+        const std::string saved = FileBytes(path);
+        EXPECT_EQ(saved, ClosedFile(before, &dialog));
+        // The close that follows changes no byte.
+        SaveMainWindowSettings(window);
+        EXPECT_EQ(FileBytes(path), saved);
+    }
+    EXPECT_EQ(FileBytes(path), "; mine\r\n[TimerEn]\r\n3=1\r\n1=0\r\n2=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
+                               "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+                               "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                               "[SetTime]\r\n0=45366.25\r\n1=45366.25\r\n2=45366.75\r\n3=45366.25\r\n"
+                               "4=45366.25\r\n5=45366.25\r\n6=45366.25\r\n");
+    // Without a file the sections stand in the order of their first writes.
+    std::filesystem::remove(path);
+    SaveRowStarted(dialog, window, 3);
+    EXPECT_EQ(FileBytes(path).find("[Form2]"), 0u);
+    EXPECT_LT(FileBytes(path).find("[Form1]"), FileBytes(path).find("[SetTime]"));
+    EXPECT_LT(FileBytes(path).find("[SetTime]"), FileBytes(path).find("[TimerEn]"));
+    // A dialog that shows no row still saves its position and the main window.
+    std::filesystem::remove(path);
+    SaveRowStarted(dialog, window, 0);
+    EXPECT_EQ(FileBytes(path), ClosedFile("", &dialog));
+}
+
+// A switch writes what the close writes; the first save of a new file is then the main window's, and
+// a later "開始" adds the dialog's section at the end.
+TEST_F(SavedAtOnceTest, ASwitchWritesWhatTheCloseWrites) {
+    window.checked[4] = true;
+    SaveRowSwitched(window, 5);
+    EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
+    EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=1\r\n4=0\r\n5=1\r\n"), std::string::npos);
+    window.checked[4] = false;
+    SaveRowSwitched(window, 5);
+    EXPECT_NE(FileBytes(path).find("5=0\r\n"), std::string::npos);
+    SaveRowStarted(dialog, window, 3);
+    EXPECT_EQ(FileBytes(path).find("[Form1]"), 0u);
+    EXPECT_EQ(FileBytes(path).substr(FileBytes(path).find("[Form2]")), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+}
+
+// Loading the file assigns the stored states, which runs the rows' handlers as a switch would; it
+// writes nothing.
+TEST_F(SavedAtOnceTest, LoadingTheStatesWritesNothing) {
+    const std::string stored = "[TimerEn]\n1=1\n3=1\n7=1\n";
+    PutFile(path, stored);
+    FakeWindow loaded;
+    LoadMainWindowSettings(loaded);
+    EXPECT_EQ(loaded.log.back(), "7=on");
+    EXPECT_EQ(FileBytes(path), stored);
+}
+
+// A save that fails reports it to the handler's caller (the error dialog); "開始" that could not save
+// the dialog's position has not saved the rows either, and the row is saved by the next save.
+TEST_F(SavedAtOnceTest, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
+    std::filesystem::create_directory(path);
+    EXPECT_THROW(SaveRowStarted(dialog, window, 3), SettingsError);
+    EXPECT_THROW(SaveRowSwitched(window, 5), SettingsError);
+    std::filesystem::remove(path);
+    SaveRowSwitched(window, 5);
+    EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
+}
+
+// Where the window system does not tell windows' positions (they read as 0,0), every save keeps the
+// stored ones and writes the rest; without a stored position none is written.
+TEST_F(SavedAtOnceTest, APositionThatIsNotKnownIsNeverWritten) {
+    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    dialog = window = FakeWindow();
+    dialog.positionKnown = window.positionKnown = false;
+    window.checked[1] = true;
+    const std::function<void()> saves[] = {[&] { SaveMainWindowSettings(window); },
+                                           [&] { SaveRowStarted(dialog, window, 2); },
+                                           [&] { SaveRowSwitched(window, 2); }};
+    for (const auto& save : saves) {
+        PutFile(path, stored);
+        save();
+        EXPECT_EQ(FileBytes(path).find(stored.substr(0, stored.find("[Form2]"))), 0u);
+        EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=180\r\nLeft=420\r\n"), std::string::npos);
+        EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=1\r\n"), std::string::npos);
+        std::filesystem::remove(path);
+        save();
+        EXPECT_EQ(FileBytes(path).find("Top="), std::string::npos);
+        EXPECT_EQ(FileBytes(path).find("[SetTime]"), 0u);
+    }
+    // The dialog's position alone: nothing to write, no file.
+    std::filesystem::remove(path);
+    SaveSettingDialogSettings(dialog);
+    EXPECT_FALSE(FileExists());
+}
+
 TEST_F(SettingsStepsTest, ASaveThatCannotWriteFailsWithTheFilesMessage) {
     std::filesystem::create_directory(path);
     FakeWindow window;
@@ -269,24 +393,37 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
     }
     EXPECT_EQ(FileBytes(path), kStored);
 
-    // Row 3 started with "開始" (the dialog not moved), row 5 switched on, row 6 switched off and
-    // on again and off, row 7 started and then switched off.
+    // Row 3 started with "開始" (the dialog not moved): its target and state are saved at once, and
+    // nothing else.
     window.targets[2] = 45366.75;
     window.checked[2] = true;
-    NoteRowStarted(3);
-    SaveSettingDialogSettings(dialog);
+    SaveRowStarted(dialog, window, 3);
+    std::string expected(kStored);
+    expected.replace(expected.find("2=45000.3"), 9, "2=45366.75");
+    expected.replace(expected.find("3=0"), 3, "3=1");
+    EXPECT_EQ(FileBytes(path), expected);
+
+    // Row 5 switched on, row 6 switched on and off, row 7 started and then switched off.
     window.checked[4] = true;
-    NoteRowSwitched(5);
-    NoteRowSwitched(6);
+    SaveRowSwitched(window, 5);
+    for (bool on : {true, false}) {
+        window.checked[5] = on;
+        SaveRowSwitched(window, 6);
+    }
     window.targets[6] = 45366.5;
-    NoteRowStarted(7);
-    NoteRowSwitched(7);
+    window.checked[6] = true;
+    SaveRowStarted(dialog, window, 7);
+    window.checked[6] = false;
+    SaveRowSwitched(window, 7);
+    const std::string set = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                            "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45366.75\r\n3=45000.4\r\n"
+                            "4=45000.5\r\n5=45000.6\r\n6=45366.5\r\n\r\n"
+                            "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n4=1\r\n5=1\r\n6=0\r\n7=0\r\n\r\n"
+                            "[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    EXPECT_EQ(FileBytes(path), set);
+    // The close finds it all saved.
     SaveMainWindowSettings(window);
-    EXPECT_EQ(FileBytes(path), "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
-                               "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45366.75\r\n3=45000.4\r\n"
-                               "4=45000.5\r\n5=45000.6\r\n6=45366.5\r\n\r\n"
-                               "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n4=1\r\n5=1\r\n6=0\r\n7=0\r\n\r\n"
-                               "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+    EXPECT_EQ(FileBytes(path), set);
 
     // Windows the user moved write their positions.
     window.left = 10;
@@ -311,7 +448,7 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileASaveStillReportsI
     Unreadable locked(path);
     FakeWindow window;
     EXPECT_THROW(LoadMainWindowSettings(window), SettingsError);
-    NoteRowSwitched(1);
+    EXPECT_THROW(SaveRowSwitched(window, 1), SettingsError);
     EXPECT_THROW(SaveMainWindowSettings(window), SettingsError);
     locked.Release();
     EXPECT_EQ(FileBytes(path), kStored);

@@ -40,6 +40,7 @@ ERROR_TITLE = "quorvel"  # the application title: the executable's name without 
 ROW_Y = (8, 48, 89, 128, 168, 208, 248)  # label tops of rows 1..7
 LABEL_X, LABEL_W, LABEL_H = 16, 66, 28
 SET_X, SET_DY = 136, 8  # centre of the "set" buttons: x, and y below the label top
+CHECK_X, CHECK_Y = 94, (21, 61, 100, 141, 181, 221, 261)  # the check boxes' squares, rows 1..7
 HOURS_X, MINUTES_X, SPIN_Y = 57, 145, 23  # centres of the two spin edits
 START_X, START_Y = 224, 22  # centre of "開始"
 MAIN_SIZE, DIALOG_SIZE = (167, 283), (263, 46)
@@ -714,8 +715,13 @@ def scenario_first_run(run):
     if not wait_window_hidden(program.pid, DIALOG_TITLE):
         raise Failure("the dialog stayed open after 開始 (row 1)")
     t1 = now_days()
-    # The first 開始 creates the file with the dialog's position alone.
-    check_file(ini, [("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])])])
+    # The first 開始 creates the file: the dialog's position, then what a close saves.
+    check_file(ini, [
+        ("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])]),
+        ("Form1", [("Top", MAIN_DEFAULT[1]), ("Left", MAIN_DEFAULT[0])]),
+        ("SetTime", [(str(k), None) for k in range(7)]),
+        ("TimerEn", [(str(n), int(n == 1)) for n in range(1, 8)]),
+    ])
 
     t2 = now_days()
     set_row(program, main, 2, 0, 0)
@@ -941,6 +947,48 @@ def scenario_session_end(run):
     """The end of the Windows session (WM_QUERYENDSESSION, WM_ENDSESSION, sent by wineboot) saves what a
     close saves, and the program ends."""
     ended_by_the_system_saves_row4(run, lambda program: run.launcher.end_session())
+
+
+def scenario_killed(run):
+    """What the user sets is on disk at once: row 3 started with 開始 and row 2 switched on by a click,
+    then the program killed 2 s later without a close (SIGKILL; under Wine the Windows process dies as
+    by TerminateProcess). The file holds row 3's new target and both states, and the restart, which
+    writes nothing, shows row 3 counting and row 2 on."""
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    wait_for_colours(program, main, run.path("01-started.png"), "-------")
+    t0 = now_days()
+    set_row(program, main, 3, 1, 0)
+    t1 = now_days()
+    click_at(main, CHECK_X, CHECK_Y[1])
+    # Row 2's target is the start-up clock reading: it has passed.
+    wait_for_colours(program, main, run.path("02-set.png"), "-rb----")
+    time.sleep(2)
+    program.kill()
+    if program.process.returncode not in (-signal.SIGKILL, 128 + signal.SIGKILL):
+        raise Failure(f"the program ended by itself (status {program.process.returncode}) before it was killed")
+
+    shutil.copy(ini, run.path("quorvel.ini"))
+    check_file(ini, [
+        ("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])]),
+        ("Form1", [("Top", MAIN_DEFAULT[1]), ("Left", MAIN_DEFAULT[0])]),
+        ("SetTime", [(str(k), None) for k in range(7)]),
+        ("TimerEn", [(str(n), int(n in (2, 3))) for n in range(1, 8)]),
+    ], seconds=0)
+    check_between(ini_float(ini, "SetTime", "2"), t0 + 1 / 24, t1 + 1 / 24, 2, "row 3's target (1 h)")
+    with open(ini, "rb") as f:
+        saved = f.read()
+
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    wait_for_colours(program, main, run.path("03-restarted.png"), "-rb----")
+    with open(ini, "rb") as f:
+        if f.read() != saved:
+            raise Failure("the start-up that loaded the rows wrote the settings file")
+    close_window(main)
+    program.expect_exit(0)
 
 
 class AtSpi:
@@ -1353,6 +1401,8 @@ SCENARIOS = (
     ("s9", scenario_keys_and_mouse, "spin edit keys and mouse, Return on 開始, a maximised close",
      ("native", "wine")),
     ("s10", scenario_controls, "the Windows controls' tests on the run's display", ("wine",)),
+    ("s11", scenario_killed, "開始 and a check-box switch saved at once: killed, restarted, still set",
+     ("native", "wine")),
 )
 
 
@@ -1374,7 +1424,7 @@ def main():
     os.makedirs(art, exist_ok=True)
     art = os.path.realpath(art)
     for name in os.listdir(art):
-        if re.match(r"s\d-|screenshot\.png$", name):
+        if re.match(r"s\d+-|screenshot\.png$", name):
             os.remove(os.path.join(art, name))
 
     os.environ[RUN_MARK] = f"{os.getpid()}.{time.time_ns()}"

@@ -136,18 +136,70 @@ TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
 
     now = At(9, 15, 7, 250);
     StartRow(1, "1", "30");
-    EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+    // "開始" saves at once what the close saves, after the dialog's position.
+    EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+                         "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                         "[SetTime]\r\n0=45366.4480005787\r\n1=45366.3836863426\r\n2=45366.3836863426\r\n"
+                         "3=45366.3836863426\r\n4=45366.3836863426\r\n5=45366.3836863426\r\n"
+                         "6=45366.3836863426\r\n\r\n"
+                         "[TimerEn]\r\n1=1\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
 
     now = At(9, 20, 41, 750);
     StartRow(3, "0", "25");
+    const std::string expected = "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+                                 "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                                 "[SetTime]\r\n0=45366.4480005787\r\n1=45366.3836863426\r\n"
+                                 "2=45366.4067332176\r\n3=45366.3836863426\r\n4=45366.3836863426\r\n"
+                                 "5=45366.3836863426\r\n6=45366.3836863426\r\n\r\n"
+                                 "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n";
+    EXPECT_EQ(ReadIni(), expected);
     EXPECT_TRUE(Form1->close());
-    EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
-                         "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
-                         "[SetTime]\r\n0=45366.4480005787\r\n1=45366.3836863426\r\n2=45366.4067332176\r\n"
-                         "3=45366.3836863426\r\n4=45366.3836863426\r\n5=45366.3836863426\r\n"
-                         "6=45366.3836863426\r\n\r\n"
-                         "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
+    EXPECT_EQ(ReadIni(), expected);
     EXPECT_TRUE(errors.empty());
+}
+
+// A check box switched by the user (a click, Space) saves what the close saves; the states assigned
+// by loading the file and by "開始" save nothing more.
+TEST_F(SettingsHandlersTest, AUsersSwitchSavesAtOnceAndLoadingSavesNothing) {
+    const std::string stored = "[TimerEn]\r\n2=1\r\n3=1\r\n";
+    WriteIni(stored);
+    CreateWindows();
+    Form1->show();
+    ASSERT_TRUE(Form1->CheckBox(2)->isChecked());
+    EXPECT_EQ(ReadIni(), stored);
+
+    QTest::mouseClick(Form1->CheckBox(2), Qt::LeftButton);
+    EXPECT_FALSE(Form1->Label(2)->isEnabled());
+    const std::string closed = ReadIni();
+    EXPECT_EQ(closed.find("[TimerEn]\r\n2=0\r\n3=1\r\n1=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
+                          "[Form1]\r\nTop=112\r\nLeft=68\r\n\r\n[SetTime]\r\n0="),
+              0u)
+        << closed;
+
+    Form1->CheckBox(4)->setFocus();
+    QTest::keyClick(Form1->CheckBox(4), Qt::Key_Space);
+    EXPECT_NE(ReadIni().find("4=1\r\n"), std::string::npos);
+    // A switch from code, as "開始" and loading make, is no switch of the user's.
+    Form1->CheckBox(5)->setChecked(true);
+    EXPECT_EQ(ReadIni().find("5=1"), std::string::npos);
+    EXPECT_TRUE(errors.empty());
+}
+
+// A switch whose save fails shows the error dialog, as a failed close does; the row stays switched
+// and the close saves it.
+TEST_F(SettingsHandlersTest, ASwitchThatCannotSaveReportsIt) {
+    CreateWindows();
+    Form1->show();
+    std::filesystem::create_directory(iniPath);
+    QTest::mouseClick(Form1->CheckBox(6), Qt::LeftButton);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(
+        errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+    EXPECT_TRUE(Form1->CheckBox(6)->isChecked());
+    EXPECT_TRUE(Form1->Label(6)->isEnabled());
+    std::filesystem::remove(iniPath);
+    EXPECT_TRUE(Form1->close());
+    EXPECT_NE(ReadIni().find("6=1\r\n"), std::string::npos);
 }
 
 TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
@@ -187,16 +239,21 @@ TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesO
 
     now = At(10, 0, 0, 0);
     StartRow(2, "1", "0");
-    EXPECT_EQ(ReadIni(), stored); // the dialog was not moved
-    QTest::mouseClick(Form1->CheckBox(5), Qt::LeftButton);
-    EXPECT_TRUE(Form1->close());
+    // Row 2 is saved at once, the dialog's position not (the dialog was not moved).
     const std::string target = quorvel::DecimalText(1.0 / 24 + now, quorvel::FormatSettings());
-    EXPECT_EQ(ReadIni(), "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
-                         "[SetTime]\r\n0=45000.1\r\n1=" +
-                             target +
-                             "\r\n2=45000.3\r\n\r\n"
-                             "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n5=1\r\n\r\n"
-                             "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+    const std::string started = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+                                "[SetTime]\r\n0=45000.1\r\n1=" +
+                                target +
+                                "\r\n2=45000.3\r\n\r\n"
+                                "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n5=0\r\n\r\n"
+                                "[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    EXPECT_EQ(ReadIni(), started);
+    QTest::mouseClick(Form1->CheckBox(5), Qt::LeftButton);
+    std::string switched = started;
+    switched.replace(switched.find("5=0"), 3, "5=1");
+    EXPECT_EQ(ReadIni(), switched);
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadIni(), switched);
     EXPECT_EQ(errors.size(), 2u);
 }
 
@@ -233,6 +290,16 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadIni(), stored);
     std::filesystem::permissions(folder.path().toStdString(), std::filesystem::perms::owner_all);
+}
+
+// Wayland keeps windows' places to itself, so there the saves leave the stored positions alone.
+TEST(WindowPositionTest, OnlyWaylandDoesNotTellWindowPositions) {
+    for (const auto& [platform, known] : {std::pair{"xcb", true}, std::pair{"offscreen", true},
+                                          std::pair{"windows", true}, std::pair{"wayland", false},
+                                          std::pair{"wayland-egl", false}}) {
+        EXPECT_EQ(TForm::PlatformTellsPositions(QString::fromLatin1(platform)), known) << platform;
+    }
+    EXPECT_TRUE(TForm::PositionKnown());
 }
 
 // The program-wide separators come from the user's locale; the test sets them as a user would.

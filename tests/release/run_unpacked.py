@@ -17,7 +17,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import driver  # noqa: E402
 from driver import (  # noqa: E402
-    DIALOG_DEFAULT, MAIN_TITLE, Failure, check_between, check_file, close_window, ini_float, ini_value,
+    DIALOG_DEFAULT, MAIN_DEFAULT, MAIN_TITLE, Failure, check_between, check_file, close_window, ini_float, ini_value,
     now_days, set_row, wait_for_colours)
 
 
@@ -47,7 +47,12 @@ def scenario_unpacked_release(run):
     t0 = now_days()
     set_row(program, main, 1, 2, 15)
     t1 = now_days()
-    check_file(ini, [("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])])])
+    check_file(ini, [
+        ("Form2", [("Top", DIALOG_DEFAULT[1]), ("Left", DIALOG_DEFAULT[0])]),
+        ("Form1", [("Top", MAIN_DEFAULT[1]), ("Left", MAIN_DEFAULT[0])]),
+        ("SetTime", [(str(k), None) for k in range(7)]),
+        ("TimerEn", [(str(n), int(n == 1)) for n in range(1, 8)]),
+    ])
     wait_for_colours(program, main, run.path("01-counting.png"), "b------")
     close_window(main)
     program.expect_exit(0)
