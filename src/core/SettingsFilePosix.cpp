@@ -262,6 +262,26 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// Makes the disk hold room for the first `length` bytes of the file without changing what it reads.
+// False only when the room cannot be had; a file system that cannot reserve room is written as it
+// comes.
+bool Reserve(int fd, off_t length) {
+#ifdef __linux__
+    if (length == 0)
+        return true;
+    for (;;) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0)
+            return true;
+        if (errno != EINTR)
+            return errno == EOPNOTSUPP || errno == ENOSYS;
+    }
+#else
+    (void)fd;
+    (void)length;
+    return true;
+#endif
+}
+
 bool Flush(int fd) {
 #ifdef __linux__
     return ::fdatasync(fd) == 0;
@@ -407,7 +427,11 @@ bool Carry(int, const Attributes&) {
 // reader takes the first section and key of a name, so an old tail behind the new content is harmless.
 // A kill leaves each line old or new only as long as the kernel copies the write in one piece, that is
 // for a file of up to one page; a system crash may leave any mix, as nothing orders the disk's blocks.
+// The room for the new content is taken first, so that a full disk stops the rewrite before a byte of
+// the old content changes.
 void RewriteInPlace(Descriptor file, std::string_view bytes) {
+    if (!Reserve(file.get(), off_t(bytes.size())))
+        Fail("Stream write error");
     bool written = WriteAllAt(file.get(), bytes, 0) && ::ftruncate(file.get(), off_t(bytes.size())) == 0 &&
                    Flush(file.get());
     written = file.Close() && written;
