@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -454,8 +455,14 @@ void RemoveIfAbandoned(int folder, const char* name) {
         ::unlinkat(folder, name, 0);
 }
 
+// The clean-up's start is chosen among no more entries than this: a pass over them takes a few dozen
+// milliseconds. Beyond them, a folder is cleaned up only as far as a run gets past its start.
+constexpr unsigned long kCleanUpListedPerRun = 1ul << 18;
+
 // Goes through a folder's entries once per run, a few at each write, and removes the temporary files
-// that writers killed before their rename left behind.
+// that writers killed before their rename left behind. A run that ends before it got through a large
+// folder leaves the rest to later runs: each run starts at a random entry and goes round from there,
+// so no part of the folder is left out run after run.
 class CleanUp {
 public:
     CleanUp() = default;
@@ -476,17 +483,42 @@ public:
             listing_ = fd < 0 ? nullptr : ::fdopendir(fd);
             if (fd >= 0 && listing_ == nullptr)
                 ::close(fd);
+            if (listing_ != nullptr)
+                StartAnywhere();
         }
         for (int seen = 0; listing_ != nullptr && seen < kCleanUpEntriesPerWrite; ++seen) {
-            const dirent* entry = ::readdir(listing_);
-            if (entry == nullptr)
+            // Round once: back at the start, or at the end a second time where the start's entry went.
+            const dirent* entry = wrapped_ && ::telldir(listing_) == start_ ? nullptr : ::readdir(listing_);
+            if (entry == nullptr && !wrapped_) {
+                wrapped_ = true;
+                ::rewinddir(listing_);
+                entry = ::telldir(listing_) == start_ ? nullptr : ::readdir(listing_);
+            }
+            if (entry == nullptr) {
                 Close();
-            else if (IsTemporaryName(entry->d_name))
+                break;
+            }
+            if (IsTemporaryName(entry->d_name))
                 RemoveIfAbandoned(::dirfd(listing_), entry->d_name);
         }
     }
 
 private:
+    // Moves the listing to one of its entries, each as likely as any other, in one pass over the
+    // listing's names, which costs far less than looking at the entries.
+    void StartAnywhere() {
+        std::minstd_rand random(std::random_device{}());
+        start_ = ::telldir(listing_);
+        unsigned long entries = 0;
+        for (long here = start_; entries < kCleanUpListedPerRun && ::readdir(listing_) != nullptr;
+             here = ::telldir(listing_)) {
+            if (random() % ++entries == 0)
+                start_ = here;
+        }
+        ::seekdir(listing_, start_);
+        wrapped_ = false;
+    }
+
     void Close() {
         if (listing_ != nullptr)
             ::closedir(std::exchange(listing_, nullptr));
@@ -495,6 +527,9 @@ private:
     bool started_ = false;
     struct stat folder_ {};
     DIR* listing_ = nullptr;
+    // Where the listing started, and whether it went on from the folder's first entry since.
+    long start_ = 0;
+    bool wrapped_ = false;
 };
 
 class PosixFile final : public SystemFile {
