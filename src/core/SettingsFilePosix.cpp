@@ -264,8 +264,8 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
 }
 
 // Makes the disk hold room for the first `length` bytes of the file without changing what it reads.
-// False only when the room cannot be had; a file system that cannot reserve room is written as it
-// comes.
+// False only when the room cannot be had; where room cannot be reserved (a file system without it, an
+// error that says nothing about the room), the file is written as it comes.
 bool Reserve(int fd, off_t length) {
 #ifdef __linux__
     if (length == 0)
@@ -274,7 +274,7 @@ bool Reserve(int fd, off_t length) {
         if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0)
             return true;
         if (errno != EINTR)
-            return errno == EOPNOTSUPP || errno == ENOSYS;
+            return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
     }
 #else
     (void)fd;
