@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -29,10 +30,14 @@ fs::path BenchFolder() {
     return ::mkdtemp(pattern.data());
 }
 
-// The sixteen rewrites of closing the main window, on a file that holds all four sections.
+// The sixteen rewrites of closing the main window, on a file that holds all four sections, in a folder
+// with state.range(0) other files: each iteration is a run of its own, whose clean-up of abandoned
+// temporary files starts afresh.
 void CloseMainWindow(benchmark::State& state) {
     const fs::path folder = BenchFolder();
     const std::string path = (folder / "quorvel.ini").string();
+    for (std::int64_t i = 0; i < state.range(0); ++i)
+        std::ofstream(folder / ("other" + std::to_string(i)));
     {
         SettingsDocument document = SettingsDocument::Open(path);
         document.WriteInteger("Form2", "Top", 180);
@@ -51,6 +56,8 @@ void CloseMainWindow(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(CloseMainWindow)
+    ->Arg(0)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(30)

@@ -58,38 +58,72 @@ DateTime EncodeDateTime(const LocalTime& t) {
 
 #ifdef _WIN32
 
+namespace {
+
+constexpr std::int64_t Second = 10'000'000; // in 100 ns units
+constexpr std::int64_t Minute = 60 * Second;
+
 std::int64_t FileTimeUnits(const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
                                      time.dwLowDateTime);
 }
 
+bool AskWindowsForZoneOffset(long long& minutes) {
+    FILETIME system;
+    GetSystemTimeAsFileTime(&system);
+    SYSTEMTIME localNow;
+    GetLocalTime(&localNow);
+    FILETIME local;
+    if (!SystemTimeToFileTime(&localNow, &local))
+        return false;
+    // Both readings lie within a few milliseconds; zones differ from UTC by whole minutes.
+    const std::int64_t difference = FileTimeUnits(local) - FileTimeUnits(system);
+    minutes = (difference >= 0 ? difference + Minute / 2 : difference - Minute / 2) / Minute;
+    return true;
+}
+
+ZoneOffsetQuery zoneOffsetQuery = nullptr;
+
+// The zone's offset, kept between readings: asking Windows looks the zone up, which under Wine costs
+// calls to the file system, too costly for every one of a tick's readings. It is taken afresh when
+// half a second of UTC has passed since, so once a tick, or at once when the system announced a change.
+struct ZoneOffset {
+    std::int64_t offset = 0;
+    std::int64_t takenAt = 0;
+    bool fresh = false;
+};
+
+ZoneOffset& KeptZoneOffset() {
+    static ZoneOffset kept;
+    return kept;
+}
+
+} // namespace
+
+void ClockChanged() {
+    KeptZoneOffset().fresh = false;
+}
+
+void SetZoneOffsetQueryForTesting(ZoneOffsetQuery query) {
+    zoneOffsetQuery = query;
+    ClockChanged();
+}
+
 LocalTime CurrentLocalTime() {
-    // The local time is the system's (UTC) time plus the zone's offset. Reading the local time from
-    // the system looks the zone up each time, which under Wine costs calls to the file system: the
-    // offset is taken afresh by the first reading of every minute of UTC, and the other readings add
-    // it to the system's time. Summer time begins and ends on a whole minute, so it counts at once;
-    // another zone chosen by the user counts within a minute.
-    constexpr std::int64_t Second = 10'000'000; // in 100 ns units
-    constexpr std::int64_t Minute = 60 * Second;
-    static std::int64_t offset = 0;
-    static std::int64_t offsetTakenAt = 0;
-    static bool haveOffset = false;
+    // The local time is the system's (UTC) time plus the zone's offset.
     FILETIME system;
     GetSystemTimeAsFileTime(&system);
     const std::int64_t utc = FileTimeUnits(system);
-    if (!haveOffset || utc / Minute != offsetTakenAt / Minute) {
-        SYSTEMTIME localNow;
-        GetLocalTime(&localNow);
-        FILETIME local;
-        if (SystemTimeToFileTime(&localNow, &local)) {
-            // Both readings lie within a few milliseconds; zones differ from UTC by whole minutes.
-            const std::int64_t difference = FileTimeUnits(local) - utc;
-            offset = (difference >= 0 ? difference + Minute / 2 : difference - Minute / 2) / Minute * Minute;
-            offsetTakenAt = utc;
-            haveOffset = true;
+    ZoneOffset& kept = KeptZoneOffset();
+    if (!kept.fresh || utc - kept.takenAt >= Second / 2 || utc < kept.takenAt) {
+        long long minutes = 0;
+        if ((zoneOffsetQuery != nullptr ? zoneOffsetQuery : AskWindowsForZoneOffset)(minutes)) {
+            kept.offset = minutes * Minute;
+            kept.takenAt = utc;
+            kept.fresh = true;
         }
     }
-    const std::int64_t localUnits = utc + offset;
+    const std::int64_t localUnits = utc + kept.offset;
     FILETIME localTime{static_cast<DWORD>(static_cast<std::uint64_t>(localUnits)),
                        static_cast<DWORD>(static_cast<std::uint64_t>(localUnits) >> 32)};
     SYSTEMTIME st;
@@ -108,6 +142,19 @@ LocalTime CurrentLocalTime() {
 
 #else
 
+namespace {
+
+std::chrono::steady_clock::time_point& ZoneChecked() {
+    static std::chrono::steady_clock::time_point checked;
+    return checked;
+}
+
+} // namespace
+
+void ClockChanged() {
+    ZoneChecked() = {};
+}
+
 LocalTime CurrentLocalTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
@@ -116,7 +163,7 @@ LocalTime CurrentLocalTime() {
     std::tm tm{};
     // localtime_r need not look at the time zone again; tzset makes a changed zone count, within a
     // second. It checks the zone file on every call, too costly for every one of a tick's readings.
-    static steady_clock::time_point zoneChecked;
+    steady_clock::time_point& zoneChecked = ZoneChecked();
     if (const auto checkedAt = steady_clock::now();
         checkedAt - zoneChecked >= 1s || zoneChecked == steady_clock::time_point()) {
         tzset();

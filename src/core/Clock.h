@@ -32,4 +32,15 @@ DateTime ReadClock();
 // Replaces the clock that ReadClock consults (tests); an empty function restores the system clock.
 void SetClockSource(std::function<DateTime()> source);
 
+// The system announced a change of its clock or time zone: the next reading takes the zone afresh.
+// Without the announcement a changed zone counts within a second.
+void ClockChanged();
+
+#ifdef _WIN32
+// How the zone's offset from UTC is asked of Windows: true and the offset in minutes (local time minus
+// UTC), or false when it cannot tell. Tests give other answers; nullptr asks the system again.
+using ZoneOffsetQuery = bool (*)(long long& minutes);
+void SetZoneOffsetQueryForTesting(ZoneOffsetQuery query);
+#endif
+
 } // namespace quorvel

@@ -78,7 +78,8 @@ public:
     // rename, its attributes cannot be carried over, or it is the user's own file with other names
     // (hard links), which stay its names. Throws SettingsError: `Unable to create file "<path>"`
     // (nothing changed; also for content larger than LargestSettingsFile) or `Stream write error`
-    // (not all bytes written; the old content is kept unless the file was rewritten in place).
+    // (not all bytes written, or no room for them; the old content is kept unless the file was being
+    // rewritten in place, which takes the room it needs first wherever the file system can).
     void Write(std::string_view bytes) const;
 
 private:

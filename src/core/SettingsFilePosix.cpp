@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -262,6 +263,26 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
+// Makes the disk hold room for the first `length` bytes of the file without changing what it reads.
+// False only when the room cannot be had; where room cannot be reserved (a file system without it, an
+// error that says nothing about the room), the file is written as it comes.
+bool Reserve(int fd, off_t length) {
+#ifdef __linux__
+    if (length == 0)
+        return true;
+    for (;;) {
+        if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0)
+            return true;
+        if (errno != EINTR)
+            return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+    }
+#else
+    (void)fd;
+    (void)length;
+    return true;
+#endif
+}
+
 bool Flush(int fd) {
 #ifdef __linux__
     return ::fdatasync(fd) == 0;
@@ -407,7 +428,11 @@ bool Carry(int, const Attributes&) {
 // reader takes the first section and key of a name, so an old tail behind the new content is harmless.
 // A kill leaves each line old or new only as long as the kernel copies the write in one piece, that is
 // for a file of up to one page; a system crash may leave any mix, as nothing orders the disk's blocks.
+// The room for the new content is taken first, so that a full disk stops the rewrite before a byte of
+// the old content changes.
 void RewriteInPlace(Descriptor file, std::string_view bytes) {
+    if (!Reserve(file.get(), off_t(bytes.size())))
+        Fail("Stream write error");
     bool written = WriteAllAt(file.get(), bytes, 0) && ::ftruncate(file.get(), off_t(bytes.size())) == 0 &&
                    Flush(file.get());
     written = file.Close() && written;
@@ -430,8 +455,14 @@ void RemoveIfAbandoned(int folder, const char* name) {
         ::unlinkat(folder, name, 0);
 }
 
+// The clean-up's start is chosen among no more entries than this: a pass over them takes a few dozen
+// milliseconds. Beyond them, a folder is cleaned up only as far as a run gets past its start.
+constexpr unsigned long kCleanUpListedPerRun = 1ul << 18;
+
 // Goes through a folder's entries once per run, a few at each write, and removes the temporary files
-// that writers killed before their rename left behind.
+// that writers killed before their rename left behind. A run that ends before it got through a large
+// folder leaves the rest to later runs: each run starts at a random entry and goes round from there,
+// so no part of the folder is left out run after run.
 class CleanUp {
 public:
     CleanUp() = default;
@@ -452,17 +483,42 @@ public:
             listing_ = fd < 0 ? nullptr : ::fdopendir(fd);
             if (fd >= 0 && listing_ == nullptr)
                 ::close(fd);
+            if (listing_ != nullptr)
+                StartAnywhere();
         }
         for (int seen = 0; listing_ != nullptr && seen < kCleanUpEntriesPerWrite; ++seen) {
-            const dirent* entry = ::readdir(listing_);
-            if (entry == nullptr)
+            // Round once: back at the start, or at the end a second time where the start's entry went.
+            const dirent* entry = wrapped_ && ::telldir(listing_) == start_ ? nullptr : ::readdir(listing_);
+            if (entry == nullptr && !wrapped_) {
+                wrapped_ = true;
+                ::rewinddir(listing_);
+                entry = ::telldir(listing_) == start_ ? nullptr : ::readdir(listing_);
+            }
+            if (entry == nullptr) {
                 Close();
-            else if (IsTemporaryName(entry->d_name))
+                break;
+            }
+            if (IsTemporaryName(entry->d_name))
                 RemoveIfAbandoned(::dirfd(listing_), entry->d_name);
         }
     }
 
 private:
+    // Moves the listing to one of its entries, each as likely as any other, in one pass over the
+    // listing's names, which costs far less than looking at the entries.
+    void StartAnywhere() {
+        std::minstd_rand random(std::random_device{}());
+        start_ = ::telldir(listing_);
+        unsigned long entries = 0;
+        for (long here = start_; entries < kCleanUpListedPerRun && ::readdir(listing_) != nullptr;
+             here = ::telldir(listing_)) {
+            if (random() % ++entries == 0)
+                start_ = here;
+        }
+        ::seekdir(listing_, start_);
+        wrapped_ = false;
+    }
+
     void Close() {
         if (listing_ != nullptr)
             ::closedir(std::exchange(listing_, nullptr));
@@ -471,6 +527,9 @@ private:
     bool started_ = false;
     struct stat folder_ {};
     DIR* listing_ = nullptr;
+    // Where the listing started, and whether it went on from the folder's first entry since.
+    long start_ = 0;
+    bool wrapped_ = false;
 };
 
 class PosixFile final : public SystemFile {

@@ -46,7 +46,8 @@ bool IsTemporaryName(std::string_view name);
 
 // The clean-up of abandoned temporary files looks at no more entries of the folder than this at one
 // write, a few hundred at a close's sixteen, and goes on from there at the next; the folder beside
-// the executable may be large, and full of what killed writers left.
+// the executable may be large, and full of what killed writers left. On POSIX a run starts at a
+// random entry, after one pass over the names, so that later runs reach what earlier ones did not.
 inline constexpr int kCleanUpEntriesPerWrite = 32;
 
 // What the system is asked for the executable's path, named in the messages when it cannot tell it:

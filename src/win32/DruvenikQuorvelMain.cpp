@@ -2,6 +2,7 @@
 
 #include "Accessible.h"
 #include "Application.h"
+#include "Clock.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelSetting.h"
 #include "NumberText.h"
@@ -181,6 +182,11 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!ending)
             Close();
         return 0;
+    case WM_TIMECHANGE:
+    case WM_SETTINGCHANGE:
+        // The clock or the time zone may have changed: the next tick counts in the new one.
+        ClockChanged();
+        break;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:

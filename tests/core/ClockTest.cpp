@@ -10,6 +10,10 @@
 #include <string>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quorvel {
 namespace {
 
@@ -152,6 +156,61 @@ TEST_F(TimeZoneTest, ReadClockIsLocalTimeAndFollowsAChangedZone) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NEAR(ReadClock(), expected(), kSecond) << zone.tz;
     }
+}
+#endif
+
+#ifdef _WIN32
+// The zone's offset as the test sets it, and how often the clock asked for it.
+long long zoneMinutes = 0;
+int zoneQueries = 0;
+
+bool TestZoneOffset(long long& minutes) {
+    ++zoneQueries;
+    minutes = zoneMinutes;
+    return true;
+}
+
+class WindowsZoneChangeTest : public testing::Test {
+protected:
+    void SetUp() override { SetZoneOffsetQueryForTesting(&TestZoneOffset); }
+    void TearDown() override { SetZoneOffsetQueryForTesting(nullptr); }
+
+    // The clock's reading minus UTC, in minutes.
+    static double OffsetMinutes() {
+        SYSTEMTIME utc;
+        GetSystemTime(&utc);
+        const double reading = ReadClock();
+        return (reading - EncodeDateTime({utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute,
+                                          utc.wSecond, utc.wMilliseconds})) *
+               24 * 60;
+    }
+};
+
+TEST_F(WindowsZoneChangeTest, AnnouncedChangeCountsAtTheNextReading) {
+    zoneMinutes = 60;
+    EXPECT_NEAR(OffsetMinutes(), 60, 0.01);
+    // Other zones, announced by the system: the very next reading is in the new zone.
+    zoneMinutes = 9 * 60;
+    ClockChanged();
+    EXPECT_NEAR(OffsetMinutes(), 9 * 60, 0.01);
+    zoneMinutes = 5 * 60 + 45;
+    ClockChanged();
+    EXPECT_NEAR(OffsetMinutes(), 5 * 60 + 45, 0.01);
+}
+
+TEST_F(WindowsZoneChangeTest, ATickAsksForTheZoneOnceAndTheNextTickFollowsAChange) {
+    zoneMinutes = -4 * 60;
+    EXPECT_NEAR(OffsetMinutes(), -4 * 60, 0.01);
+    // A tick's fourteen readings, at once: the zone is not asked again.
+    zoneQueries = 0;
+    zoneMinutes = 0;
+    for (int reading = 0; reading < 14; ++reading)
+        ReadClock();
+    EXPECT_EQ(zoneQueries, 0);
+    // An unannounced change (Wine announces none) counts by the next tick, a second later.
+    Sleep(1000);
+    EXPECT_NEAR(OffsetMinutes(), 0, 0.01);
+    EXPECT_EQ(zoneQueries, 1);
 }
 #endif
 

@@ -410,6 +410,42 @@ TEST(SettingsFileFolderTest, TheCleanUpIsSpreadOverTheWrites) {
     EXPECT_GE(writes, abandoned / 300);
 }
 
+// Each run, sixteen writes as at a close, gets through only a part of a large folder, but not the same
+// part every time: abandoned temporary files anywhere in it go within a few runs.
+TEST(SettingsFileFolderTest, RunsCleanUpEveryPartOfALargeFolder) {
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    std::vector<std::string> others;
+    for (int i = 0; i < 2000; ++i)
+        others.push_back("photo" + std::to_string(i) + ".jpg");
+    for (const std::string& name : others)
+        PutFile(folder / name, "");
+    for (int i = 0; i < 20; ++i) {
+        std::string name = std::to_string(i);
+        PutFile(folder / (".quorvel~" + std::string(16 - name.size(), 'a') + name), "");
+    }
+    const auto temporaries = [&] {
+        return static_cast<int>(Entries(folder.path()).size() - others.size()) - 1;
+    };
+    // A run looks at about a quarter of the folder: all twenty are gone after 100 runs unless one of
+    // them is missed by each (a chance below 1e-11).
+    int runs = 0;
+    std::vector<int> left;
+    while (temporaries() > 0 && runs < 100) {
+        const SettingsFile file = SettingsFile::At(path);
+        for (int write = 0; write < 16; ++write)
+            file.Write(kNew);
+        ++runs;
+        left.push_back(temporaries());
+    }
+    EXPECT_EQ(temporaries(), 0) << "after " << runs << " runs";
+    // Not all at once: a run gets through only a part.
+    EXPECT_GT(runs, 1);
+    others.push_back("quorvel.ini");
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(Entries(folder.path()), others);
+}
+
 } // namespace
 } // namespace quorvel
 

@@ -385,6 +385,64 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(SettingsDocument::Open(path).Find("Pad", "x")->size(), 100000u);
 }
 
+// Fills the file system at the folder, but for `room` bytes. The filler's path.
+std::string FillDisk(const fs::path& folder, off_t room) {
+    const std::string filler = folder / "filler";
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    off_t size = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;)
+        size += n;
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(::ftruncate(fd, size - room), 0);
+    ::close(fd);
+    return filler;
+}
+
+// A file that may be written but not replaced is written over: a full disk must stop that before the
+// old content changes, at every try, rather than leave it cut short.
+TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileRewrittenInPlace) {
+    if (!test_files::RunningAsRoot())
+        GTEST_SKIP() << "needs root to give the folder to another user";
+    const SmallFileSystem disk(folder_ / "small");
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(disk.error());
+    // A folder where the user may create nothing, and the user's own file of one page.
+    const fs::path folder = folder_ / "small/f";
+    const std::string path = folder / "quorvel.ini";
+    fs::create_directory(folder);
+    SettingsDocument document = SettingsDocument::Open(path);
+    document.SetText("Pad", "x", "");
+    for (int key = 0; key < 7; ++key)
+        document.SetText("SetTime", std::to_string(key), "45366.5");
+    document.SetText("Pad", "x", std::string(4096 - document.Serialize().size(), 'y'));
+    document.Save();
+    const std::string old = FileBytes(path);
+    ASSERT_EQ(old.size(), 4096u);
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const std::string filler = FillDisk(folder_ / "small", 0);
+
+    const auto growAndSave = [&] {
+        return AsUnprivilegedUser([&] {
+            SettingsDocument grown = SettingsDocument::Open(path);
+            grown.SetText("Pad", "z", std::string(8192, 'z'));
+            grown.Save();
+            return std::string("ok");
+        });
+    };
+    EXPECT_EQ(growAndSave(), "Stream write error");
+    EXPECT_EQ(FileBytes(path), old);
+    EXPECT_EQ(growAndSave(), "Stream write error");
+    EXPECT_EQ(FileBytes(path), old);
+
+    fs::remove(filler);
+    EXPECT_EQ(growAndSave(), "ok");
+    EXPECT_EQ(SettingsDocument::Open(path).Find("Pad", "z")->size(), 8192u);
+    EXPECT_EQ(StrayFiles(folder, "quorvel.ini"), 0);
+}
+
 #endif
 
 } // namespace
