@@ -1,11 +1,13 @@
 #include "Controls.h"
 
+#include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "TimerRows.h"
 
 #include <commctrl.h>
 #include <imm.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <optional>
@@ -42,6 +44,7 @@ void TLabel::Create(HWND parent, int id, std::string_view text, DesignRect rect,
     caption = text;
     CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
                  rect);
+    SetAccessibleRole(handle, ROLE_SYSTEM_STATICTEXT);
 }
 
 void TLabel::SetCaption(std::string_view text) {
@@ -121,6 +124,7 @@ void TCheckBox::Create(HWND parent, int id, std::string_view caption, DesignRect
                        std::function<void()> handler) {
     onChange = std::move(handler);
     CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect);
+    SetAccessibleRole(handle, ROLE_SYSTEM_CHECKBUTTON);
 }
 
 void TCheckBox::SetChecked(bool value) {
@@ -141,6 +145,7 @@ void TCheckBox::Clicked() {
 
 void TButton::Create(HWND parent, int id, std::string_view caption, DesignRect rect) {
     CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect);
+    SetAccessibleRole(handle, ROLE_SYSTEM_PUSHBUTTON);
 }
 
 void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue) {
@@ -163,6 +168,8 @@ void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, i
     UDACCEL oneAtATime{0, 1};
     SendMessageW(upDown, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
     SetWindowSubclass(edit, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetAccessibleRole(edit, ROLE_SYSTEM_TEXT);
+    SetAccessibleRole(upDown, ROLE_SYSTEM_SPINBUTTON);
 }
 
 void TSpinEdit::SetFont(HFONT font) {

@@ -816,13 +816,17 @@ def scenario_stored_targets(run):
     if ini_value(ini, "SetTime", "0") != "45000" or ini_value(ini, "TimerEn", "1") != "1":
         raise Failure(f"row 1 stored as {ini_value(ini, 'SetTime', '0')}, {ini_value(ini, 'TimerEn', '1')}")
 
-    soon = now_days() + 8 / 86400
+    wine = isinstance(run.launcher, WineLauncher)
+    soon = now_days() + (12 if wine else 8) / 86400
     with open(ini, "wb") as f:
         f.write(f"[SetTime]\r\n0=45000\r\n2={soon:.10f}\r\n\r\n[TimerEn]\r\n1=1\r\n3=1\r\n".encode())
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
     wait_for_colours(program, main, run.path("02-ahead.png"), "r-b----")
+    listener = start_msaa_listener(run, 16) if wine else None
     wait_for_colours(program, main, run.path("03-reached.png"), "r-r----", seconds=15)
+    if listener:
+        check_target_announced(run, listener, 3)
     close_window(main)
     program.expect_exit(0)
     if ini_value(ini, "SetTime", "0") != "45000":
@@ -831,6 +835,38 @@ def scenario_stored_targets(run):
     for n, want in ((1, "1"), (2, "0"), (3, "1")):
         if ini_value(ini, "TimerEn", str(n)) != want:
             raise Failure(f"TimerEn {n} stored as {ini_value(ini, 'TimerEn', str(n))}, want {want}")
+
+
+def start_msaa_listener(run, seconds):
+    """The MSAA probe listening for the program's name and description changes, as a screen reader does."""
+    listener = subprocess.Popen(msaa_probe(run, "events", str(seconds)), env=run.launcher.env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if listener.stdout.readline().strip() != b"listening":
+        listener.kill()
+        listener.wait()
+        raise Failure("the MSAA probe did not start listening")
+    return listener
+
+
+def check_target_announced(run, listener, row):
+    """The row's target passing is announced once: the check box's description and the label's name
+    change to the new words, each in one event that a reader reading the object then hears."""
+    try:
+        out = listener.communicate(timeout=60)[0].decode()
+    except subprocess.TimeoutExpired:
+        listener.kill()
+        listener.communicate()
+        raise Failure("the MSAA probe did not end") from None
+    with open(run.path("msaa-events.txt"), "w") as f:
+        f.write(out)
+    OBJID_CLIENT = "-4"
+    events = [tuple(line.split("\t")) for line in out.splitlines() if line.count("\t") == 5]
+    words = f"timer {row}, 00:00 since the target"
+    of_row = [e for e in events if e[2] in (str(200 + row), str(100 + row)) and e[3] == OBJID_CLIENT]
+    want = [("description", "Button", str(200 + row), OBJID_CLIENT, str(row), words),
+            ("name", "Static", str(100 + row), OBJID_CLIENT, words, "")]
+    if sorted(of_row) != sorted(want):
+        raise Failure(f"row {row}'s announcements at its target: {of_row}, want {want} once each")
 
 
 def scenario_read_only(run):
@@ -1002,35 +1038,47 @@ class AtSpi:
         raise Failure(f"no {role} named {name!r}")
 
 
-def check_msaa_names(run):
-    """The names a screen reader reads through MSAA (tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE).
-    Where the system has an annotation service, the program's own names; without one, the system's own
-    names from the controls' texts. Wine 8 gives no names at all to another process: that is noted."""
+def msaa_probe(run, *args, **kwargs):
+    """tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE, run in the program's prefix: a client of the
+    program's MSAA objects in another process, as a screen reader is."""
     probe = os.environ.get("QUORVEL_MSAA_PROBE")
     if not probe:
-        note("note: no QUORVEL_MSAA_PROBE; MSAA names not read")
-        return
-    out = command([run.launcher.wine, probe], env=run.launcher.env(), timeout=60)
-    controls = [line.split("\t") for line in out.splitlines() if line.count("\t") == 3]
+        raise Failure("QUORVEL_MSAA_PROBE names no msaa_probe.exe")
+    return [run.launcher.wine, probe, *args]
+
+
+def check_msaa_names(run, row):
+    """The names, roles, values and descriptions a screen reader reads through MSAA with the dialog open for
+    row, every row off. Wine 8 has no annotation service and calls every window a client area: what is read
+    comes from the program's own answers, and from the system's for the values and states."""
+    out = command(msaa_probe(run), env=run.launcher.env(), timeout=60)
     with open(run.path("msaa.txt"), "w") as f:
         f.write(out)
-    if len(controls) < 20:
-        raise Failure(f"MSAA probe found {len(controls)} controls:\n{out}")
-    if not any(name for _, _, name, _ in controls):
-        note("note: MSAA gives no names here (Wine): names not checked")
-        return
-    buttons = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" in name]
-    boxes = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" not in name]
-    edits = [(name, description) for form, cls, name, description in controls if form == "TForm2" and cls == "Edit"]
-    if boxes != [str(n) for n in range(1, 8)]:
-        raise Failure(f"check boxes read as {boxes} through MSAA")
-    if buttons == [f"set {n}" for n in range(1, 8)]:
-        if edits != [("時間", "timer 2"), ("分", "")]:
-            raise Failure(f"the spin edits read as {edits} through MSAA")
-    elif buttons == ["set"] * 7:
-        note(f"note: no annotation service here: the system's names only (dialog edits {edits})")
-    else:
-        raise Failure(f"the set buttons read as {buttons} through MSAA")
+    read = [line.split("\t") for line in out.splitlines() if line.count("\t") == 6]
+    want = [("TForm1", "-", "client", "Quorvel", "", "")]
+    want += [("TForm1", "Button", "check button", str(n), "", f"timer {n}, off") for n in range(1, 8)]
+    want += [("TForm1", "Button", "push button", f"set {n}", "", "") for n in range(1, 8)]
+    want += [("TForm1", "Static", "static text", f"timer {n}, off", "", "") for n in range(1, 8)]
+    # Each box's caption comes just before it: the system's own rule names the box after it.
+    want += [("TForm2", "-", "dialog", DIALOG_TITLE, "", ""), ("TForm2", "Static", "static text", str(row), "", ""),
+             ("TForm2", "Static", "static text", "時間", "", ""),
+             ("TForm2", "Edit", "text", "時間", "0", f"timer {row}"),
+             ("TForm2", "msctls_updown32", "spin box", "時間", "", ""),
+             ("TForm2", "Static", "static text", "分", "", ""), ("TForm2", "Edit", "text", "分", "0", ""),
+             ("TForm2", "msctls_updown32", "spin box", "分", "", ""),
+             ("TForm2", "Button", "push button", "開始", "", "")]
+    got = [tuple(fields[:6]) for fields in read]
+    if got != want:
+        raise Failure("read through MSAA (form, class, role, name, value, description):\n"
+                      + "\n".join(f"      {'  ' if g == w else '! '}{g}" for g, w in zip(got + [()] * len(want), want))
+                      + f"\n      want:\n" + "\n".join(f"        {w}" for w, g in zip(want, got + [()] * len(want)) if g != w))
+    states = {fields[3]: int(fields[6], 16) for fields in read}
+    STATE_UNAVAILABLE, STATE_FOCUSED = 0x1, 0x4
+    if not all(states[f"timer {n}, off"] & STATE_UNAVAILABLE for n in range(1, 8)):
+        raise Failure("a label of a row that is off is not read as unavailable")
+    focused = [fields[3] for fields in read if int(fields[6], 16) & STATE_FOCUSED]
+    if focused != ["時間"]:
+        raise Failure(f"read as focused: {focused}, want the hours box alone")
 
 
 def scenario_keyboard(run):
@@ -1056,7 +1104,7 @@ def scenario_keyboard(run):
     key("Return")
     program.window(DIALOG_TITLE)
     if not native:
-        check_msaa_names(run)
+        check_msaa_names(run, 2)
     if spy:
         hours = spy.expect_focus("spin button", "時間", "timer 2")
         if spy.value(hours) != (0, 0, 23, 1):
