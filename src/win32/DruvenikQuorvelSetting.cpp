@@ -94,8 +94,10 @@ void TForm2::OpenSetting(int row) {
     // A visible dialog stays where it is, neither raised nor activated.
     if (Visible())
         return;
+    // Opened ready to type the hours: a Space or Return meant for "set" starts nothing. The focus goes
+    // there straight away, so that no other control is left looking focused.
+    SetFocusedControl(SpinEdit1.Edit());
     SetVisible(true);
-    // Opened ready to type the hours: a Space or Return meant for "set" starts nothing.
     SetFocus(SpinEdit1.Edit());
     SendMessageW(SpinEdit1.Edit(), EM_SETSEL, 0, -1);
 }

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "Controls.h"
 #include "Dpi.h"
 #include "TimerRows.h"
 #include "WindowPlacement.h"
@@ -139,6 +140,14 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
             return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
+    }
+    case WM_NOTIFY: {
+        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
+        wchar_t className[8] = {};
+        if (draw->hdr.code == NM_CUSTOMDRAW && GetClassNameW(draw->hdr.hwndFrom, className, 8) &&
+            lstrcmpiW(className, L"Button") == 0)
+            return DrawButton(*draw, layoutDpi, dpi);
+        break;
     }
     case WM_SHOWWINDOW:
         if (wParam) {

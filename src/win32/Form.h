@@ -50,6 +50,8 @@ protected:
     void CreateHandle(const Design& design);
     // Makes the controls (CreateControls, then ApplyDpi) if they do not exist yet.
     void EnsureControls();
+    // The control that takes the focus when the window is next activated.
+    void SetFocusedControl(HWND control) { focusedControl = control; }
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
 

@@ -1365,6 +1365,114 @@ def scenario_keys_and_mouse(run):
         print(f"skip {run.scenario} {reason}", flush=True)
 
 
+def luminance(rgb):
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def focus_ring(focused, unfocused, rect, background):
+    """What the focus changes in rect (x, y, w, h, absolute) between two screenshots: the pixels whose colour
+    changes by at least 3:1 must surround the control's caption on all four sides. Returns (pixels changed by
+    3:1 or more, their median contrast with the unfocused look, the contrast of the ring's colour with the
+    background it lies on)."""
+    x, y, w, h = rect
+    strong = []
+    for row, (a_line, b_line) in enumerate(zip(focused.pixels(x, y, w, h), unfocused.pixels(x, y, w, h))):
+        for col, (a, b) in enumerate(zip(a_line, b_line)):
+            if a != b and contrast(a, b) >= 3:
+                strong.append((col, row, contrast(a, b), contrast(a, background)))
+    if len(strong) < 24:
+        raise Failure(f"the focus changes {len(strong)} pixels by 3:1 or more in {rect}")
+    cols = [c for c, *_ in strong]
+    rows = [r for _, r, *_ in strong]
+    for side, count in (("left", cols.count(min(cols))), ("right", cols.count(max(cols))),
+                        ("top", rows.count(min(rows))), ("bottom", rows.count(max(rows)))):
+        if count < 3:
+            raise Failure(f"the focus ring in {rect} is open on its {side} side")
+    ratios = sorted(r for *_, r, _ in strong)
+    # The ring is the colour most of those pixels take; the system may draw a dotted rectangle besides.
+    colours = [focused.pixels(x + c, y + r, 1, 1)[0][0] for c, r, *_ in strong]
+    ring = max(set(colours), key=colours.count)
+    return len(strong), ratios[len(ratios) // 2], contrast(ring, background)
+
+
+# The schemes the focus is measured in: Wine's own, a dark and a grey one, as (button face, button text).
+SCHEMES = (("light", None), ("dark", ("32 32 32", "255 255 255")), ("grey", ("128 128 128", "0 0 0")))
+
+
+def scenario_focus(run):
+    """The focused check box and push button of the main window and the dialog's "開始" show their focus by
+    a ring of at least 3:1 against their unfocused look and the background, in each scheme; only the
+    focused control changes. Figures go to the log."""
+    reg = [run.launcher.wine, "reg"]
+    env = run.launcher.env()
+    colours = r"HKCU\Control Panel\Colors"
+    before = {}
+    for name in ("ButtonFace", "ButtonText"):
+        found = re.search(rf"{name}\s+REG_SZ\s+(.*)", command(reg + ["query", colours, "/v", name], env=env, check=False))
+        before[name] = found.group(1).strip() if found else None
+    try:
+        for scheme, values in SCHEMES:
+            if values:
+                for name, value in zip(("ButtonFace", "ButtonText"), values):
+                    command(reg + ["add", colours, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=env)
+            folder = run.fresh_folder()
+            with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+                f.write(b"[Form1]\r\nTop=200\r\nLeft=300\r\n")
+            program = run.start(folder)
+            main = program.window(MAIN_TITLE)
+            activate(main)
+            park_mouse()
+            x, y, *_ = client_geometry(main)
+            time.sleep(0.5)
+            box1 = Shot(run.path(f"{scheme}-1-box1.png"))
+            key("Tab")
+            time.sleep(0.5)
+            box2 = Shot(run.path(f"{scheme}-2-box2.png"))
+            for _ in range(6):
+                key("Tab")
+            time.sleep(0.5)
+            set1 = Shot(run.path(f"{scheme}-3-set1.png"))
+            # A check box's ring lies on the window, a push button's on the button's own face.
+            window_face = box1.pixels(x + 2, y + 2, 1, 1)[0][0]
+            button_face = box1.pixels(x + 122, y + 20, 1, 1)[0][0]
+            check = (x + 88, y + 10, 29, 22)
+            button = (x + 120, y + 12, 32, 17)
+            figures = [("check box", focus_ring(box1, box2, check, window_face)),
+                       ("push button", focus_ring(set1, box1, button, button_face))]
+            for what, (_, median, against) in figures:
+                if against < 3:
+                    raise Failure(f"{scheme}: the {what}'s focus ring has {against:.2f}:1 against its background")
+            # Only the focused control looks focused: nothing else in the window changes.
+            changed = [(cx, cy) for cy, (a, b) in enumerate(zip(box2.pixels(x, y, *MAIN_SIZE),
+                                                                  set1.pixels(x, y, *MAIN_SIZE)))
+                       for cx, (p, q) in enumerate(zip(a, b)) if p != q]
+            outside = [(cx, cy) for cx, cy in changed
+                       if not (88 <= cx < 117 and 50 <= cy < 72) and not (120 <= cx < 152 and 12 <= cy < 29)]
+            if outside:
+                raise Failure(f"{scheme}: moving the focus changed {len(outside)} pixels of other controls")
+            close_window(main)
+            program.expect_exit(0)
+            for what, (pixels, median, least) in figures:
+                print(f"    {scheme}: {what} focus ring: {pixels} pixels changed by 3:1 or more, {median:.2f}:1 "
+                      f"against the unfocused look (median), its colour {least:.2f}:1 against what it lies on",
+                      flush=True)
+    finally:
+        for name, value in before.items():
+            if value is None:
+                command(reg + ["delete", colours, "/v", name, "/f"], env=env, check=False)
+            else:
+                command(reg + ["add", colours, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=env, check=False)
+
+
 def scenario_controls(run):
     """The Windows program's controls in windows of their own (tests/win32), on the run's display."""
     tests = os.environ.get("QUORVEL_WIN32_TESTS")
@@ -1401,6 +1509,7 @@ SCENARIOS = (
     ("s9", scenario_keys_and_mouse, "spin edit keys and mouse, Return on 開始, a maximised close",
      ("native", "wine")),
     ("s10", scenario_controls, "the Windows controls' tests on the run's display", ("wine",)),
+    ("s11", scenario_focus, "the focus ring: 3:1 against the unfocused look and the background", ("wine",)),
 )
 
 
