@@ -37,6 +37,9 @@ TForm2::TForm2() {
     SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
     RunHandler([this] { FormCreate(); });
     KeepOnScreen();
+    // Without a stored position, a larger font would have it cover the main window's title bar.
+    if (Form1)
+        KeepClearOf(*Form1);
 }
 
 void TForm2::CreateControls() {

@@ -269,6 +269,23 @@ void TForm::KeepOnScreen() {
         MoveFrame(placed.left, placed.top);
 }
 
+void TForm::KeepClearOf(const TForm& other) {
+    const RECT frame = FrameRect();
+    if (frame.left != design.position.left || frame.top != design.position.top)
+        return;
+    const RECT otherFrame = other.FrameRect();
+    POINT otherClient{0, 0};
+    ClientToScreen(other.handle, &otherClient);
+    std::vector<quorvel::ScreenRect> screens;
+    EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
+    const quorvel::WindowPoint placed =
+        quorvel::PlaceClearOf(design.position, frame.right - frame.left, frame.bottom - frame.top,
+                              {otherFrame.left, otherFrame.top, otherFrame.right, otherFrame.bottom},
+                              otherClient.y - otherFrame.top, screens);
+    if (placed != design.position)
+        MoveFrame(placed.left, placed.top);
+}
+
 bool TForm::Visible() const {
     return IsWindowVisible(handle) != FALSE;
 }

@@ -1168,7 +1168,8 @@ def scenario_keyboard(run):
 
 def scenario_large_font(run):
     """A message font of 21 pixels, where the design's is 12: both windows are laid out 1.75 times as
-    large (the client areas, and the controls in them), and stand where their Left and Top say."""
+    large (the client areas, and the controls in them), and stand where their Left and Top say; without a
+    stored Left and Top the dialog opens clear of the main window's title bar."""
     key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
     # LOGFONTW: a height of -21 pixels at 96 dpi, normal weight, the default character set, Tahoma.
     font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
@@ -1203,6 +1204,30 @@ def scenario_large_font(run):
         dx, dy = run.launcher.learned.get("main", (0, 0))
         if "main" in run.launcher.learned and stored_position(main, (dx, dy)) != (40, 60):
             raise Failure(f"main window at {stored_position(main, (dx, dy))}, want the stored 40,60")
+        key("Escape")
+        close_window(main)
+        program.expect_exit(0)
+
+        # Without a stored position the dialog would cover the main window's title bar: it opens beside it.
+        with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+            f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n")
+        program = run.start(folder)
+        main = program.window(MAIN_TITLE)
+        activate(main)
+        for _ in range(7):
+            key("Tab")
+        key("Return")
+        dialog = program.window(DIALOG_TITLE)
+        mx, my, mrx, mry, mw, _ = client_geometry(main)
+        dx, dy, drx, dry, dw, dh = client_geometry(dialog)
+        title_bar = (mx - mrx, my - mry, mx + mw + mrx, my)
+        dialog_frame = (dx - drx, dy - dry, dx + dw + drx, dy + dh + drx)
+        Shot(run.path("02-dialog-placed.png"))
+        if max(title_bar[0], dialog_frame[0]) < min(title_bar[2], dialog_frame[2]) and \
+                max(title_bar[1], dialog_frame[1]) < min(title_bar[3], dialog_frame[3]):
+            raise Failure(f"the dialog's frame {dialog_frame} covers the main window's title bar {title_bar}")
+        if dx < mx + mw:
+            raise Failure(f"the dialog's client area starts at x {dx}, not right of the main window's ({mx + mw})")
         key("Escape")
         close_window(main)
         program.expect_exit(0)
