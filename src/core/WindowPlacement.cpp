@@ -1,6 +1,9 @@
 #include "WindowPlacement.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -20,6 +23,45 @@ WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, 
     }
     // Without any screen to measure against, nothing says the stored position is lost.
     return anyScreen ? design : stored;
+}
+
+WindowPoint PlaceClearOf(WindowPoint design, int width, int height, const ScreenRect& other,
+                         int otherTitleBar, const std::vector<ScreenRect>& screens) {
+    const auto frame = [&](std::int64_t left, std::int64_t top) {
+        return ScreenRect{left, top, left + std::max(width, 1), top + std::max(height, 1)};
+    };
+    const auto overlaps = [](const ScreenRect& a, const ScreenRect& b) {
+        return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+               std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    };
+    if (!overlaps(frame(design.left, design.top), other))
+        return design;
+    const auto fits = [&](const ScreenRect& placed) {
+        bool anyScreen = false;
+        for (const ScreenRect& screen : screens) {
+            if (screen.left >= screen.right || screen.top >= screen.bottom)
+                continue;
+            anyScreen = true;
+            if (placed.left >= screen.left && placed.top >= screen.top && placed.right <= screen.right &&
+                placed.bottom <= screen.bottom)
+                return true;
+        }
+        return !anyScreen;
+    };
+    // Positions are 32-bit: a place beyond them is no place.
+    const auto point = [](std::int64_t left, std::int64_t top) -> std::optional<WindowPoint> {
+        constexpr auto low = std::numeric_limits<std::int32_t>::min();
+        constexpr auto high = std::numeric_limits<std::int32_t>::max();
+        if (left < low || left > high || top < low || top > high)
+            return std::nullopt;
+        return WindowPoint{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
+    };
+    for (const auto& [left, top] : {std::pair{other.right, other.top}, std::pair{other.left, other.bottom}}) {
+        if (fits(frame(left, top)))
+            if (const auto placed = point(left, top))
+                return *placed;
+    }
+    return point(design.left, other.top + std::max(otherTitleBar, 0)).value_or(design);
 }
 
 } // namespace quorvel

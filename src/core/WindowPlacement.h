@@ -25,4 +25,12 @@ struct WindowPoint {
 WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, int titleBarHeight,
                         const std::vector<ScreenRect>& screens);
 
+// Where a window opens when no position is stored for it: at `design`, unless its frame there (`width`
+// × `height`) would overlap `other`, the frame of the program's other window (a larger font makes both
+// larger); then just right of `other`, or else just below it, the first where the frame lies wholly on
+// one work area (any place, when no work area is known); when neither does, at the design's left just
+// below `other`'s title bar (its top `otherTitleBar` pixels), which so stays in sight.
+WindowPoint PlaceClearOf(WindowPoint design, int width, int height, const ScreenRect& other,
+                         int otherTitleBar, const std::vector<ScreenRect>& screens);
+
 } // namespace quorvel

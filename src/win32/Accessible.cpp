@@ -2,6 +2,7 @@
 
 #include "Application.h"
 
+#include <commctrl.h>
 #include <initguid.h>
 #include <objbase.h>
 #include <oleacc.h>
@@ -14,11 +15,230 @@ namespace {
 
 enum class Property { Name, Description };
 
+// What the program tells of one control, beyond what the system tells.
+struct Told {
+    std::wstring name, description;
+    bool hasName = false, hasDescription = false;
+    long role = 0;
+};
+
+std::map<HWND, Told> told;
 IAccPropServices* services = nullptr;
 bool started = false;
+bool comTried = false;
 bool com = false;
 // What controls were given before the service was started, to give them once it is.
 std::map<std::pair<HWND, Property>, std::wstring> waiting;
+
+bool StartCom() {
+    if (!comTried) {
+        comTried = true;
+        com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    }
+    return com;
+}
+
+HRESULT GiveText(const std::wstring& text, BSTR* out) {
+    if (!out)
+        return E_POINTER;
+    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+// The system's object for a control, told what the program says of it. It asks the program at every
+// call, so that a reader holding it hears the latest words.
+class ControlAccessible final : public IAccessible, public IOleWindow {
+public:
+    ControlAccessible(HWND control, IAccessible* standard)
+        : control(control)
+        , standard(standard) {}
+    ControlAccessible(const ControlAccessible&) = delete;
+    ControlAccessible& operator=(const ControlAccessible&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (!object)
+            return E_POINTER;
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDispatch) || id == __uuidof(IAccessible)) {
+            *object = static_cast<IAccessible*>(this);
+        } else if (id == __uuidof(IOleWindow)) {
+            *object = static_cast<IOleWindow*>(this);
+        } else {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
+        if (!window)
+            return E_POINTER;
+        *window = control;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        return standard->GetTypeInfoCount(count);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
+        return standard->GetTypeInfo(index, locale, info);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale,
+                                            DISPID* ids) override {
+        return standard->GetIDsOfNames(id, names, count, locale, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags,
+                                     DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
+                                     UINT* argument) override {
+        // Calls by name come here too, not to the system's object, so that they hear the same words.
+        ITypeInfo* info = nullptr;
+        if (FAILED(standard->GetTypeInfo(0, locale, &info)) || !info)
+            return standard->Invoke(member, id, locale, flags, parameters, result, exception, argument);
+        const HRESULT invoked = DispInvoke(static_cast<IAccessible*>(this), info, member, flags, parameters,
+                                           result, exception, argument);
+        info->Release();
+        return invoked;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
+        if (const Told* what = Self(child); what && what->hasName)
+            return GiveText(what->name, name);
+        return standard->get_accName(child, name);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
+        if (const Told* what = Self(child); what && what->hasDescription)
+            return GiveText(what->description, description);
+        return standard->get_accDescription(child, description);
+    }
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
+        const Told* what = Self(child);
+        if (!what || what->role == 0)
+            return standard->get_accRole(child, role);
+        if (!role)
+            return E_POINTER;
+        VariantInit(role);
+        role->vt = VT_I4;
+        role->lVal = what->role;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
+        const HRESULT result = standard->get_accState(child, state);
+        // A system that does not know a check box for one does not say it is checked either.
+        const Told* what = Self(child);
+        if (SUCCEEDED(result) && what && what->role == ROLE_SYSTEM_CHECKBUTTON && state->vt == VT_I4 &&
+            SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            state->lVal |= STATE_SYSTEM_CHECKED;
+        return result;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
+        return standard->get_accParent(parent);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
+        return standard->get_accChildCount(count);
+    }
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
+        return standard->get_accChild(child, object);
+    }
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
+        return standard->get_accValue(child, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
+        return standard->get_accHelp(child, help);
+    }
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
+        return standard->get_accHelpTopic(file, child, topic);
+    }
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
+        return standard->get_accKeyboardShortcut(child, shortcut);
+    }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override { return standard->get_accFocus(child); }
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
+        return standard->get_accSelection(children);
+    }
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
+        return standard->get_accDefaultAction(child, action);
+    }
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
+        return standard->accSelect(flags, child);
+    }
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
+                                          VARIANT child) override {
+        return standard->accLocation(left, top, width, height, child);
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
+        return standard->accNavigate(direction, start, end);
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
+        return standard->accHitTest(left, top, child);
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
+        return standard->accDoDefaultAction(child);
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override {
+        return standard->put_accName(child, name);
+    }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
+        return standard->put_accValue(child, value);
+    }
+
+private:
+    ~ControlAccessible() { standard->Release(); }
+
+    // What the program tells of the control itself (not of a part of it), if anything.
+    const Told* Self(const VARIANT& child) const {
+        if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
+            return nullptr;
+        const auto found = told.find(control);
+        return found == told.end() ? nullptr : &found->second;
+    }
+
+    HWND control;
+    IAccessible* standard;
+    ULONG references = 1;
+};
+
+// The answer to WM_GETOBJECT for the control's client area, or 0 to leave it to the system.
+LRESULT AccessibleObject(HWND control, WPARAM flags) {
+    if (!StartCom())
+        return 0;
+    IAccessible* standard = nullptr;
+    if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&standard))) ||
+        !standard)
+        return 0;
+    auto* object = new ControlAccessible(control, standard);
+    const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, static_cast<IAccessible*>(object));
+    object->Release();
+    return FAILED(static_cast<HRESULT>(result)) ? 0 : result;
+}
+
+LRESULT CALLBACK AccessibleProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR) {
+    if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
+        if (const LRESULT answer = AccessibleObject(window, wParam))
+            return answer;
+    } else if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, &AccessibleProcedure, 0);
+        told.erase(window);
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+Told& TellOf(HWND control) {
+    const auto [where, added] = told.try_emplace(control);
+    if (added)
+        SetWindowSubclass(control, &AccessibleProcedure, 0, 0);
+    return where->second;
+}
 
 bool Give(HWND control, Property property, const std::wstring& text) {
     const HRESULT result = services->SetHwndPropStr(
@@ -30,20 +250,26 @@ bool Give(HWND control, Property property, const std::wstring& text) {
         services = nullptr;
         return false;
     }
-    if (property == Property::Description && SUCCEEDED(result))
-        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, control, OBJID_CLIENT, CHILDID_SELF);
     return true;
 }
 
 void Set(HWND control, Property property, std::string_view text) {
     if (!control)
         return;
-    if (!started) {
-        waiting[{control, property}] = Wide(text);
+    std::wstring wide = Wide(text);
+    Told& what = TellOf(control);
+    bool& has = property == Property::Name ? what.hasName : what.hasDescription;
+    std::wstring& kept = property == Property::Name ? what.name : what.description;
+    if (has && kept == wide)
         return;
-    }
-    if (services)
-        Give(control, property, Wide(text));
+    has = true;
+    kept = wide;
+    if (!started)
+        waiting[{control, property}] = std::move(wide);
+    else if (services)
+        Give(control, property, wide);
+    NotifyWinEvent(property == Property::Name ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_DESCRIPTIONCHANGE,
+                   control, OBJID_CLIENT, CHILDID_SELF);
 }
 
 } // namespace
@@ -52,9 +278,8 @@ bool StartAccessibleAnnotations() {
     if (started)
         return services != nullptr;
     started = true;
-    com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void**>(&services))))
+    if (!StartCom() || FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_IAccPropServices, reinterpret_cast<void**>(&services))))
         services = nullptr;
     for (const auto& [key, text] : waiting) {
         if (!services || !IsWindow(key.first))
@@ -82,4 +307,9 @@ void SetAccessibleName(HWND control, std::string_view name) {
 
 void SetAccessibleDescription(HWND control, std::string_view description) {
     Set(control, Property::Description, description);
+}
+
+void SetAccessibleRole(HWND control, long role) {
+    if (control)
+        TellOf(control).role = role;
 }

@@ -4,14 +4,20 @@
 
 #include <string_view>
 
-// Names and descriptions for screen readers, given to a control through the system's annotation
-// service. Where the system has none (Wine), the controls keep the names the system gives them.
+// Names, descriptions and roles for screen readers. A control given one answers the readers' request
+// for its object (WM_GETOBJECT) with the system's own object for it, told what the program says; the
+// system's annotation service is given the names and descriptions too, where it keeps them (Wine's
+// keeps nothing). A name or description that changes is announced once as a change, never read out on
+// its own.
 //
 // Starting COM and the service takes a while on some systems (some 70 ms under Wine), so it waits
-// until the main window is on screen; what controls are given before that is kept and given then.
+// until the main window is on screen, or until a reader first asks; what controls are given before
+// that is kept and given then.
 bool StartAccessibleAnnotations();
 void EndAccessibleAnnotations();
 
 void SetAccessibleName(HWND control, std::string_view name);
-// A changed description is announced as a change, never read out on its own.
 void SetAccessibleDescription(HWND control, std::string_view description);
+// One of the system's ROLE_SYSTEM_ roles, for windows whose kind the system may not tell (Wine calls
+// every window a client area) or tells otherwise (the setting dialog is a dialog).
+void SetAccessibleRole(HWND control, long role);

@@ -1,11 +1,13 @@
 #include "Controls.h"
 
+#include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "TimerRows.h"
 
 #include <commctrl.h>
 #include <imm.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <optional>
@@ -42,6 +44,7 @@ void TLabel::Create(HWND parent, int id, std::string_view text, DesignRect rect,
     caption = text;
     CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
                  rect);
+    SetAccessibleRole(handle, ROLE_SYSTEM_STATICTEXT);
 }
 
 void TLabel::SetCaption(std::string_view text) {
@@ -121,6 +124,8 @@ void TCheckBox::Create(HWND parent, int id, std::string_view caption, DesignRect
                        std::function<void()> handler) {
     onChange = std::move(handler);
     CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect);
+    SetAccessibleRole(handle, ROLE_SYSTEM_CHECKBUTTON);
+    ShowFocusRing();
 }
 
 void TCheckBox::SetChecked(bool value) {
@@ -139,8 +144,136 @@ void TCheckBox::Clicked() {
     onChange();
 }
 
+namespace {
+
+// The text colour, unless a scheme gives it too little contrast with the face the ring lies on (a
+// themed button is drawn in its theme's face, whatever the scheme): then black or white.
+COLORREF FocusColor(COLORREF face) {
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const auto rgb = [](COLORREF c) { return quorvel::Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}; };
+    if (quorvel::ContrastRatio(rgb(text), rgb(face)) >= 3.0)
+        return text;
+    return quorvel::ContrastRatio({0, 0, 0}, rgb(face)) >= quorvel::ContrastRatio({255, 255, 255}, rgb(face))
+               ? RGB(0, 0, 0)
+               : RGB(255, 255, 255);
+}
+
+bool IsCheckBox(HWND button) {
+    const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE) & BS_TYPEMASK;
+    return style == BS_AUTOCHECKBOX || style == BS_CHECKBOX;
+}
+
+// The side of a check box's box: the system draws it for the monitor's resolution; where the layout is
+// larger (a larger font), the program draws it at the layout's.
+int BoxSize(HWND box, int layoutDpi) {
+    return ScaleForDpi(13, std::max(layoutDpi, WindowDpi(box)));
+}
+
+// Where a check box's caption stands, beside its box, one pixel around the text.
+RECT CaptionRect(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
+    wchar_t text[16] = {};
+    const int length = GetWindowTextW(box, text, 16);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text, length, &size);
+    SelectObject(dc, old);
+    const int left = rect.left + BoxSize(box, layoutDpi) + ScaleForDpi(3, layoutDpi);
+    const int top = (rect.top + rect.bottom - size.cy) / 2;
+    return {left - 1, top - 1, std::min<LONG>(left + size.cx + 1, rect.right), top + size.cy + 1};
+}
+
+void DrawCheckBox(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
+    FillRect(dc, &rect, GetSysColorBrush(COLOR_BTNFACE));
+    const int size = BoxSize(box, layoutDpi);
+    const int top = (rect.top + rect.bottom - size) / 2;
+    RECT square{rect.left, top, rect.left + size, top + size};
+    const LRESULT state = SendMessageW(box, BM_GETSTATE, 0, 0);
+    const bool enabled = IsWindowEnabled(box) != FALSE;
+    DrawFrameControl(dc, &square, DFC_BUTTON,
+                     DFCS_BUTTONCHECK | ((state & BST_CHECKED) ? DFCS_CHECKED : 0) |
+                         ((state & BST_PUSHED) ? DFCS_PUSHED : 0) | (enabled ? 0 : DFCS_INACTIVE));
+    wchar_t text[16] = {};
+    GetWindowTextW(box, text, 16);
+    RECT caption = CaptionRect(box, dc, rect, layoutDpi);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextW(dc, text, -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+    SelectObject(dc, old);
+}
+
+// The focus ring: on a push button over its border, on a check box around its caption, where the
+// system draws its dotted rectangle.
+void DrawFocusRing(HWND button, int layoutDpi) {
+    const HDC dc = GetDC(button);
+    if (!dc)
+        return;
+    RECT rect{};
+    GetClientRect(button, &rect);
+    const int width = std::max(2, ScaleForDpi(2, layoutDpi));
+    COLORREF face = GetSysColor(COLOR_BTNFACE);
+    if (IsCheckBox(button)) {
+        rect = CaptionRect(button, dc, rect, layoutDpi);
+        InflateRect(&rect, width, width);
+    } else if (const COLORREF drawn = GetPixel(dc, 2, rect.bottom / 2); drawn != CLR_INVALID) {
+        face = drawn;
+    }
+    const HBRUSH brush = CreateSolidBrush(FocusColor(face));
+    for (int i = 0; i < width; ++i) {
+        FrameRect(dc, &rect, brush);
+        InflateRect(&rect, -1, -1);
+    }
+    DeleteObject(brush);
+    ReleaseDC(button, dc);
+}
+
+} // namespace
+
+LRESULT DrawButton(const NMCUSTOMDRAW& draw, int layoutDpi, int dpi) {
+    if (draw.dwDrawStage != CDDS_PREPAINT || layoutDpi <= dpi || !IsCheckBox(draw.hdr.hwndFrom))
+        return CDRF_DODEFAULT;
+    DrawCheckBox(draw.hdr.hwndFrom, draw.hdc, draw.rc, layoutDpi);
+    return CDRF_SKIPDEFAULT;
+}
+
+LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR self) {
+    // The windows have no default button (Return presses the focused one): the system's focus moves
+    // would otherwise leave a push button looking focused after the focus has left it.
+    if (message == BM_SETSTYLE && (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+        wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_PUSHBUTTON;
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        if (GetFocus() == window)
+            DrawFocusRing(window, reinterpret_cast<TControl*>(self)->placedDpi);
+        break;
+    // What the button may draw directly, without a paint that ends with the ring.
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case BM_SETSTATE:
+    case BM_SETCHECK:
+    case WM_UPDATEUISTATE:
+    case WM_ENABLE:
+        InvalidateRect(window, nullptr, TRUE);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, &TControl::FocusProcedure, 0);
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void TControl::ShowFocusRing() {
+    SetWindowSubclass(handle, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
 void TButton::Create(HWND parent, int id, std::string_view caption, DesignRect rect) {
     CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect);
+    SetAccessibleRole(handle, ROLE_SYSTEM_PUSHBUTTON);
+    ShowFocusRing();
 }
 
 void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue) {
@@ -163,6 +296,8 @@ void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, i
     UDACCEL oneAtATime{0, 1};
     SendMessageW(upDown, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
     SetWindowSubclass(edit, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetAccessibleRole(edit, ROLE_SYSTEM_TEXT);
+    SetAccessibleRole(upDown, ROLE_SYSTEM_SPINBUTTON);
 }
 
 void TSpinEdit::SetFont(HFONT font) {

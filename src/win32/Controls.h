@@ -3,6 +3,8 @@
 #include "SpinEditValue.h"
 #include "Win32.h"
 
+#include <commctrl.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,11 +26,18 @@ protected:
     ~TControl() = default;
     void CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text, DWORD style,
                       DWORD exStyle, DesignRect rect);
+    // A push button or check box with the focus shows it by a solid ring in the text colour, which
+    // stands out from the face and from the unfocused look in every colour scheme.
+    void ShowFocusRing();
 
     HWND handle = nullptr;
     HFONT font = nullptr;
     DesignRect design{};
     int placedDpi = 0; // the resolution the control's place is for
+
+private:
+    static LRESULT CALLBACK FocusProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR id, DWORD_PTR self);
 };
 
 // A text that sizes itself to its caption. Its font colour is the system's until one is set; a
@@ -72,6 +81,11 @@ private:
     bool checked = false;
     std::function<void()> onChange;
 };
+
+// NM_CUSTOMDRAW of a button, sent to its window: a check box whose layout is larger than the system
+// draws its box (a font larger than the design's) is drawn whole at its layout's size. Everything else
+// is left to the system.
+LRESULT DrawButton(const NMCUSTOMDRAW& draw, int layoutDpi, int dpi);
 
 class TButton : public TControl {
 public:

@@ -70,12 +70,14 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::SetDescription(int row, std::string_view description) {
-    // Said again only when the words change: once a minute, or when the target is reached.
+    // Said again only when the words change: once a minute, or when the target is reached. The label
+    // is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
     if (descriptions[row - 1] == description)
         return;
     descriptions[row - 1] = description;
-    SetAccessibleDescription(Label(row).Handle(), description);
-    SetAccessibleDescription(CheckBox(row).Handle(), CheckBoxDescription(row, description));
+    const std::string words = CheckBoxDescription(row, description);
+    SetAccessibleName(Label(row).Handle(), words);
+    SetAccessibleDescription(CheckBox(row).Handle(), words);
 }
 
 void TForm1::ApplyDpi() {

@@ -8,6 +8,7 @@
 #include "TimerRows.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <utility>
 
@@ -33,19 +34,24 @@ TForm2::TForm2() {
     // Hidden until a row opens it: its controls, with the search for a font with the Japanese glyphs
     // and the measuring of the labels, wait until then.
     CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition, true});
+    SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
     RunHandler([this] { FormCreate(); });
     KeepOnScreen();
+    // Without a stored position, a larger font would have it cover the main window's title bar.
+    if (Form1)
+        KeepClearOf(*Form1);
 }
 
 void TForm2::CreateControls() {
-    // Creation order is tab order: the hours, the minutes, "開始".
-    SpinEdit1.Create(Handle(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
-    SpinEdit2.Create(Handle(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
-    Button1.Create(Handle(), Button1Id, Start, {200, 10, 48, 25});
+    // Creation order is window order, and tab order for the hours, the minutes and "開始". Each box's
+    // caption, drawn after it, comes just before it, so that the system names the box after it.
     Label1.Create(Handle(), Label1Id, "1", {8, 12, 10, 20}, true);
     Label2.Create(Handle(), Label2Id, Hours, {88, 16, 24, 12}, true);
+    SpinEdit1.Create(Handle(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
     Label3.Create(Handle(), Label3Id, Minutes, {176, 16, 12, 12}, true);
-    // The labels stand after their boxes, so the names the system would take from them are wrong.
+    SpinEdit2.Create(Handle(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
+    Button1.Create(Handle(), Button1Id, Start, {200, 10, 48, 25});
+    // Where the system's rule is missing (Wine), and for the arrows, which it does not name.
     for (const auto& [box, name] : {std::pair{&SpinEdit1, Hours}, std::pair{&SpinEdit2, Minutes}}) {
         SetAccessibleName(box->Edit(), name);
         SetAccessibleName(box->UpDown(), name);
@@ -91,8 +97,10 @@ void TForm2::OpenSetting(int row) {
     // A visible dialog stays where it is, neither raised nor activated.
     if (Visible())
         return;
+    // Opened ready to type the hours: a Space or Return meant for "set" starts nothing. The focus goes
+    // there straight away, so that no other control is left looking focused.
+    SetFocusedControl(SpinEdit1.Edit());
     SetVisible(true);
-    // Opened ready to type the hours: a Space or Return meant for "set" starts nothing.
     SetFocus(SpinEdit1.Edit());
     SendMessageW(SpinEdit1.Edit(), EM_SETSEL, 0, -1);
 }

@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "Application.h"
+#include "Controls.h"
 #include "Dpi.h"
 #include "TimerRows.h"
 #include "WindowPlacement.h"
@@ -140,6 +141,14 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
         return 0;
     }
+    case WM_NOTIFY: {
+        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
+        wchar_t className[8] = {};
+        if (draw->hdr.code == NM_CUSTOMDRAW && GetClassNameW(draw->hdr.hwndFrom, className, 8) &&
+            lstrcmpiW(className, L"Button") == 0)
+            return DrawButton(*draw, layoutDpi, dpi);
+        break;
+    }
     case WM_SHOWWINDOW:
         if (wParam) {
             EnsureControls();
@@ -257,6 +266,23 @@ void TForm::KeepOnScreen() {
     const quorvel::WindowPoint placed = quorvel::PlaceWindow(
         stored, design.position, frame.right - frame.left, clientOrigin.y - frame.top, screens);
     if (placed != stored)
+        MoveFrame(placed.left, placed.top);
+}
+
+void TForm::KeepClearOf(const TForm& other) {
+    const RECT frame = FrameRect();
+    if (frame.left != design.position.left || frame.top != design.position.top)
+        return;
+    const RECT otherFrame = other.FrameRect();
+    POINT otherClient{0, 0};
+    ClientToScreen(other.handle, &otherClient);
+    std::vector<quorvel::ScreenRect> screens;
+    EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
+    const quorvel::WindowPoint placed =
+        quorvel::PlaceClearOf(design.position, frame.right - frame.left, frame.bottom - frame.top,
+                              {otherFrame.left, otherFrame.top, otherFrame.right, otherFrame.bottom},
+                              otherClient.y - otherFrame.top, screens);
+    if (placed != design.position)
         MoveFrame(placed.left, placed.top);
 }
 

@@ -50,8 +50,13 @@ protected:
     void CreateHandle(const Design& design);
     // Makes the controls (CreateControls, then ApplyDpi) if they do not exist yet.
     void EnsureControls();
+    // The control that takes the focus when the window is next activated.
+    void SetFocusedControl(HWND control) { focusedControl = control; }
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
+    // A window still at its design position (none was stored) moves off `other`'s frame, if it covers
+    // it there (quorvel::PlaceClearOf).
+    void KeepClearOf(const TForm& other);
 
     int Dpi() const { return dpi; }
     // The resolution the design is laid out for: the monitor's, raised by the ratio of a system font

@@ -75,5 +75,46 @@ TEST(PlaceWindow, AFrameOfUnknownSizeCountsWithItsCorner) {
     EXPECT_EQ(PlaceWindow({-1, 0}, kDesign, 0, 0, kTwoScreens), kDesign);
 }
 
+// The setting dialog's frame at the design's 65, 15 when a large font makes it 470 × 110, beside a main
+// window at 68, 112 of 300 × 520 with a 40-pixel title bar.
+constexpr WindowPoint kDialogDesign{65, 15};
+constexpr int kDialogWidth = 470, kDialogHeight = 110;
+const ScreenRect kMain{68, 112, 368, 632};
+
+struct ClearCase {
+    const char* name;
+    ScreenRect other;
+    std::vector<ScreenRect> screens;
+    WindowPoint placed;
+};
+
+void PrintTo(const ClearCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ClearCase kClearCases[] = {
+    {"ClearOfTheOtherStaysAtTheDesign", {68, 200, 368, 720}, kTwoScreens, kDialogDesign},
+    {"TouchingTheOtherIsClear", {68, 125, 368, 645}, kTwoScreens, kDialogDesign},
+    {"OverlappingGoesRightOfTheOther", kMain, kTwoScreens, {368, 112}},
+    {"NoRoomRightGoesBelow", {400, 100, 1600, 632}, {kLeftScreen}, {400, 632}},
+    {"NoRoomRightNorBelowGoesUnderTheTitleBar", {0, 0, 700, 1000}, {{0, 0, 1024, 1040}}, {65, 40}},
+    {"RightOfTheOtherOnTheSecondMonitor", {0, 0, 1920, 1000}, kTwoScreens, {1920, 0}},
+    {"NoScreenKnownGoesRight", kMain, {}, {368, 112}},
+    {"BeyondTheCoordinatesGoesUnderTheTitleBar",
+     {0, 0, std::int64_t{kMax} + 1, std::int64_t{kMax} + 1},
+     {},
+     {65, 40}},
+};
+
+class PlaceClearOfCases : public testing::TestWithParam<ClearCase> {};
+
+TEST_P(PlaceClearOfCases, LeavesTheOtherWindowsFrameInSight) {
+    const ClearCase& c = GetParam();
+    EXPECT_EQ(PlaceClearOf(kDialogDesign, kDialogWidth, kDialogHeight, c.other, 40, c.screens), c.placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlaceClearOfCases, testing::ValuesIn(kClearCases),
+                         [](const testing::TestParamInfo<ClearCase>& info) { return info.param.name; });
+
 } // namespace
 } // namespace quorvel

@@ -822,13 +822,17 @@ def scenario_stored_targets(run):
     if ini_value(ini, "SetTime", "0") != "45000" or ini_value(ini, "TimerEn", "1") != "1":
         raise Failure(f"row 1 stored as {ini_value(ini, 'SetTime', '0')}, {ini_value(ini, 'TimerEn', '1')}")
 
-    soon = now_days() + 8 / 86400
+    wine = isinstance(run.launcher, WineLauncher)
+    soon = now_days() + (12 if wine else 8) / 86400
     with open(ini, "wb") as f:
         f.write(f"[SetTime]\r\n0=45000\r\n2={soon:.10f}\r\n\r\n[TimerEn]\r\n1=1\r\n3=1\r\n".encode())
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
     wait_for_colours(program, main, run.path("02-ahead.png"), "r-b----")
+    listener = start_msaa_listener(run, 16) if wine else None
     wait_for_colours(program, main, run.path("03-reached.png"), "r-r----", seconds=15)
+    if listener:
+        check_target_announced(run, listener, 3)
     close_window(main)
     program.expect_exit(0)
     if ini_value(ini, "SetTime", "0") != "45000":
@@ -837,6 +841,38 @@ def scenario_stored_targets(run):
     for n, want in ((1, "1"), (2, "0"), (3, "1")):
         if ini_value(ini, "TimerEn", str(n)) != want:
             raise Failure(f"TimerEn {n} stored as {ini_value(ini, 'TimerEn', str(n))}, want {want}")
+
+
+def start_msaa_listener(run, seconds):
+    """The MSAA probe listening for the program's name and description changes, as a screen reader does."""
+    listener = subprocess.Popen(msaa_probe(run, "events", str(seconds)), env=run.launcher.env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    if listener.stdout.readline().strip() != b"listening":
+        listener.kill()
+        listener.wait()
+        raise Failure("the MSAA probe did not start listening")
+    return listener
+
+
+def check_target_announced(run, listener, row):
+    """The row's target passing is announced once: the check box's description and the label's name
+    change to the new words, each in one event that a reader reading the object then hears."""
+    try:
+        out = listener.communicate(timeout=60)[0].decode()
+    except subprocess.TimeoutExpired:
+        listener.kill()
+        listener.communicate()
+        raise Failure("the MSAA probe did not end") from None
+    with open(run.path("msaa-events.txt"), "w") as f:
+        f.write(out)
+    OBJID_CLIENT = "-4"
+    events = [tuple(line.split("\t")) for line in out.splitlines() if line.count("\t") == 5]
+    words = f"timer {row}, 00:00 since the target"
+    of_row = [e for e in events if e[2] in (str(200 + row), str(100 + row)) and e[3] == OBJID_CLIENT]
+    want = [("description", "Button", str(200 + row), OBJID_CLIENT, str(row), words),
+            ("name", "Static", str(100 + row), OBJID_CLIENT, words, "")]
+    if sorted(of_row) != sorted(want):
+        raise Failure(f"row {row}'s announcements at its target: {of_row}, want {want} once each")
 
 
 def scenario_read_only(run):
@@ -1050,35 +1086,47 @@ class AtSpi:
         raise Failure(f"no {role} named {name!r}")
 
 
-def check_msaa_names(run):
-    """The names a screen reader reads through MSAA (tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE).
-    Where the system has an annotation service, the program's own names; without one, the system's own
-    names from the controls' texts. Wine 8 gives no names at all to another process: that is noted."""
+def msaa_probe(run, *args, **kwargs):
+    """tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE, run in the program's prefix: a client of the
+    program's MSAA objects in another process, as a screen reader is."""
     probe = os.environ.get("QUORVEL_MSAA_PROBE")
     if not probe:
-        note("note: no QUORVEL_MSAA_PROBE; MSAA names not read")
-        return
-    out = command([run.launcher.wine, probe], env=run.launcher.env(), timeout=60)
-    controls = [line.split("\t") for line in out.splitlines() if line.count("\t") == 3]
+        raise Failure("QUORVEL_MSAA_PROBE names no msaa_probe.exe")
+    return [run.launcher.wine, probe, *args]
+
+
+def check_msaa_names(run, row):
+    """The names, roles, values and descriptions a screen reader reads through MSAA with the dialog open for
+    row, every row off. Wine 8 has no annotation service and calls every window a client area: what is read
+    comes from the program's own answers, and from the system's for the values and states."""
+    out = command(msaa_probe(run), env=run.launcher.env(), timeout=60)
     with open(run.path("msaa.txt"), "w") as f:
         f.write(out)
-    if len(controls) < 20:
-        raise Failure(f"MSAA probe found {len(controls)} controls:\n{out}")
-    if not any(name for _, _, name, _ in controls):
-        note("note: MSAA gives no names here (Wine): names not checked")
-        return
-    buttons = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" in name]
-    boxes = [name for form, cls, name, _ in controls if form == "TForm1" and cls == "Button" and "set" not in name]
-    edits = [(name, description) for form, cls, name, description in controls if form == "TForm2" and cls == "Edit"]
-    if boxes != [str(n) for n in range(1, 8)]:
-        raise Failure(f"check boxes read as {boxes} through MSAA")
-    if buttons == [f"set {n}" for n in range(1, 8)]:
-        if edits != [("時間", "timer 2"), ("分", "")]:
-            raise Failure(f"the spin edits read as {edits} through MSAA")
-    elif buttons == ["set"] * 7:
-        note(f"note: no annotation service here: the system's names only (dialog edits {edits})")
-    else:
-        raise Failure(f"the set buttons read as {buttons} through MSAA")
+    read = [line.split("\t") for line in out.splitlines() if line.count("\t") == 6]
+    want = [("TForm1", "-", "client", "Quorvel", "", "")]
+    want += [("TForm1", "Button", "check button", str(n), "", f"timer {n}, off") for n in range(1, 8)]
+    want += [("TForm1", "Button", "push button", f"set {n}", "", "") for n in range(1, 8)]
+    want += [("TForm1", "Static", "static text", f"timer {n}, off", "", "") for n in range(1, 8)]
+    # Each box's caption comes just before it: the system's own rule names the box after it.
+    want += [("TForm2", "-", "dialog", DIALOG_TITLE, "", ""), ("TForm2", "Static", "static text", str(row), "", ""),
+             ("TForm2", "Static", "static text", "時間", "", ""),
+             ("TForm2", "Edit", "text", "時間", "0", f"timer {row}"),
+             ("TForm2", "msctls_updown32", "spin box", "時間", "", ""),
+             ("TForm2", "Static", "static text", "分", "", ""), ("TForm2", "Edit", "text", "分", "0", ""),
+             ("TForm2", "msctls_updown32", "spin box", "分", "", ""),
+             ("TForm2", "Button", "push button", "開始", "", "")]
+    got = [tuple(fields[:6]) for fields in read]
+    if got != want:
+        raise Failure("read through MSAA (form, class, role, name, value, description):\n"
+                      + "\n".join(f"      {'  ' if g == w else '! '}{g}" for g, w in zip(got + [()] * len(want), want))
+                      + f"\n      want:\n" + "\n".join(f"        {w}" for w, g in zip(want, got + [()] * len(want)) if g != w))
+    states = {fields[3]: int(fields[6], 16) for fields in read}
+    STATE_UNAVAILABLE, STATE_FOCUSED = 0x1, 0x4
+    if not all(states[f"timer {n}, off"] & STATE_UNAVAILABLE for n in range(1, 8)):
+        raise Failure("a label of a row that is off is not read as unavailable")
+    focused = [fields[3] for fields in read if int(fields[6], 16) & STATE_FOCUSED]
+    if focused != ["時間"]:
+        raise Failure(f"read as focused: {focused}, want the hours box alone")
 
 
 def scenario_keyboard(run):
@@ -1104,7 +1152,7 @@ def scenario_keyboard(run):
     key("Return")
     program.window(DIALOG_TITLE)
     if not native:
-        check_msaa_names(run)
+        check_msaa_names(run, 2)
     if spy:
         hours = spy.expect_focus("spin button", "時間", "timer 2")
         if spy.value(hours) != (0, 0, 23, 1):
@@ -1168,7 +1216,8 @@ def scenario_keyboard(run):
 
 def scenario_large_font(run):
     """A message font of 21 pixels, where the design's is 12: both windows are laid out 1.75 times as
-    large (the client areas, and the controls in them), and stand where their Left and Top say."""
+    large (the client areas, and the controls in them), and stand where their Left and Top say; without a
+    stored Left and Top the dialog opens clear of the main window's title bar."""
     key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
     # LOGFONTW: a height of -21 pixels at 96 dpi, normal weight, the default character set, Tahoma.
     font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
@@ -1203,6 +1252,30 @@ def scenario_large_font(run):
         dx, dy = run.launcher.learned.get("main", (0, 0))
         if "main" in run.launcher.learned and stored_position(main, (dx, dy)) != (40, 60):
             raise Failure(f"main window at {stored_position(main, (dx, dy))}, want the stored 40,60")
+        key("Escape")
+        close_window(main)
+        program.expect_exit(0)
+
+        # Without a stored position the dialog would cover the main window's title bar: it opens beside it.
+        with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+            f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n")
+        program = run.start(folder)
+        main = program.window(MAIN_TITLE)
+        activate(main)
+        for _ in range(7):
+            key("Tab")
+        key("Return")
+        dialog = program.window(DIALOG_TITLE)
+        mx, my, mrx, mry, mw, _ = client_geometry(main)
+        dx, dy, drx, dry, dw, dh = client_geometry(dialog)
+        title_bar = (mx - mrx, my - mry, mx + mw + mrx, my)
+        dialog_frame = (dx - drx, dy - dry, dx + dw + drx, dy + dh + drx)
+        Shot(run.path("02-dialog-placed.png"))
+        if max(title_bar[0], dialog_frame[0]) < min(title_bar[2], dialog_frame[2]) and \
+                max(title_bar[1], dialog_frame[1]) < min(title_bar[3], dialog_frame[3]):
+            raise Failure(f"the dialog's frame {dialog_frame} covers the main window's title bar {title_bar}")
+        if dx < mx + mw:
+            raise Failure(f"the dialog's client area starts at x {dx}, not right of the main window's ({mx + mw})")
         key("Escape")
         close_window(main)
         program.expect_exit(0)
@@ -1365,6 +1438,114 @@ def scenario_keys_and_mouse(run):
         print(f"skip {run.scenario} {reason}", flush=True)
 
 
+def luminance(rgb):
+    def linear(c):
+        c /= 255
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (linear(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def focus_ring(focused, unfocused, rect, background):
+    """What the focus changes in rect (x, y, w, h, absolute) between two screenshots: the pixels whose colour
+    changes by at least 3:1 must surround the control's caption on all four sides. Returns (pixels changed by
+    3:1 or more, their median contrast with the unfocused look, the contrast of the ring's colour with the
+    background it lies on)."""
+    x, y, w, h = rect
+    strong = []
+    for row, (a_line, b_line) in enumerate(zip(focused.pixels(x, y, w, h), unfocused.pixels(x, y, w, h))):
+        for col, (a, b) in enumerate(zip(a_line, b_line)):
+            if a != b and contrast(a, b) >= 3:
+                strong.append((col, row, contrast(a, b), contrast(a, background)))
+    if len(strong) < 24:
+        raise Failure(f"the focus changes {len(strong)} pixels by 3:1 or more in {rect}")
+    cols = [c for c, *_ in strong]
+    rows = [r for _, r, *_ in strong]
+    for side, count in (("left", cols.count(min(cols))), ("right", cols.count(max(cols))),
+                        ("top", rows.count(min(rows))), ("bottom", rows.count(max(rows)))):
+        if count < 3:
+            raise Failure(f"the focus ring in {rect} is open on its {side} side")
+    ratios = sorted(r for *_, r, _ in strong)
+    # The ring is the colour most of those pixels take; the system may draw a dotted rectangle besides.
+    colours = [focused.pixels(x + c, y + r, 1, 1)[0][0] for c, r, *_ in strong]
+    ring = max(set(colours), key=colours.count)
+    return len(strong), ratios[len(ratios) // 2], contrast(ring, background)
+
+
+# The schemes the focus is measured in: Wine's own, a dark and a grey one, as (button face, button text).
+SCHEMES = (("light", None), ("dark", ("32 32 32", "255 255 255")), ("grey", ("128 128 128", "0 0 0")))
+
+
+def scenario_focus(run):
+    """The focused check box and push button of the main window and the dialog's "開始" show their focus by
+    a ring of at least 3:1 against their unfocused look and the background, in each scheme; only the
+    focused control changes. Figures go to the log."""
+    reg = [run.launcher.wine, "reg"]
+    env = run.launcher.env()
+    colours = r"HKCU\Control Panel\Colors"
+    before = {}
+    for name in ("ButtonFace", "ButtonText"):
+        found = re.search(rf"{name}\s+REG_SZ\s+(.*)", command(reg + ["query", colours, "/v", name], env=env, check=False))
+        before[name] = found.group(1).strip() if found else None
+    try:
+        for scheme, values in SCHEMES:
+            if values:
+                for name, value in zip(("ButtonFace", "ButtonText"), values):
+                    command(reg + ["add", colours, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=env)
+            folder = run.fresh_folder()
+            with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+                f.write(b"[Form1]\r\nTop=200\r\nLeft=300\r\n")
+            program = run.start(folder)
+            main = program.window(MAIN_TITLE)
+            activate(main)
+            park_mouse()
+            x, y, *_ = client_geometry(main)
+            time.sleep(0.5)
+            box1 = Shot(run.path(f"{scheme}-1-box1.png"))
+            key("Tab")
+            time.sleep(0.5)
+            box2 = Shot(run.path(f"{scheme}-2-box2.png"))
+            for _ in range(6):
+                key("Tab")
+            time.sleep(0.5)
+            set1 = Shot(run.path(f"{scheme}-3-set1.png"))
+            # A check box's ring lies on the window, a push button's on the button's own face.
+            window_face = box1.pixels(x + 2, y + 2, 1, 1)[0][0]
+            button_face = box1.pixels(x + 122, y + 20, 1, 1)[0][0]
+            check = (x + 88, y + 10, 29, 22)
+            button = (x + 120, y + 12, 32, 17)
+            figures = [("check box", focus_ring(box1, box2, check, window_face)),
+                       ("push button", focus_ring(set1, box1, button, button_face))]
+            for what, (_, median, against) in figures:
+                if against < 3:
+                    raise Failure(f"{scheme}: the {what}'s focus ring has {against:.2f}:1 against its background")
+            # Only the focused control looks focused: nothing else in the window changes.
+            changed = [(cx, cy) for cy, (a, b) in enumerate(zip(box2.pixels(x, y, *MAIN_SIZE),
+                                                                  set1.pixels(x, y, *MAIN_SIZE)))
+                       for cx, (p, q) in enumerate(zip(a, b)) if p != q]
+            outside = [(cx, cy) for cx, cy in changed
+                       if not (88 <= cx < 117 and 50 <= cy < 72) and not (120 <= cx < 152 and 12 <= cy < 29)]
+            if outside:
+                raise Failure(f"{scheme}: moving the focus changed {len(outside)} pixels of other controls")
+            close_window(main)
+            program.expect_exit(0)
+            for what, (pixels, median, least) in figures:
+                print(f"    {scheme}: {what} focus ring: {pixels} pixels changed by 3:1 or more, {median:.2f}:1 "
+                      f"against the unfocused look (median), its colour {least:.2f}:1 against what it lies on",
+                      flush=True)
+    finally:
+        for name, value in before.items():
+            if value is None:
+                command(reg + ["delete", colours, "/v", name, "/f"], env=env, check=False)
+            else:
+                command(reg + ["add", colours, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=env, check=False)
+
+
 def scenario_controls(run):
     """The Windows program's controls in windows of their own (tests/win32), on the run's display."""
     tests = os.environ.get("QUORVEL_WIN32_TESTS")
@@ -1403,6 +1584,7 @@ SCENARIOS = (
     ("s10", scenario_controls, "the Windows controls' tests on the run's display", ("wine",)),
     ("s11", scenario_killed, "開始 and a check-box switch saved at once: killed, restarted, still set",
      ("native", "wine")),
+    ("s12", scenario_focus, "the focus ring: 3:1 against the unfocused look and the background", ("wine",)),
 )
 
 

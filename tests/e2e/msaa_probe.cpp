@@ -1,10 +1,17 @@
-// Prints what a screen reader reads through MSAA from the program's two windows: one line per control,
-// in z-order, of its window class, accessible name and description, separated by tabs, in UTF-8.
+// What a screen reader reads through MSAA from the program's two windows, from another process.
+//
+//   msaa_probe            one line per window and control, in z-order: the form's class, the control's
+//                         window class, role, name, value, description and state (hexadecimal),
+//                         separated by tabs, in UTF-8; the window itself comes first, as class "-".
+//   msaa_probe events S   for S seconds, one line per name or description change the main window's
+//                         process announces: "name" or "description", the control's window class and
+//                         control id, the object id, and the object's name and description as read then.
 #include <windows.h>
 
 #include <oleacc.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -19,42 +26,119 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
-BOOL CALLBACK PrintControl(HWND control, LPARAM form) {
-    wchar_t className[64] = {};
-    GetClassNameW(control, className, 64);
-    std::string name, description;
+struct Read {
+    std::string role, name, value, description;
+    unsigned long state = 0;
+};
+
+Read ReadObject(IAccessible* accessible, VARIANT child) {
+    Read read;
+    VARIANT role{};
+    if (SUCCEEDED(accessible->get_accRole(child, &role)) && role.vt == VT_I4) {
+        wchar_t text[128] = {};
+        GetRoleTextW(static_cast<DWORD>(role.lVal), text, 128);
+        read.role = Utf8(text);
+    }
+    VariantClear(&role);
+    VARIANT state{};
+    if (SUCCEEDED(accessible->get_accState(child, &state)) && state.vt == VT_I4)
+        read.state = static_cast<unsigned long>(state.lVal);
+    VariantClear(&state);
+    const auto text = [&](HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*)) {
+        BSTR value = nullptr;
+        std::string out;
+        if (SUCCEEDED((accessible->*get)(child, &value)) && value)
+            out = Utf8(value);
+        SysFreeString(value);
+        return out;
+    };
+    read.name = text(&IAccessible::get_accName);
+    read.value = text(&IAccessible::get_accValue);
+    read.description = text(&IAccessible::get_accDescription);
+    return read;
+}
+
+void PrintWindow(const char* form, const char* className, HWND window) {
     IAccessible* accessible = nullptr;
-    if (SUCCEEDED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+    Read read;
+    if (SUCCEEDED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
                                              reinterpret_cast<void**>(&accessible))) &&
         accessible) {
         VARIANT self{};
         self.vt = VT_I4;
         self.lVal = CHILDID_SELF;
-        BSTR text = nullptr;
-        if (SUCCEEDED(accessible->get_accName(self, &text)) && text)
-            name = Utf8(text);
-        SysFreeString(text);
-        text = nullptr;
-        if (SUCCEEDED(accessible->get_accDescription(self, &text)) && text)
-            description = Utf8(text);
-        SysFreeString(text);
+        read = ReadObject(accessible, self);
         accessible->Release();
     }
-    std::printf("%s\t%s\t%s\t%s\n", reinterpret_cast<const char*>(form), Utf8(className).c_str(),
-                name.c_str(), description.c_str());
+    std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%lx\n", form, className, read.role.c_str(), read.name.c_str(),
+                read.value.c_str(), read.description.c_str(), read.state);
+}
+
+BOOL CALLBACK PrintControl(HWND control, LPARAM form) {
+    wchar_t className[64] = {};
+    GetClassNameW(control, className, 64);
+    PrintWindow(reinterpret_cast<const char*>(form), Utf8(className).c_str(), control);
     return TRUE;
+}
+
+void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    IAccessible* accessible = nullptr;
+    VARIANT which{};
+    Read read;
+    if (SUCCEEDED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child),
+                                            &accessible, &which)) &&
+        accessible) {
+        read = ReadObject(accessible, which);
+        accessible->Release();
+    }
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    std::printf("%s\t%s\t%d\t%ld\t%s\t%s\n", event == EVENT_OBJECT_NAMECHANGE ? "name" : "description",
+                Utf8(className).c_str(), GetDlgCtrlID(window), static_cast<long>(object), read.name.c_str(),
+                read.description.c_str());
+    std::fflush(stdout);
+}
+
+int Events(int seconds) {
+    const HWND main = FindWindowW(L"TForm1", nullptr);
+    if (!main)
+        return 1;
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE,
+                                               nullptr, Changed, process, 0, WINEVENT_OUTOFCONTEXT);
+    if (!hook)
+        return 1;
+    std::printf("listening\n");
+    std::fflush(stdout);
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&message);
+    }
+    UnhookWinEvent(hook);
+    return 0;
 }
 
 } // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    for (const char* form : {"TForm1", "TForm2"}) {
-        const HWND window = FindWindowW(form[5] == '1' ? L"TForm1" : L"TForm2", nullptr);
-        if (window)
+    int status = 0;
+    if (argc == 3 && std::wcscmp(argv[1], L"events") == 0) {
+        status = Events(_wtoi(argv[2]));
+    } else {
+        for (const char* form : {"TForm1", "TForm2"}) {
+            const HWND window = FindWindowW(form[5] == '1' ? L"TForm1" : L"TForm2", nullptr);
+            if (!window)
+                continue;
+            PrintWindow(form, "-", window);
             EnumChildWindows(window, PrintControl, reinterpret_cast<LPARAM>(form));
+        }
     }
     std::fflush(stdout);
     CoUninitialize();
-    return 0;
+    return status;
 }
