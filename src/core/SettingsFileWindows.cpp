@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <winternl.h>
 
 namespace quorvel {
 namespace detail {
@@ -78,6 +79,39 @@ bool SameFile(HANDLE a, HANDLE b) {
     return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
            x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
            x.nFileIndexLow == y.nFileIndexLow;
+}
+
+// Where the handle really leads, links and junctions resolved: the name that the system keeps for what
+// was opened, in its own form (the volume's device, no drive letter), or "" when it cannot tell.
+// GetFinalPathNameByHandleW gives the same; Wine 8's cannot tell a name longer than MAX_PATH.
+std::wstring FinalPathOf(HANDLE handle) {
+    // A name is at most 32767 UTF-16 units.
+    std::vector<ULONGLONG> buffer((sizeof(OBJECT_NAME_INFORMATION) + 65536) / sizeof(ULONGLONG) + 1);
+    const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG));
+    ULONG length = 0;
+    if (!NT_SUCCESS(NtQueryObject(handle, ObjectNameInformation, buffer.data(), size, &length)))
+        return {};
+    const auto* name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+    return std::wstring(name->Name.Buffer, name->Name.Length / sizeof(wchar_t));
+}
+
+// The place of a folder that names in it are appended to: its final path with one separator at the end.
+std::wstring PlaceOf(HANDLE folder) {
+    std::wstring place = FinalPathOf(folder);
+    if (!place.empty() && place.back() != L'\\')
+        place += L'\\';
+    return place;
+}
+
+// Whether the handle leads to the name in the folder of that place, and not, through a link, elsewhere.
+// Names are compared as the file system does, without regard to case.
+bool IsAt(HANDLE file, const std::wstring& place, std::wstring_view name) {
+    const std::wstring final = FinalPathOf(file);
+    return !place.empty() && !name.empty() && final.size() == place.size() + name.size() &&
+           CompareStringOrdinal(final.data(), static_cast<int>(place.size()), place.data(),
+                                static_cast<int>(place.size()), TRUE) == CSTR_EQUAL &&
+           CompareStringOrdinal(final.data() + place.size(), static_cast<int>(name.size()), name.data(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Opens the file at the path when it is a regular file on a disk; a folder, a device, a pipe, or a
@@ -177,8 +211,10 @@ bool OwnedByUser(HANDLE file) {
 
 // A writer keeps its temporary file open, shared for deleting only, until the file has its final
 // name; a temporary file that can be opened unshared was left by a writer that was killed. Only the
-// user's own regular files are deleted, and a reparse point is never followed.
-void RemoveIfAbandoned(const std::wstring& prefix, const WIN32_FIND_DATAW& found) {
+// user's own regular files with no other name are deleted, and only what the name itself holds: a link,
+// of Windows or (under Wine) of Unix, that leads anywhere else is left alone, and so is what it leads
+// to. place: the folder's final path (PlaceOf).
+void RemoveIfAbandoned(const std::wstring& prefix, const std::wstring& place, const WIN32_FIND_DATAW& found) {
     if (!IsTemporaryName(Narrow(found.cFileName)) ||
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return;
@@ -186,10 +222,12 @@ void RemoveIfAbandoned(const std::wstring& prefix, const WIN32_FIND_DATAW& found
                                   DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     FILE_ATTRIBUTE_TAG_INFO tag{};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
         GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
         (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        OwnedByUser(file.get()))
+        GetFileInformationByHandle(file.get(), &info) && info.nNumberOfLinks == 1 &&
+        IsAt(file.get(), place, found.cFileName) && OwnedByUser(file.get()))
         DeleteOpenFile(file.get());
 }
 
@@ -202,15 +240,15 @@ public:
     CleanUp& operator=(const CleanUp&) = delete;
     ~CleanUp() { Close(); }
 
-    // prefix: the folder's path, up to and including its last separator, or "".
-    void Step(const std::wstring& prefix) {
+    // prefix: the folder's path, up to and including its last separator, or ""; place: its final path.
+    void Step(const std::wstring& prefix, const std::wstring& place) {
         if (!started_) {
             started_ = true;
             search_ = FindFirstFileExW((prefix + Wide(kTemporaryPrefix) + L"*").c_str(), FindExInfoBasic,
                                        &found_, FindExSearchNameMatch, nullptr, 0);
         }
         for (int seen = 0; search_ != INVALID_HANDLE_VALUE && seen < kCleanUpEntriesPerWrite; ++seen) {
-            RemoveIfAbandoned(prefix, found_);
+            RemoveIfAbandoned(prefix, place, found_);
             if (!FindNextFileW(search_, &found_))
                 Close();
         }
@@ -277,26 +315,6 @@ Renamed RenameOver(const std::wstring& from, const std::wstring& to) {
     return Renamed::Failed;
 }
 
-// The way to write a file where no new file may be created beside it, or where it may not be
-// replaced. A file with other names (hard links) is someone else's too and is not written through this
-// one. The new content goes over the old before the file is cut to its length, so that it never holds
-// less than the shorter version; a reader takes the first section and key of a name, so an old tail
-// behind the new content is harmless. A kill leaves each line old or new only as long as the system
-// copies the write in one piece; a system crash may leave any mix.
-void RewriteInPlace(const std::string& path, const std::wstring& target, std::string_view bytes) {
-    Handle file;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!RetryWhileShared([&] { return bool(file = OpenRegularFile(target, GENERIC_WRITE, 0)); }) ||
-        !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
-        Fail(Quoted("Unable to create file", path));
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
-    if (!WriteAll(file.get(), bytes) ||
-        !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
-        !FlushFileBuffers(file.get()))
-        Fail("Stream write error");
-}
-
 // The folder itself where the path leads, through a junction or a link too: what is held is the folder
 // that holds the file, and a link retargeted later leads to another folder.
 Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
@@ -318,7 +336,8 @@ public:
     explicit WindowsFile(const std::string& path)
         : path_(path)
         , target_(Wide(path))
-        , prefix_(FolderPrefixOf(target_)) {
+        , prefix_(FolderPrefixOf(target_))
+        , name_(target_.substr(prefix_.size())) {
         if (target_.empty())
             return;
         // Sharing decides only between handles that read, write or delete: the right to list or pass
@@ -328,6 +347,8 @@ public:
                                    DWORD(FILE_TRAVERSE | SYNCHRONIZE), DWORD(FILE_READ_ATTRIBUTES)}) {
             folder_ = OpenFolder(prefix_, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
             folderError_ = folder_ ? ERROR_SUCCESS : GetLastError();
+            if (folder_)
+                place_ = PlaceOf(folder_.get());
             if (folder_ || IsMissing(folderError_))
                 return;
         }
@@ -350,7 +371,7 @@ public:
         Handle file;
         LARGE_INTEGER size{};
         if (!RetryWhileShared(
-                [&] { return bool(file = OpenRegularFile(target_, GENERIC_READ, FILE_SHARE_READ)); }) ||
+                [&] { return bool(file = OpenHere(GENERIC_READ, FILE_SHARE_READ)); }) ||
             !GetFileSizeEx(file.get(), &size) ||
             static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
             Fail(failure);
@@ -386,8 +407,7 @@ public:
                 Fail(failure);
             Handle existing;
             if (!RetryWhileShared([&] {
-                    return bool(existing =
-                                    OpenRegularFile(target_, GENERIC_WRITE,
+                    return bool(existing = OpenHere(GENERIC_WRITE,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
                 }))
                 Fail(failure);
@@ -397,14 +417,19 @@ public:
                 attributes = found & kept;
         }
 
-        cleanUp_.Step(prefix_);
+        cleanUp_.Step(prefix_, place_);
         std::wstring temporaryPath;
         DWORD error = ERROR_SUCCESS;
         Handle temporary = CreateTemporary(prefix_, attributes, temporaryPath, error);
         if (!temporary) {
             // No file may be created in the folder, or not with a path that long.
             if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
-                return RewriteInPlace(path_, target_, bytes);
+                return RewriteInPlace(bytes);
+            Fail(failure);
+        }
+        // The path led elsewhere than the held folder when the file was made.
+        if (!IsAt(temporary.get(), place_, temporaryPath.substr(prefix_.size()))) {
+            DeleteOpenFile(temporary.get());
             Fail(failure);
         }
         if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
@@ -417,7 +442,7 @@ public:
             temporary.Close();
             // The file may be written but not replaced (no right to delete it).
             if (renamed == Renamed::Refused && exists)
-                return RewriteInPlace(path_, target_, bytes);
+                return RewriteInPlace(bytes);
             Fail(failure);
         }
         // Makes the new name as lasting as the content.
@@ -425,6 +450,38 @@ public:
     }
 
 private:
+    // The settings file, when it is a regular file (OpenRegularFile) and what was opened is the file of
+    // that name in the held folder: a link, of Windows or (under Wine) of Unix, to anything else is not
+    // opened, whoever planted it.
+    Handle OpenHere(DWORD access, DWORD share) const {
+        Handle file = OpenRegularFile(target_, access, share);
+        if (file && !IsAt(file.get(), place_, name_)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return Handle();
+        }
+        return file;
+    }
+
+    // The way to write a file where no new file may be created beside it, or where it may not be
+    // replaced. A file with other names (hard links) is someone else's too and is not written through
+    // this one. The new content goes over the old before the file is cut to its length, so that it never
+    // holds less than the shorter version; a reader takes the first section and key of a name, so an old
+    // tail behind the new content is harmless. A kill leaves each line old or new only as long as the
+    // system copies the write in one piece; a system crash may leave any mix.
+    void RewriteInPlace(std::string_view bytes) const {
+        Handle file;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_WRITE, 0)); }) ||
+            !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
+            Fail(Quoted("Unable to create file", path_));
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
+        if (!WriteAll(file.get(), bytes) ||
+            !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
+            !FlushFileBuffers(file.get()))
+            Fail("Stream write error");
+    }
+
     // Fails with the message unless the folder was opened and the path still leads to it.
     void CheckFolder(const std::string& failure) const {
         if (!folder_)
@@ -439,7 +496,12 @@ private:
     std::wstring target_;
     // The folder's path, up to and including its last separator; "" for the current folder.
     std::wstring prefix_;
+    // The file's name in its folder.
+    std::wstring name_;
     Handle folder_;
+    // The held folder's final path (PlaceOf); "" when the system cannot tell it, and then no file in it
+    // is opened.
+    std::wstring place_;
     DWORD folderError_ = ERROR_SUCCESS;
     CleanUp cleanUp_;
 };

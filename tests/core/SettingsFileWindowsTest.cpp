@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -196,6 +197,48 @@ bool IsTemporary(const std::wstring& name) {
     return name.size() == 25 && name.starts_with(L".quorvel~");
 }
 
+// Under Wine: the Unix path of a Windows path; "" elsewhere.
+std::string UnixPathOf(const fs::path& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    std::string unix;
+    if (unixName == nullptr)
+        return unix;
+    if (char* name = unixName(path.c_str())) {
+        unix = name;
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    return unix;
+}
+
+// Under Wine as root: runs the shell script on the Unix side, in the folder, as root, and waits for its
+// end. Wine cannot wait for a Unix process: the script's last step leaves a mark. Whether it ran to
+// its end.
+bool RunUnixScript(const fs::path& folder, const std::string& script) {
+    const std::string unixFolder = UnixPathOf(folder);
+    if (unixFolder.empty())
+        return false;
+    const fs::path file = folder / L"script.sh";
+    const fs::path done = folder / L"script.done";
+    PutFile(Utf8(file.wstring()), "set -e\ncd '" + unixFolder + "'\n" + script + "\nrm script.sh\ntouch script.done\n");
+    // Wine passes the words on as they stand, quotes included.
+    std::wstring command = L"sh " + test_files::NativePath(unixFolder + "/script.sh").wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (const auto giveUp = GetTickCount64() + 20000; GetTickCount64() < giveUp; Sleep(10)) {
+        if (DeleteFileW(done.c_str()))
+            return true;
+    }
+    return false;
+}
+
 // Under Wine the folder's entries are Unix files: a folder made immutable with chattr (no entry
 // created, removed or renamed; the files in it stay writable) or append-only (entries may be created
 // but not removed or renamed) refuses what a folder refuses to a user who may write the settings file
@@ -209,15 +252,9 @@ public:
         // Its renames are refused while the flag holds, whichever it is; it stays in the folder, as
         // "lock-check" or "lock-moved".
         PutFile(Utf8((folder / check_).wstring()), "");
-        using UnixName = char*(CDECL*)(LPCWSTR);
-        const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-        if (unixName == nullptr)
+        unix_ = UnixPathOf(folder);
+        if (unix_.empty())
             return;
-        if (char* name = unixName(folder.c_str())) {
-            unix_ = name;
-            HeapFree(GetProcessHeap(), 0, name);
-        }
         // Wine cannot wait for a Unix process: the flag holds once the folder refuses a rename.
         if (Chattr('+'))
             for (const auto giveUp = GetTickCount64() + 10000; !locked_ && GetTickCount64() < giveUp;
@@ -762,6 +799,114 @@ TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
     const std::string bytes = FileBytes(path_);
     EXPECT_EQ(bytes, CountedDocument(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// --- Links that another user planted ---
+
+// Under Wine as root, whose program takes the Unix links below for the files they lead to: a folder
+// `shared` that others may write, the user's (root's) `protected` folder (0700) with its `secret` (0600),
+// and the user's `notes.txt` elsewhere. The links are the other user's (daemon's).
+class WindowsSettingsLinks : public testing::Test {
+protected:
+    TempFolder top_;
+    const fs::path shared_ = top_.path() / L"shared";
+    const std::string path_ = top_ / "shared/quorvel.ini";
+    const std::string secret_ = top_ / "protected/secret.ini";
+    const std::string notes_ = top_ / "notes.txt";
+    bool planted_ = false;
+
+    // Makes the files, gives `shared` the mode, and runs the script there.
+    void Plant(const char* sharedMode, const std::string& script) {
+        fs::create_directories(shared_);
+        fs::create_directory(top_.path() / L"protected");
+        PutFile(secret_, "[Form1]\r\nTop=7\r\n; root's only\r\n");
+        PutFile(notes_, "the user's notes\r\n");
+        planted_ = RunUnixScript(shared_, std::string("chmod ") + sharedMode +
+                                              " .\nchmod 700 ../protected\nchmod 600 ../protected/secret.ini "
+                                              "../notes.txt\n" + script);
+    }
+    // Removes what Plant made. Windows programs under Wine delete what a Unix link leads to, not the link.
+    void Clear() { RunUnixScript(top_.path(), "rm -rf shared protected notes.txt"); }
+    void TearDown() override { Clear(); }
+
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names = NamesIn(shared_);
+        std::erase_if(names, [](const std::wstring& name) { return name.starts_with(L"lock-"); });
+        return names;
+    }
+};
+
+#define SKIP_UNLESS_PLANTED()                                                                                \
+    if (!planted_)                                                                                           \
+    GTEST_SKIP() << "needs Wine as root"
+
+// The clean-up of abandoned temporary files deletes only the user's own plain files of that name: not
+// what a link of the pattern's name leads to (a file in a folder only the user may enter, one elsewhere,
+// one beside it), nor the link, nor the other user's own file, nor a second name of a file elsewhere.
+TEST_F(WindowsSettingsLinks, CleanUpDeletesNoFileThatALinkLeadsTo) {
+    for (const char* mode : {"1777", "0777"}) {
+        SCOPED_TRACE(mode);
+        Clear();
+        Plant(mode, "ln -s ../protected/secret.ini .quorvel~aaaaaaaaaaaaaaaa\n"
+                    "ln -s \"$(cd .. && pwd)/notes.txt\" .quorvel~bbbbbbbbbbbbbbbb\n"
+                    "echo mine > mine.txt\nln -s mine.txt .quorvel~cccccccccccccccc\n"
+                    "chown -h 1:1 .quorvel~aaaaaaaaaaaaaaaa .quorvel~bbbbbbbbbbbbbbbb .quorvel~cccccccccccccccc\n"
+                    "echo daemon\\'s > .quorvel~dddddddddddddddd\nchown 1:1 .quorvel~dddddddddddddddd\n"
+                    "ln ../notes.txt .quorvel~eeeeeeeeeeeeeeee\n"
+                    "echo abandoned > .quorvel~ffffffffffffffff");
+        SKIP_UNLESS_PLANTED();
+        PutFile(path_, kOld);
+
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "ok");
+        EXPECT_EQ(FileBytes(path_), kNew);
+        EXPECT_EQ(FileBytes(secret_), "[Form1]\r\nTop=7\r\n; root's only\r\n");
+        EXPECT_EQ(FileBytes(notes_), "the user's notes\r\n");
+        EXPECT_EQ(FileBytes(top_ / "shared/mine.txt"), "mine\n");
+        EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~dddddddddddddddd"), "daemon's\n");
+        // Only the user's own abandoned file is gone; the links are still there.
+        EXPECT_EQ(Names(), (std::vector<std::wstring>{L".quorvel~aaaaaaaaaaaaaaaa", L".quorvel~bbbbbbbbbbbbbbbb",
+                                                      L".quorvel~cccccccccccccccc", L".quorvel~dddddddddddddddd",
+                                                      L".quorvel~eeeeeeeeeeeeeeee", L"mine.txt", L"quorvel.ini"}));
+        EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~aaaaaaaaaaaaaaaa"), FileBytes(secret_));
+    }
+}
+
+// A settings file that is another user's link is neither read nor written, wherever it leads: not the
+// user's secret in a folder only the user may enter, not the user's notes elsewhere, also where the
+// file would be rewritten in place; the link and what it leads to stay as they were, and nothing is
+// made beside them.
+TEST_F(WindowsSettingsLinks, SettingsFileThatIsALinkIsNeitherReadNorWritten) {
+    const struct {
+        const char* kind;
+        const char* target; // from `shared`
+        bool lockFolder;     // no file may be made beside it: the in-place rewrite's road
+    } cases[] = {
+        {"the user's secret", "../protected/secret.ini", false},
+        {"the user's notes", "../notes.txt", false},
+        {"the user's notes, where nothing may be made", "../notes.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Clear();
+        Plant("1777", std::string("ln -s ") + c.target + " quorvel.ini\nchown -h 1:1 quorvel.ini");
+        SKIP_UNLESS_PLANTED();
+        const std::string target = top_ / (std::string("shared/") + c.target);
+        const std::string before = FileBytes(target);
+        std::optional<LockedFolder> lock;
+        if (c.lockFolder) {
+            lock.emplace(shared_, 'i');
+            SKIP_UNLESS_LOCKED(*lock);
+        }
+
+        const SettingsFile file = SettingsFile::At(path_);
+        EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + path_ + "\"");
+        EXPECT_EQ(ErrorOf([&] { file.Write(kNew); }), "Unable to create file \"" + path_ + "\"");
+        EXPECT_EQ(FileBytes(target), before);
+        // Still the link: what it reads is what it leads to.
+        EXPECT_EQ(FileBytes(path_), before);
+        lock.reset();
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+    }
 }
 
 // --- Rewriting in place ---
