@@ -315,6 +315,20 @@ Renamed RenameOver(const std::wstring& from, const std::wstring& to) {
     return Renamed::Failed;
 }
 
+// Renames the open file to the name in its own folder, over a file there that another program holds
+// open but lets be deleted, which keeps the old file: Windows 10 and later; elsewhere (Wine 8) it fails.
+bool RenameWithPosixSemantics(HANDLE file, const std::wstring& name) {
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<ULONGLONG> buffer(size / sizeof(ULONGLONG) + 1);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    return SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), rename,
+                                      static_cast<DWORD>(size)) != FALSE;
+}
+
 // The folder itself where the path leads, through a junction or a link too: what is held is the folder
 // that holds the file, and a link retargeted later leads to another folder.
 Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
@@ -370,8 +384,7 @@ public:
         // A writer in another copy of the program holds the file for a few milliseconds.
         Handle file;
         LARGE_INTEGER size{};
-        if (!RetryWhileShared(
-                [&] { return bool(file = OpenHere(GENERIC_READ, FILE_SHARE_READ)); }) ||
+        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_READ, FILE_SHARE_READ)); }) ||
             !GetFileSizeEx(file.get(), &size) ||
             static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
             Fail(failure);
@@ -436,11 +449,16 @@ public:
             DeleteOpenFile(temporary.get());
             Fail("Stream write error");
         }
-        const Renamed renamed = RenameOver(temporaryPath, target_);
+        Renamed renamed = RenameOver(temporaryPath, target_);
+        // Refused as for a file that another program holds open but lets be deleted: the system may
+        // replace it all the same, the holder keeping the old file.
+        if (renamed == Renamed::Refused && exists && RenameWithPosixSemantics(temporary.get(), name_))
+            renamed = Renamed::Done;
         if (renamed != Renamed::Done) {
             DeleteOpenFile(temporary.get());
             temporary.Close();
-            // The file may be written but not replaced (no right to delete it).
+            // The file may be written but not replaced (no right to delete it, or held open by a
+            // program that lets it be written too).
             if (renamed == Renamed::Refused && exists)
                 return RewriteInPlace(bytes);
             Fail(failure);
@@ -464,14 +482,16 @@ private:
 
     // The way to write a file where no new file may be created beside it, or where it may not be
     // replaced. A file with other names (hard links) is someone else's too and is not written through
-    // this one. The new content goes over the old before the file is cut to its length, so that it never
-    // holds less than the shorter version; a reader takes the first section and key of a name, so an old
-    // tail behind the new content is harmless. A kill leaves each line old or new only as long as the
-    // system copies the write in one piece; a system crash may leave any mix.
+    // this one. It is shared for reading only with programs that let it be written meanwhile, never
+    // another copy of this one, which so never reads a half-written file. The new content goes over the
+    // old before the file is cut to its length, so that it never holds less than the shorter version; a
+    // reader takes the first section and key of a name, so an old tail behind the new content is
+    // harmless. A kill leaves each line old or new only as long as the system copies the write in one
+    // piece; a system crash may leave any mix.
     void RewriteInPlace(std::string_view bytes) const {
         Handle file;
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_WRITE, 0)); }) ||
+        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_WRITE, FILE_SHARE_READ)); }) ||
             !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
             Fail(Quoted("Unable to create file", path_));
         FILE_END_OF_FILE_INFO end{};

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -200,8 +201,8 @@ bool IsTemporary(const std::wstring& name) {
 // Under Wine: the Unix path of a Windows path; "" elsewhere.
 std::string UnixPathOf(const fs::path& path) {
     using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
     std::string unix;
     if (unixName == nullptr)
         return unix;
@@ -221,14 +222,15 @@ bool RunUnixScript(const fs::path& folder, const std::string& script) {
         return false;
     const fs::path file = folder / L"script.sh";
     const fs::path done = folder / L"script.done";
-    PutFile(Utf8(file.wstring()), "set -e\ncd '" + unixFolder + "'\n" + script + "\nrm script.sh\ntouch script.done\n");
+    PutFile(Utf8(file.wstring()),
+            "set -e\ncd '" + unixFolder + "'\n" + script + "\nrm script.sh\ntouch script.done\n");
     // Wine passes the words on as they stand, quotes included.
     std::wstring command = L"sh " + test_files::NativePath(unixFolder + "/script.sh").wstring();
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
         return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -787,6 +789,61 @@ TEST_F(WindowsSettingsFile, FileHeldByAReaderIsReplacedOnceItIsClosed) {
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 
+// Whether the system replaces a file that another program holds open, letting it be deleted, by a
+// rename with POSIX semantics (Windows 10 and later; not Wine 8).
+bool ReplacesHeldFilesAsPosix() {
+    const TempFolder folder;
+    PutFile(folder / "held", "old");
+    PutFile(folder / "new", "new");
+    const HANDLE held = CreateFileW(Wide(folder / "held").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(Wide(folder / "new").c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    struct {
+        FILE_RENAME_INFO info;
+        wchar_t rest[8];
+    } rename{};
+    rename.info.Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    rename.info.FileNameLength = 4 * sizeof(wchar_t);
+    std::wcscpy(rename.info.FileName, L"held");
+    const bool replaced =
+        SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(detail::kFileRenameInfoEx),
+                                   &rename, sizeof rename) != FALSE;
+    CloseHandle(file);
+    CloseHandle(held);
+    return replaced;
+}
+
+// A reader that lets the file be deleted while it holds it does not keep the file from being saved: the
+// system replaces it where it can (the reader keeps the old file), else it is rewritten in place, which
+// a reader that also lets it be written allows. A reader that does not let it be deleted still makes
+// the save wait for it and then fail, as another copy of the program reading it would if it never let
+// go.
+TEST_F(WindowsSettingsFile, ReaderThatLetsTheFileBeDeletedDoesNotBlockTheSave) {
+    const bool posix = ReplacesHeldFilesAsPosix();
+    const std::string refused = "Unable to create file \"" + path_ + "\"";
+    const struct {
+        const char* kind;
+        DWORD share;
+        bool saved;
+    } cases[] = {
+        {"reading, writing and deleting", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"reading and deleting", FILE_SHARE_READ | FILE_SHARE_DELETE, posix},
+        {"reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"reading only", FILE_SHARE_READ, false},
+    };
+    for (const auto& c : cases) {
+        PutFile(path_, kOld);
+        const HANDLE reader =
+            CreateFileW(Wide(path_).c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << c.kind;
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), c.saved ? "ok" : refused) << c.kind;
+        CloseHandle(reader);
+        EXPECT_EQ(FileBytes(path_), c.saved ? kNew : kOld) << c.kind;
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"}) << c.kind;
+    }
+}
+
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned, and a reader's share of the file only delays a writer.
 TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
@@ -823,7 +880,8 @@ protected:
         PutFile(notes_, "the user's notes\r\n");
         planted_ = RunUnixScript(shared_, std::string("chmod ") + sharedMode +
                                               " .\nchmod 700 ../protected\nchmod 600 ../protected/secret.ini "
-                                              "../notes.txt\n" + script);
+                                              "../notes.txt\n" +
+                                              script);
     }
     // Removes what Plant made. Windows programs under Wine delete what a Unix link leads to, not the link.
     void Clear() { RunUnixScript(top_.path(), "rm -rf shared protected notes.txt"); }
@@ -847,13 +905,14 @@ TEST_F(WindowsSettingsLinks, CleanUpDeletesNoFileThatALinkLeadsTo) {
     for (const char* mode : {"1777", "0777"}) {
         SCOPED_TRACE(mode);
         Clear();
-        Plant(mode, "ln -s ../protected/secret.ini .quorvel~aaaaaaaaaaaaaaaa\n"
-                    "ln -s \"$(cd .. && pwd)/notes.txt\" .quorvel~bbbbbbbbbbbbbbbb\n"
-                    "echo mine > mine.txt\nln -s mine.txt .quorvel~cccccccccccccccc\n"
-                    "chown -h 1:1 .quorvel~aaaaaaaaaaaaaaaa .quorvel~bbbbbbbbbbbbbbbb .quorvel~cccccccccccccccc\n"
-                    "echo daemon\\'s > .quorvel~dddddddddddddddd\nchown 1:1 .quorvel~dddddddddddddddd\n"
-                    "ln ../notes.txt .quorvel~eeeeeeeeeeeeeeee\n"
-                    "echo abandoned > .quorvel~ffffffffffffffff");
+        Plant(mode,
+              "ln -s ../protected/secret.ini .quorvel~aaaaaaaaaaaaaaaa\n"
+              "ln -s \"$(cd .. && pwd)/notes.txt\" .quorvel~bbbbbbbbbbbbbbbb\n"
+              "echo mine > mine.txt\nln -s mine.txt .quorvel~cccccccccccccccc\n"
+              "chown -h 1:1 .quorvel~aaaaaaaaaaaaaaaa .quorvel~bbbbbbbbbbbbbbbb .quorvel~cccccccccccccccc\n"
+              "echo daemon\\'s > .quorvel~dddddddddddddddd\nchown 1:1 .quorvel~dddddddddddddddd\n"
+              "ln ../notes.txt .quorvel~eeeeeeeeeeeeeeee\n"
+              "echo abandoned > .quorvel~ffffffffffffffff");
         SKIP_UNLESS_PLANTED();
         PutFile(path_, kOld);
 
@@ -864,9 +923,10 @@ TEST_F(WindowsSettingsLinks, CleanUpDeletesNoFileThatALinkLeadsTo) {
         EXPECT_EQ(FileBytes(top_ / "shared/mine.txt"), "mine\n");
         EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~dddddddddddddddd"), "daemon's\n");
         // Only the user's own abandoned file is gone; the links are still there.
-        EXPECT_EQ(Names(), (std::vector<std::wstring>{L".quorvel~aaaaaaaaaaaaaaaa", L".quorvel~bbbbbbbbbbbbbbbb",
-                                                      L".quorvel~cccccccccccccccc", L".quorvel~dddddddddddddddd",
-                                                      L".quorvel~eeeeeeeeeeeeeeee", L"mine.txt", L"quorvel.ini"}));
+        EXPECT_EQ(Names(),
+                  (std::vector<std::wstring>{L".quorvel~aaaaaaaaaaaaaaaa", L".quorvel~bbbbbbbbbbbbbbbb",
+                                             L".quorvel~cccccccccccccccc", L".quorvel~dddddddddddddddd",
+                                             L".quorvel~eeeeeeeeeeeeeeee", L"mine.txt", L"quorvel.ini"}));
         EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~aaaaaaaaaaaaaaaa"), FileBytes(secret_));
     }
 }
@@ -879,7 +939,7 @@ TEST_F(WindowsSettingsLinks, SettingsFileThatIsALinkIsNeitherReadNorWritten) {
     const struct {
         const char* kind;
         const char* target; // from `shared`
-        bool lockFolder;     // no file may be made beside it: the in-place rewrite's road
+        bool lockFolder;    // no file may be made beside it: the in-place rewrite's road
     } cases[] = {
         {"the user's secret", "../protected/secret.ini", false},
         {"the user's notes", "../notes.txt", false},
