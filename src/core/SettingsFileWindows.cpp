@@ -162,7 +162,14 @@ template <typename Attempt> bool RetryWhileShared(Attempt attempt) {
     }
 }
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+// Writes the bytes at the file's current position, or at the offset when one is given.
+bool WriteAll(HANDLE file, std::string_view bytes, std::optional<LONGLONG> offset = std::nullopt) {
+    if (offset) {
+        LARGE_INTEGER at{};
+        at.QuadPart = *offset;
+        if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+            return false;
+    }
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -494,9 +501,22 @@ private:
         if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_WRITE, FILE_SHARE_READ)); }) ||
             !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
             Fail(Quoted("Unable to create file", path_));
+        // A full disk fails before a byte of the old text has changed: the room that a longer text needs
+        // is taken first, with zeros that a reader takes for nothing, and given back when it cannot be.
+        LARGE_INTEGER old{};
+        if (!GetFileSizeEx(file.get(), &old))
+            Fail("Stream write error");
+        if (static_cast<std::uint64_t>(old.QuadPart) < bytes.size() &&
+            !WriteAll(file.get(), std::string(bytes.size() - static_cast<std::size_t>(old.QuadPart), '\0'),
+                      old.QuadPart)) {
+            FILE_END_OF_FILE_INFO back{};
+            back.EndOfFile = old;
+            SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &back, sizeof back);
+            Fail("Stream write error");
+        }
         FILE_END_OF_FILE_INFO end{};
         end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
-        if (!WriteAll(file.get(), bytes) ||
+        if (!WriteAll(file.get(), bytes, 0) ||
             !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
             !FlushFileBuffers(file.get()))
             Fail("Stream write error");

@@ -986,6 +986,8 @@ protected:
     const std::string path_ = top_ / "f/quorvel.ini";
 
     void SetUp() override { fs::create_directory(folder_); }
+    // A file system that a test mounted at the folder.
+    void TearDown() override { RunUnixScript(top_.path(), "! mountpoint -q f || umount -l f"); }
     // Without the folder lock's own file.
     std::vector<std::wstring> Names() const {
         std::vector<std::wstring> names = NamesIn(folder_);
@@ -1042,6 +1044,66 @@ TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
     std::vector<std::wstring> names = Names();
     std::erase_if(names, IsTemporary);
     EXPECT_EQ(names, std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// A settings file whose last keys are the seven targets, of exactly one page (4096 bytes) with Top 1,
+// longer with a Top of more digits.
+std::string OnePage(const std::string& top) {
+    std::string targets = "\r\n[SetTime]\r\n";
+    for (int k = 0; k < 7; ++k)
+        targets += std::to_string(k) + "=45366.4480005787\r\n";
+    const auto head = [](const std::string& value) {
+        return "[Form1]\r\nTop=" + value + "\r\n\r\n[Notes]\r\n;";
+    };
+    return head(top) + std::string(4096 - head("1").size() - 2 - targets.size(), 'x') + "\r\n" + targets;
+}
+
+// On a full disk the in-place rewrite fails before it changes a byte: the file keeps its old text whole,
+// the last target included, and the save succeeds once there is room. Under Wine as root, on a small
+// tmpfs mounted at the folder.
+TEST_F(WindowsSettingsInPlace, FullDiskLeavesTheOldTextWhole) {
+    if (!RunUnixScript(top_.path(), "mount -t tmpfs -o size=64k quorvel-full f"))
+        GTEST_SKIP() << "needs Wine as root and a tmpfs mount";
+    const std::string old = OnePage("1");
+    const std::string longer = OnePage("12345");
+    ASSERT_EQ(old.size(), 4096u);
+    ASSERT_EQ(longer.size(), 4100u);
+    PutFile(path_, old);
+    const std::string fill = top_ / "f/fill";
+    {
+        const HANDLE filler = CreateFileW(Wide(fill).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+        const std::string page(4096, 'f');
+        DWORD written = 0;
+        while (WriteFile(filler, page.data(), static_cast<DWORD>(page.size()), &written, nullptr) &&
+               written == page.size()) {
+        }
+        CloseHandle(filler);
+    }
+    const struct {
+        const char* road;
+        char lock; // 0: none
+    } cases[] = {{"in place", 'i'}, {"through a temporary file", 0}};
+    for (const auto& c : cases) {
+        std::optional<LockedFolder> lock;
+        if (c.lock != 0) {
+            lock.emplace(folder_, c.lock);
+            if (!lock->locked()) {
+                ADD_FAILURE() << c.road << ": the folder could not be locked";
+                continue;
+            }
+        }
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, longer); }), "Stream write error") << c.road;
+        EXPECT_EQ(FileBytes(path_), old) << c.road;
+    }
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"fill", L"quorvel.ini"}));
+
+    DeleteFileW(Wide(fill).c_str());
+    const LockedFolder lock(folder_, 'i');
+    EXPECT_TRUE(lock.locked());
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, longer); }), "ok");
+    EXPECT_EQ(FileBytes(path_), longer);
 }
 
 // --- The folder of the run ---
