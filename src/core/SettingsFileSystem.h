@@ -60,6 +60,9 @@ std::string ExecutableSource();
 // nullptr asks the system again.
 using ModuleFileNameQuery = unsigned long (*)(wchar_t* buffer, unsigned long size);
 void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query);
+// FileRenameInfoEx of SetFileInformationByHandle (Windows 10 1607 and later), which the headers declare
+// only for programs that require such a Windows.
+inline constexpr int kFileRenameInfoEx = 22;
 #endif
 
 } // namespace quorvel::detail

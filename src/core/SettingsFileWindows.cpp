@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <winternl.h>
 
 namespace quorvel {
 namespace detail {
@@ -80,6 +81,39 @@ bool SameFile(HANDLE a, HANDLE b) {
            x.nFileIndexLow == y.nFileIndexLow;
 }
 
+// Where the handle really leads, links and junctions resolved: the name that the system keeps for what
+// was opened, in its own form (the volume's device, no drive letter), or "" when it cannot tell.
+// GetFinalPathNameByHandleW gives the same; Wine 8's cannot tell a name longer than MAX_PATH.
+std::wstring FinalPathOf(HANDLE handle) {
+    // A name is at most 32767 UTF-16 units.
+    std::vector<ULONGLONG> buffer((sizeof(OBJECT_NAME_INFORMATION) + 65536) / sizeof(ULONGLONG) + 1);
+    const ULONG size = static_cast<ULONG>(buffer.size() * sizeof(ULONGLONG));
+    ULONG length = 0;
+    if (!NT_SUCCESS(NtQueryObject(handle, ObjectNameInformation, buffer.data(), size, &length)))
+        return {};
+    const auto* name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+    return std::wstring(name->Name.Buffer, name->Name.Length / sizeof(wchar_t));
+}
+
+// The place of a folder that names in it are appended to: its final path with one separator at the end.
+std::wstring PlaceOf(HANDLE folder) {
+    std::wstring place = FinalPathOf(folder);
+    if (!place.empty() && place.back() != L'\\')
+        place += L'\\';
+    return place;
+}
+
+// Whether the handle leads to the name in the folder of that place, and not, through a link, elsewhere.
+// Names are compared as the file system does, without regard to case.
+bool IsAt(HANDLE file, const std::wstring& place, std::wstring_view name) {
+    const std::wstring final = FinalPathOf(file);
+    return !place.empty() && !name.empty() && final.size() == place.size() + name.size() &&
+           CompareStringOrdinal(final.data(), static_cast<int>(place.size()), place.data(),
+                                static_cast<int>(place.size()), TRUE) == CSTR_EQUAL &&
+           CompareStringOrdinal(final.data() + place.size(), static_cast<int>(name.size()), name.data(),
+                                static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+}
+
 // Opens the file at the path when it is a regular file on a disk; a folder, a device, a pipe, or a
 // symbolic link or junction, whoever planted it, is not opened. Other reparse points (cloud
 // placeholders, deduplicated or compressed files) hold the file's own data and are opened normally.
@@ -128,7 +162,14 @@ template <typename Attempt> bool RetryWhileShared(Attempt attempt) {
     }
 }
 
-bool WriteAll(HANDLE file, std::string_view bytes) {
+// Writes the bytes at the file's current position, or at the offset when one is given.
+bool WriteAll(HANDLE file, std::string_view bytes, std::optional<LONGLONG> offset = std::nullopt) {
+    if (offset) {
+        LARGE_INTEGER at{};
+        at.QuadPart = *offset;
+        if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+            return false;
+    }
     while (!bytes.empty()) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -177,8 +218,10 @@ bool OwnedByUser(HANDLE file) {
 
 // A writer keeps its temporary file open, shared for deleting only, until the file has its final
 // name; a temporary file that can be opened unshared was left by a writer that was killed. Only the
-// user's own regular files are deleted, and a reparse point is never followed.
-void RemoveIfAbandoned(const std::wstring& prefix, const WIN32_FIND_DATAW& found) {
+// user's own regular files with no other name are deleted, and only what the name itself holds: a link,
+// of Windows or (under Wine) of Unix, that leads anywhere else is left alone, and so is what it leads
+// to. place: the folder's final path (PlaceOf).
+void RemoveIfAbandoned(const std::wstring& prefix, const std::wstring& place, const WIN32_FIND_DATAW& found) {
     if (!IsTemporaryName(Narrow(found.cFileName)) ||
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return;
@@ -186,10 +229,12 @@ void RemoveIfAbandoned(const std::wstring& prefix, const WIN32_FIND_DATAW& found
                                   DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     FILE_ATTRIBUTE_TAG_INFO tag{};
+    BY_HANDLE_FILE_INFORMATION info{};
     if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
         GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
         (tag.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        OwnedByUser(file.get()))
+        GetFileInformationByHandle(file.get(), &info) && info.nNumberOfLinks == 1 &&
+        IsAt(file.get(), place, found.cFileName) && OwnedByUser(file.get()))
         DeleteOpenFile(file.get());
 }
 
@@ -202,15 +247,15 @@ public:
     CleanUp& operator=(const CleanUp&) = delete;
     ~CleanUp() { Close(); }
 
-    // prefix: the folder's path, up to and including its last separator, or "".
-    void Step(const std::wstring& prefix) {
+    // prefix: the folder's path, up to and including its last separator, or ""; place: its final path.
+    void Step(const std::wstring& prefix, const std::wstring& place) {
         if (!started_) {
             started_ = true;
             search_ = FindFirstFileExW((prefix + Wide(kTemporaryPrefix) + L"*").c_str(), FindExInfoBasic,
                                        &found_, FindExSearchNameMatch, nullptr, 0);
         }
         for (int seen = 0; search_ != INVALID_HANDLE_VALUE && seen < kCleanUpEntriesPerWrite; ++seen) {
-            RemoveIfAbandoned(prefix, found_);
+            RemoveIfAbandoned(prefix, place, found_);
             if (!FindNextFileW(search_, &found_))
                 Close();
         }
@@ -277,24 +322,18 @@ Renamed RenameOver(const std::wstring& from, const std::wstring& to) {
     return Renamed::Failed;
 }
 
-// The way to write a file where no new file may be created beside it, or where it may not be
-// replaced. A file with other names (hard links) is someone else's too and is not written through this
-// one. The new content goes over the old before the file is cut to its length, so that it never holds
-// less than the shorter version; a reader takes the first section and key of a name, so an old tail
-// behind the new content is harmless. A kill leaves each line old or new only as long as the system
-// copies the write in one piece; a system crash may leave any mix.
-void RewriteInPlace(const std::string& path, const std::wstring& target, std::string_view bytes) {
-    Handle file;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!RetryWhileShared([&] { return bool(file = OpenRegularFile(target, GENERIC_WRITE, 0)); }) ||
-        !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
-        Fail(Quoted("Unable to create file", path));
-    FILE_END_OF_FILE_INFO end{};
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
-    if (!WriteAll(file.get(), bytes) ||
-        !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
-        !FlushFileBuffers(file.get()))
-        Fail("Stream write error");
+// Renames the open file to the name in its own folder, over a file there that another program holds
+// open but lets be deleted, which keeps the old file: Windows 10 and later; elsewhere (Wine 8) it fails.
+bool RenameWithPosixSemantics(HANDLE file, const std::wstring& name) {
+    const std::size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+    std::vector<ULONGLONG> buffer(size / sizeof(ULONGLONG) + 1);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    return SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), rename,
+                                      static_cast<DWORD>(size)) != FALSE;
 }
 
 // The folder itself where the path leads, through a junction or a link too: what is held is the folder
@@ -318,7 +357,8 @@ public:
     explicit WindowsFile(const std::string& path)
         : path_(path)
         , target_(Wide(path))
-        , prefix_(FolderPrefixOf(target_)) {
+        , prefix_(FolderPrefixOf(target_))
+        , name_(target_.substr(prefix_.size())) {
         if (target_.empty())
             return;
         // Sharing decides only between handles that read, write or delete: the right to list or pass
@@ -328,6 +368,8 @@ public:
                                    DWORD(FILE_TRAVERSE | SYNCHRONIZE), DWORD(FILE_READ_ATTRIBUTES)}) {
             folder_ = OpenFolder(prefix_, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
             folderError_ = folder_ ? ERROR_SUCCESS : GetLastError();
+            if (folder_)
+                place_ = PlaceOf(folder_.get());
             if (folder_ || IsMissing(folderError_))
                 return;
         }
@@ -349,8 +391,7 @@ public:
         // A writer in another copy of the program holds the file for a few milliseconds.
         Handle file;
         LARGE_INTEGER size{};
-        if (!RetryWhileShared(
-                [&] { return bool(file = OpenRegularFile(target_, GENERIC_READ, FILE_SHARE_READ)); }) ||
+        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_READ, FILE_SHARE_READ)); }) ||
             !GetFileSizeEx(file.get(), &size) ||
             static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
             Fail(failure);
@@ -386,8 +427,7 @@ public:
                 Fail(failure);
             Handle existing;
             if (!RetryWhileShared([&] {
-                    return bool(existing =
-                                    OpenRegularFile(target_, GENERIC_WRITE,
+                    return bool(existing = OpenHere(GENERIC_WRITE,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
                 }))
                 Fail(failure);
@@ -397,27 +437,37 @@ public:
                 attributes = found & kept;
         }
 
-        cleanUp_.Step(prefix_);
+        cleanUp_.Step(prefix_, place_);
         std::wstring temporaryPath;
         DWORD error = ERROR_SUCCESS;
         Handle temporary = CreateTemporary(prefix_, attributes, temporaryPath, error);
         if (!temporary) {
             // No file may be created in the folder, or not with a path that long.
             if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
-                return RewriteInPlace(path_, target_, bytes);
+                return RewriteInPlace(bytes);
+            Fail(failure);
+        }
+        // The path led elsewhere than the held folder when the file was made.
+        if (!IsAt(temporary.get(), place_, temporaryPath.substr(prefix_.size()))) {
+            DeleteOpenFile(temporary.get());
             Fail(failure);
         }
         if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
             DeleteOpenFile(temporary.get());
             Fail("Stream write error");
         }
-        const Renamed renamed = RenameOver(temporaryPath, target_);
+        Renamed renamed = RenameOver(temporaryPath, target_);
+        // Refused as for a file that another program holds open but lets be deleted: the system may
+        // replace it all the same, the holder keeping the old file.
+        if (renamed == Renamed::Refused && exists && RenameWithPosixSemantics(temporary.get(), name_))
+            renamed = Renamed::Done;
         if (renamed != Renamed::Done) {
             DeleteOpenFile(temporary.get());
             temporary.Close();
-            // The file may be written but not replaced (no right to delete it).
+            // The file may be written but not replaced (no right to delete it, or held open by a
+            // program that lets it be written too).
             if (renamed == Renamed::Refused && exists)
-                return RewriteInPlace(path_, target_, bytes);
+                return RewriteInPlace(bytes);
             Fail(failure);
         }
         // Makes the new name as lasting as the content.
@@ -425,6 +475,53 @@ public:
     }
 
 private:
+    // The settings file, when it is a regular file (OpenRegularFile) and what was opened is the file of
+    // that name in the held folder: a link, of Windows or (under Wine) of Unix, to anything else is not
+    // opened, whoever planted it.
+    Handle OpenHere(DWORD access, DWORD share) const {
+        Handle file = OpenRegularFile(target_, access, share);
+        if (file && !IsAt(file.get(), place_, name_)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return Handle();
+        }
+        return file;
+    }
+
+    // The way to write a file where no new file may be created beside it, or where it may not be
+    // replaced. A file with other names (hard links) is someone else's too and is not written through
+    // this one. It is shared for reading only with programs that let it be written meanwhile, never
+    // another copy of this one, which so never reads a half-written file. The new content goes over the
+    // old before the file is cut to its length, so that it never holds less than the shorter version; a
+    // reader takes the first section and key of a name, so an old tail behind the new content is
+    // harmless. A kill leaves each line old or new only as long as the system copies the write in one
+    // piece; a system crash may leave any mix.
+    void RewriteInPlace(std::string_view bytes) const {
+        Handle file;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_WRITE, FILE_SHARE_READ)); }) ||
+            !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
+            Fail(Quoted("Unable to create file", path_));
+        // A full disk fails before a byte of the old text has changed: the room that a longer text needs
+        // is taken first, with zeros that a reader takes for nothing, and given back when it cannot be.
+        LARGE_INTEGER old{};
+        if (!GetFileSizeEx(file.get(), &old))
+            Fail("Stream write error");
+        if (static_cast<std::uint64_t>(old.QuadPart) < bytes.size() &&
+            !WriteAll(file.get(), std::string(bytes.size() - static_cast<std::size_t>(old.QuadPart), '\0'),
+                      old.QuadPart)) {
+            FILE_END_OF_FILE_INFO back{};
+            back.EndOfFile = old;
+            SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &back, sizeof back);
+            Fail("Stream write error");
+        }
+        FILE_END_OF_FILE_INFO end{};
+        end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
+        if (!WriteAll(file.get(), bytes, 0) ||
+            !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
+            !FlushFileBuffers(file.get()))
+            Fail("Stream write error");
+    }
+
     // Fails with the message unless the folder was opened and the path still leads to it.
     void CheckFolder(const std::string& failure) const {
         if (!folder_)
@@ -439,7 +536,12 @@ private:
     std::wstring target_;
     // The folder's path, up to and including its last separator; "" for the current folder.
     std::wstring prefix_;
+    // The file's name in its folder.
+    std::wstring name_;
     Handle folder_;
+    // The held folder's final path (PlaceOf); "" when the system cannot tell it, and then no file in it
+    // is opened.
+    std::wstring place_;
     DWORD folderError_ = ERROR_SUCCESS;
     CleanUp cleanUp_;
 };

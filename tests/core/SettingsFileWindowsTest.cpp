@@ -20,8 +20,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -196,6 +198,49 @@ bool IsTemporary(const std::wstring& name) {
     return name.size() == 25 && name.starts_with(L".quorvel~");
 }
 
+// Under Wine: the Unix path of a Windows path; "" elsewhere.
+std::string UnixPathOf(const fs::path& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+    std::string unix;
+    if (unixName == nullptr)
+        return unix;
+    if (char* name = unixName(path.c_str())) {
+        unix = name;
+        HeapFree(GetProcessHeap(), 0, name);
+    }
+    return unix;
+}
+
+// Under Wine as root: runs the shell script on the Unix side, in the folder, as root, and waits for its
+// end. Wine cannot wait for a Unix process: the script's last step leaves a mark. Whether it ran to
+// its end.
+bool RunUnixScript(const fs::path& folder, const std::string& script) {
+    const std::string unixFolder = UnixPathOf(folder);
+    if (unixFolder.empty())
+        return false;
+    const fs::path file = folder / L"script.sh";
+    const fs::path done = folder / L"script.done";
+    PutFile(Utf8(file.wstring()),
+            "set -e\ncd '" + unixFolder + "'\n" + script + "\nrm script.sh\ntouch script.done\n");
+    // Wine passes the words on as they stand, quotes included.
+    std::wstring command = L"sh " + test_files::NativePath(unixFolder + "/script.sh").wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (const auto giveUp = GetTickCount64() + 20000; GetTickCount64() < giveUp; Sleep(10)) {
+        if (DeleteFileW(done.c_str()))
+            return true;
+    }
+    return false;
+}
+
 // Under Wine the folder's entries are Unix files: a folder made immutable with chattr (no entry
 // created, removed or renamed; the files in it stay writable) or append-only (entries may be created
 // but not removed or renamed) refuses what a folder refuses to a user who may write the settings file
@@ -209,15 +254,9 @@ public:
         // Its renames are refused while the flag holds, whichever it is; it stays in the folder, as
         // "lock-check" or "lock-moved".
         PutFile(Utf8((folder / check_).wstring()), "");
-        using UnixName = char*(CDECL*)(LPCWSTR);
-        const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-            GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
-        if (unixName == nullptr)
+        unix_ = UnixPathOf(folder);
+        if (unix_.empty())
             return;
-        if (char* name = unixName(folder.c_str())) {
-            unix_ = name;
-            HeapFree(GetProcessHeap(), 0, name);
-        }
         // Wine cannot wait for a Unix process: the flag holds once the folder refuses a rename.
         if (Chattr('+'))
             for (const auto giveUp = GetTickCount64() + 10000; !locked_ && GetTickCount64() < giveUp;
@@ -750,6 +789,61 @@ TEST_F(WindowsSettingsFile, FileHeldByAReaderIsReplacedOnceItIsClosed) {
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 
+// Whether the system replaces a file that another program holds open, letting it be deleted, by a
+// rename with POSIX semantics (Windows 10 and later; not Wine 8).
+bool ReplacesHeldFilesAsPosix() {
+    const TempFolder folder;
+    PutFile(folder / "held", "old");
+    PutFile(folder / "new", "new");
+    const HANDLE held = CreateFileW(Wide(folder / "held").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileW(Wide(folder / "new").c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    struct {
+        FILE_RENAME_INFO info;
+        wchar_t rest[8];
+    } rename{};
+    rename.info.Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    rename.info.FileNameLength = 4 * sizeof(wchar_t);
+    std::wcscpy(rename.info.FileName, L"held");
+    const bool replaced =
+        SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(detail::kFileRenameInfoEx),
+                                   &rename, sizeof rename) != FALSE;
+    CloseHandle(file);
+    CloseHandle(held);
+    return replaced;
+}
+
+// A reader that lets the file be deleted while it holds it does not keep the file from being saved: the
+// system replaces it where it can (the reader keeps the old file), else it is rewritten in place, which
+// a reader that also lets it be written allows. A reader that does not let it be deleted still makes
+// the save wait for it and then fail, as another copy of the program reading it would if it never let
+// go.
+TEST_F(WindowsSettingsFile, ReaderThatLetsTheFileBeDeletedDoesNotBlockTheSave) {
+    const bool posix = ReplacesHeldFilesAsPosix();
+    const std::string refused = "Unable to create file \"" + path_ + "\"";
+    const struct {
+        const char* kind;
+        DWORD share;
+        bool saved;
+    } cases[] = {
+        {"reading, writing and deleting", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"reading and deleting", FILE_SHARE_READ | FILE_SHARE_DELETE, posix},
+        {"reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
+        {"reading only", FILE_SHARE_READ, false},
+    };
+    for (const auto& c : cases) {
+        PutFile(path_, kOld);
+        const HANDLE reader =
+            CreateFileW(Wide(path_).c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << c.kind;
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), c.saved ? "ok" : refused) << c.kind;
+        CloseHandle(reader);
+        EXPECT_EQ(FileBytes(path_), c.saved ? kNew : kOld) << c.kind;
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"}) << c.kind;
+    }
+}
+
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned, and a reader's share of the file only delays a writer.
 TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
@@ -762,6 +856,117 @@ TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
     const std::string bytes = FileBytes(path_);
     EXPECT_EQ(bytes, CountedDocument(SettingsDocument::Parse(bytes).ReadInteger("Form1", "Top", -1)));
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// --- Links that another user planted ---
+
+// Under Wine as root, whose program takes the Unix links below for the files they lead to: a folder
+// `shared` that others may write, the user's (root's) `protected` folder (0700) with its `secret` (0600),
+// and the user's `notes.txt` elsewhere. The links are the other user's (daemon's).
+class WindowsSettingsLinks : public testing::Test {
+protected:
+    TempFolder top_;
+    const fs::path shared_ = top_.path() / L"shared";
+    const std::string path_ = top_ / "shared/quorvel.ini";
+    const std::string secret_ = top_ / "protected/secret.ini";
+    const std::string notes_ = top_ / "notes.txt";
+    bool planted_ = false;
+
+    // Makes the files, gives `shared` the mode, and runs the script there.
+    void Plant(const char* sharedMode, const std::string& script) {
+        fs::create_directories(shared_);
+        fs::create_directory(top_.path() / L"protected");
+        PutFile(secret_, "[Form1]\r\nTop=7\r\n; root's only\r\n");
+        PutFile(notes_, "the user's notes\r\n");
+        planted_ = RunUnixScript(shared_, std::string("chmod ") + sharedMode +
+                                              " .\nchmod 700 ../protected\nchmod 600 ../protected/secret.ini "
+                                              "../notes.txt\n" +
+                                              script);
+    }
+    // Removes what Plant made. Windows programs under Wine delete what a Unix link leads to, not the link.
+    void Clear() { RunUnixScript(top_.path(), "rm -rf shared protected notes.txt"); }
+    void TearDown() override { Clear(); }
+
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names = NamesIn(shared_);
+        std::erase_if(names, [](const std::wstring& name) { return name.starts_with(L"lock-"); });
+        return names;
+    }
+};
+
+#define SKIP_UNLESS_PLANTED()                                                                                \
+    if (!planted_)                                                                                           \
+    GTEST_SKIP() << "needs Wine as root"
+
+// The clean-up of abandoned temporary files deletes only the user's own plain files of that name: not
+// what a link of the pattern's name leads to (a file in a folder only the user may enter, one elsewhere,
+// one beside it), nor the link, nor the other user's own file, nor a second name of a file elsewhere.
+TEST_F(WindowsSettingsLinks, CleanUpDeletesNoFileThatALinkLeadsTo) {
+    for (const char* mode : {"1777", "0777"}) {
+        SCOPED_TRACE(mode);
+        Clear();
+        Plant(mode,
+              "ln -s ../protected/secret.ini .quorvel~aaaaaaaaaaaaaaaa\n"
+              "ln -s \"$(cd .. && pwd)/notes.txt\" .quorvel~bbbbbbbbbbbbbbbb\n"
+              "echo mine > mine.txt\nln -s mine.txt .quorvel~cccccccccccccccc\n"
+              "chown -h 1:1 .quorvel~aaaaaaaaaaaaaaaa .quorvel~bbbbbbbbbbbbbbbb .quorvel~cccccccccccccccc\n"
+              "echo daemon\\'s > .quorvel~dddddddddddddddd\nchown 1:1 .quorvel~dddddddddddddddd\n"
+              "ln ../notes.txt .quorvel~eeeeeeeeeeeeeeee\n"
+              "echo abandoned > .quorvel~ffffffffffffffff");
+        SKIP_UNLESS_PLANTED();
+        PutFile(path_, kOld);
+
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "ok");
+        EXPECT_EQ(FileBytes(path_), kNew);
+        EXPECT_EQ(FileBytes(secret_), "[Form1]\r\nTop=7\r\n; root's only\r\n");
+        EXPECT_EQ(FileBytes(notes_), "the user's notes\r\n");
+        EXPECT_EQ(FileBytes(top_ / "shared/mine.txt"), "mine\n");
+        EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~dddddddddddddddd"), "daemon's\n");
+        // Only the user's own abandoned file is gone; the links are still there.
+        EXPECT_EQ(Names(),
+                  (std::vector<std::wstring>{L".quorvel~aaaaaaaaaaaaaaaa", L".quorvel~bbbbbbbbbbbbbbbb",
+                                             L".quorvel~cccccccccccccccc", L".quorvel~dddddddddddddddd",
+                                             L".quorvel~eeeeeeeeeeeeeeee", L"mine.txt", L"quorvel.ini"}));
+        EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~aaaaaaaaaaaaaaaa"), FileBytes(secret_));
+    }
+}
+
+// A settings file that is another user's link is neither read nor written, wherever it leads: not the
+// user's secret in a folder only the user may enter, not the user's notes elsewhere, also where the
+// file would be rewritten in place; the link and what it leads to stay as they were, and nothing is
+// made beside them.
+TEST_F(WindowsSettingsLinks, SettingsFileThatIsALinkIsNeitherReadNorWritten) {
+    const struct {
+        const char* kind;
+        const char* target; // from `shared`
+        bool lockFolder;    // no file may be made beside it: the in-place rewrite's road
+    } cases[] = {
+        {"the user's secret", "../protected/secret.ini", false},
+        {"the user's notes", "../notes.txt", false},
+        {"the user's notes, where nothing may be made", "../notes.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Clear();
+        Plant("1777", std::string("ln -s ") + c.target + " quorvel.ini\nchown -h 1:1 quorvel.ini");
+        SKIP_UNLESS_PLANTED();
+        const std::string target = top_ / (std::string("shared/") + c.target);
+        const std::string before = FileBytes(target);
+        std::optional<LockedFolder> lock;
+        if (c.lockFolder) {
+            lock.emplace(shared_, 'i');
+            SKIP_UNLESS_LOCKED(*lock);
+        }
+
+        const SettingsFile file = SettingsFile::At(path_);
+        EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + path_ + "\"");
+        EXPECT_EQ(ErrorOf([&] { file.Write(kNew); }), "Unable to create file \"" + path_ + "\"");
+        EXPECT_EQ(FileBytes(target), before);
+        // Still the link: what it reads is what it leads to.
+        EXPECT_EQ(FileBytes(path_), before);
+        lock.reset();
+        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+    }
 }
 
 // --- Rewriting in place ---
@@ -781,6 +986,8 @@ protected:
     const std::string path_ = top_ / "f/quorvel.ini";
 
     void SetUp() override { fs::create_directory(folder_); }
+    // A file system that a test mounted at the folder.
+    void TearDown() override { RunUnixScript(top_.path(), "! mountpoint -q f || umount -l f"); }
     // Without the folder lock's own file.
     std::vector<std::wstring> Names() const {
         std::vector<std::wstring> names = NamesIn(folder_);
@@ -837,6 +1044,66 @@ TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
     std::vector<std::wstring> names = Names();
     std::erase_if(names, IsTemporary);
     EXPECT_EQ(names, std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+// A settings file whose last keys are the seven targets, of exactly one page (4096 bytes) with Top 1,
+// longer with a Top of more digits.
+std::string OnePage(const std::string& top) {
+    std::string targets = "\r\n[SetTime]\r\n";
+    for (int k = 0; k < 7; ++k)
+        targets += std::to_string(k) + "=45366.4480005787\r\n";
+    const auto head = [](const std::string& value) {
+        return "[Form1]\r\nTop=" + value + "\r\n\r\n[Notes]\r\n;";
+    };
+    return head(top) + std::string(4096 - head("1").size() - 2 - targets.size(), 'x') + "\r\n" + targets;
+}
+
+// On a full disk the in-place rewrite fails before it changes a byte: the file keeps its old text whole,
+// the last target included, and the save succeeds once there is room. Under Wine as root, on a small
+// tmpfs mounted at the folder.
+TEST_F(WindowsSettingsInPlace, FullDiskLeavesTheOldTextWhole) {
+    if (!RunUnixScript(top_.path(), "mount -t tmpfs -o size=64k quorvel-full f"))
+        GTEST_SKIP() << "needs Wine as root and a tmpfs mount";
+    const std::string old = OnePage("1");
+    const std::string longer = OnePage("12345");
+    ASSERT_EQ(old.size(), 4096u);
+    ASSERT_EQ(longer.size(), 4100u);
+    PutFile(path_, old);
+    const std::string fill = top_ / "f/fill";
+    {
+        const HANDLE filler = CreateFileW(Wide(fill).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(filler, INVALID_HANDLE_VALUE);
+        const std::string page(4096, 'f');
+        DWORD written = 0;
+        while (WriteFile(filler, page.data(), static_cast<DWORD>(page.size()), &written, nullptr) &&
+               written == page.size()) {
+        }
+        CloseHandle(filler);
+    }
+    const struct {
+        const char* road;
+        char lock; // 0: none
+    } cases[] = {{"in place", 'i'}, {"through a temporary file", 0}};
+    for (const auto& c : cases) {
+        std::optional<LockedFolder> lock;
+        if (c.lock != 0) {
+            lock.emplace(folder_, c.lock);
+            if (!lock->locked()) {
+                ADD_FAILURE() << c.road << ": the folder could not be locked";
+                continue;
+            }
+        }
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, longer); }), "Stream write error") << c.road;
+        EXPECT_EQ(FileBytes(path_), old) << c.road;
+    }
+    EXPECT_EQ(Names(), (std::vector<std::wstring>{L"fill", L"quorvel.ini"}));
+
+    DeleteFileW(Wide(fill).c_str());
+    const LockedFolder lock(folder_, 'i');
+    EXPECT_TRUE(lock.locked());
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, longer); }), "ok");
+    EXPECT_EQ(FileBytes(path_), longer);
 }
 
 // --- The folder of the run ---
