@@ -47,7 +47,9 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 # No path of this machine in the programs: the tree's and the build folder's are mapped to fixed names.
-prefix_map="-ffile-prefix-map=$ROOT/=src/ -ffile-prefix-map=$build/=build/"
+# CMake hands the flags to the shell as they stand, so each one is quoted for a path with a space in it.
+shell_quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
+prefix_map="$(shell_quoted "-ffile-prefix-map=$ROOT/=src/") $(shell_quoted "-ffile-prefix-map=$build/=build/")"
 release=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map")
 
 quietly cmake -S "$ROOT" -B "$build/linux" "${release[@]}"

@@ -6,7 +6,7 @@
 #
 # The first run builds in WORK_DIR from this tree, as a release is made; the second one in a new
 # temporary folder, from a copy of the tree's files without its Git data, sharing nothing with the
-# first run but the compilers: same bytes from other paths and other build folders. The Windows
+# first run but the compilers: same bytes from other paths and other build folders, paths with a space. The Windows
 # program runs under Wine in WINEPREFIX when it is set (a booted prefix that nothing else uses
 # meanwhile), else in a prefix of its own. Needs what scripts/test.sh installs.
 set -euo pipefail
@@ -68,10 +68,11 @@ step "the Windows program from its archive, under Wine"
 python3 "$root/tests/release/run_unpacked.py" wine "$zip" "$work/e2e-wine" || fail "the unpacked Windows program"
 
 step "second build, elsewhere"
-mkdir "$second/src"
+copy="$second/source tree"
+mkdir "$copy"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --ignore-failed-read --warning=no-failed-read -cf -) | tar -xf - -C "$second/src"
-SOURCE_DATE_EPOCH=$epoch "$second/src/scripts/package.sh" --out "$second/dist" --build "$second/build" \
+    tar --null -T - --ignore-failed-read --warning=no-failed-read -cf -) | tar -xf - -C "$copy"
+SOURCE_DATE_EPOCH=$epoch "$copy/scripts/package.sh" --out "$second/dist" --build "$second/build folder" \
     >/dev/null 2>"$work/second.log" || { cat "$work/second.log"; fail "the second build"; }
 for file in "$(basename "$zip")" "$(basename "$tar")" SHA256SUMS; do
     cmp "$work/dist/$file" "$second/dist/$file" || fail "$file differs between two builds of the same tree"
