@@ -70,8 +70,9 @@ fi
 installed=$build/linux-install
 quietly appstreamcli validate --no-net "$installed/share/metainfo/$app_id.metainfo.xml"
 
-# Text for Windows readers: CR LF line ends.
-crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }
+# Text for Windows readers: UTF-8 marked as such with a byte order mark (Notepad before Windows 10 1903,
+# and Wine's, read unmarked text in the ANSI code page), CR LF line ends.
+crlf() { { printf '\xef\xbb\xbf'; sed -e 's/\r$//' -e 's/$/\r/' "$1"; } >"$2"; }
 with_version() { sed -e "s/@VERSION@/$version/g" "$1"; }
 
 windows=quorvel-$version-windows-x64

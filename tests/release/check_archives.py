@@ -87,6 +87,12 @@ def check_windows(path, version, epoch, paths):
                 text = archive.read(name)
                 if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
                     fault(f"{name} does not end every line in CR LF")
+                if not text.startswith(b"\xef\xbb\xbf") or text.startswith(b"\xef\xbb\xbf" * 2):
+                    fault(f"{name} does not start with one UTF-8 byte order mark")
+                try:
+                    text.decode("utf-8")
+                except UnicodeDecodeError as error:
+                    fault(f"{name} is not UTF-8: {error}")
         if "quorvel.exe" not in names:
             return
         exe = archive.read("quorvel.exe")
