@@ -131,6 +131,18 @@ def check_windows(path, version, epoch, paths):
         fault(f"quorvel.exe imports libraries that are not Windows' own: {foreign or 'none found'}")
 
 
+def check_screenshot(path):
+    """A 16:9 picture of at least 624x351, the least software centres show well."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        fault(f"{path} is not a PNG picture")
+        return
+    width, height = int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+    if width < 624 or height < 351 or width * 9 != height * 16:
+        fault(f"the screenshot is {width}x{height}, want 16:9 and at least 624x351")
+
+
 def check_linux(path, version, app_id, epoch, paths):
     top = f"quorvel-{version}-linux-x86_64"
     with tarfile.open(path) as archive:
@@ -158,7 +170,7 @@ def check_linux(path, version, app_id, epoch, paths):
     check_no_paths("the Linux program", files.get("quorvel", b""), paths)
 
     desktop = files.get(f"{app_id}.desktop", b"").decode()
-    for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application"):
+    for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application", "StartupWMClass=quorvel"):
         if line not in desktop.splitlines():
             fault(f"the desktop entry has no line {line}")
 
@@ -186,6 +198,16 @@ def check_linux(path, version, app_id, epoch, paths):
     image = component.findtext("screenshots/screenshot/image") or ""
     if not image.endswith("/docs/screenshot.png"):
         fault(f"the AppStream screenshot is {image!r}")
+    else:
+        check_screenshot(os.path.join(ROOT, "docs", "screenshot.png"))
+    caption = component.findtext("screenshots/screenshot/caption") or ""
+    if not caption or len(caption) > 50:
+        fault(f"the AppStream screenshot's caption has {len(caption)} characters, want 1 to 50")
+    if not component.findtext("developer/name"):
+        fault("the AppStream file names no <developer>")
+    described = release.find("description") if release is not None else None
+    if described is None or not "".join(described.itertext()).strip():
+        fault("the AppStream release has no description")
 
     install = files.get("install.sh", b"").decode()
     for package in ("libqt6widgets6", "qt6-qtbase-gui"):

@@ -42,8 +42,18 @@ mkdir -p "$unpacked"
 tar -xzf "$tar" -C "$unpacked"
 top=$unpacked/$(basename "$tar" .tar.gz)
 metainfo=$(find "$top" -maxdepth 1 -name '*.metainfo.xml')
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
-    fail "appstreamcli validate --no-net: $(cat "$work/appstream.log")"
+# Pedantic, with two notes accepted: the application id has capitals (it is the menu entry's name on
+# every installed system), and Debian 12's AppStream predates the <developer> element.
+if appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1; then
+    notes=$(grep -E '^[EWIP]: ' "$work/appstream.log" |
+        grep -vE '^P: [^ ]+ cid-contains-uppercase-letter |^I: [^ ]+ unknown-tag developer$' || true)
+    [ -z "$notes" ] || fail "appstreamcli validate --pedantic: $notes"
+else
+    fail "appstreamcli validate --pedantic --no-net: $(cat "$work/appstream.log")"
+fi
+desktop=$(find "$top" -maxdepth 1 -name '*.desktop')
+desktop_notes=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$desktop_notes" ] ||
+    fail "desktop-file-validate: $desktop_notes"
 prefix="$work/a home's \$prefix"
 if HOME=/nonexistent "$top/install.sh" "$prefix" >"$work/install.log" 2>&1; then
     app_id=$(basename "$metainfo" .metainfo.xml)
