@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tarfile
+import tempfile
 import time
 import xml.etree.ElementTree as ET
 import zipfile
@@ -122,6 +123,13 @@ def check_windows(path, version, epoch, paths):
                               check=True).stdout
     finally:
         os.remove(exe_path)
+    # Loaded anywhere in the 64-bit address space, its data never run as code.
+    for flag in ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT"):
+        if not re.search(rf"^\s+{flag}$", dump, re.M):
+            fault(f"quorvel.exe is not marked {flag}")
+    relocations = re.search(r"^Entry 5 [0-9a-f]+ ([0-9a-f]+) Base Relocation Directory", dump, re.M)
+    if not relocations or int(relocations.group(1), 16) == 0:
+        fault("quorvel.exe has no relocations: the system cannot move it to a random address")
     imports = re.findall(r"DLL Name: (\S+)", dump)
     system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
               "shell32.dll", "ole32.dll", "oleaut32.dll", "uxtheme.dll", "oleacc.dll", "shlwapi.dll",
@@ -141,6 +149,33 @@ def check_screenshot(path):
     width, height = int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
     if width < 624 or height < 351 or width * 9 != height * 16:
         fault(f"the screenshot is {width}x{height}, want 16:9 and at least 624x351")
+
+
+def check_hardened_elf(program):
+    """Built as Debian hardens its packages: PIE, full RELRO, stack protector, fortified C library calls,
+    control-flow protection."""
+    with tempfile.NamedTemporaryFile(prefix="quorvel.", delete=False) as f:
+        f.write(program)
+        path = f.name
+    try:
+        def tool(*args):
+            return subprocess.run(list(args) + [path], capture_output=True, text=True, check=True).stdout
+        header, dynamic, segments = tool("readelf", "-h"), tool("readelf", "-d"), tool("readelf", "-lW")
+        symbols, code = tool("readelf", "--dyn-syms", "-W"), tool("objdump", "-d", "--no-show-raw-insn")
+    finally:
+        os.remove(path)
+    checks = {
+        "a position-independent executable (PIE)": "Position-Independent Executable" in header
+        and re.search(r"FLAGS_1\).*\bPIE\b", dynamic),
+        "relocations read-only after start (RELRO)": re.search(r"^\s+GNU_RELRO\s", segments, re.M),
+        "bound at start (BIND_NOW, full RELRO)": re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b", dynamic),
+        "the stack protector (__stack_chk_fail)": "__stack_chk_fail" in symbols,
+        "fortified C library calls (__*_chk)": re.search(r"\b__\w+_chk\b", symbols.replace("__stack_chk_fail", "")),
+        "control-flow protection (endbr64)": code.count("endbr64") > 100,
+    }
+    for what, present in checks.items():
+        if not present:
+            fault(f"the Linux program is not built with {what}")
 
 
 def check_linux(path, version, app_id, epoch, paths):
@@ -168,6 +203,8 @@ def check_linux(path, version, app_id, epoch, paths):
     if not files.get("quorvel", b"").startswith(b"\x7fELF"):
         fault("the Linux program is not an ELF executable")
     check_no_paths("the Linux program", files.get("quorvel", b""), paths)
+    if files.get("quorvel", b"").startswith(b"\x7fELF"):
+        check_hardened_elf(files["quorvel"])
 
     desktop = files.get(f"{app_id}.desktop", b"").decode()
     for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application", "StartupWMClass=quorvel"):
