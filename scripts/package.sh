@@ -4,7 +4,7 @@
 #
 #   quorvel-VERSION-windows-x64.zip      quorvel.exe, README.txt, LICENSE.txt
 #   quorvel-VERSION-linux-x86_64.tar.gz  the program, its desktop entry, icons and AppStream file,
-#                                        README, LICENSE, install.sh
+#                                        README, LICENSE, LICENSES/ (the texts LICENSE names), install.sh
 #   SHA256SUMS
 #
 # The version is CMake's project version. Two runs on the same commit give the same bytes: every time
@@ -81,8 +81,8 @@ mkdir -p "$stage"
 install -m 755 "$build/windows/src/win32/quorvel.exe" "$stage/quorvel.exe"
 with_version "$ROOT/packaging/README-windows.txt" >"$build/README.txt"
 crlf "$build/README.txt" "$stage/README.txt"
-# The licence, and the notices of the runtime libraries linked into the program.
-cat "$ROOT/LICENSE" "$ROOT/packaging/NOTICES-windows.txt" >"$build/LICENSE.txt"
+# The licence, and the notices of what the link map says the program holds.
+python3 "$ROOT/packaging/notices.py" windows "$build/windows/src/win32/quorvel.map" "$build/LICENSE.txt"
 crlf "$build/LICENSE.txt" "$stage/LICENSE.txt"
 chmod 644 "$stage"/*.txt
 
@@ -96,7 +96,8 @@ install -m 644 "$installed/share/metainfo/$app_id.metainfo.xml" "$stage/"
     install -D -m 644 "$installed/share/$icon" "$stage/$icon"
 done
 with_version "$ROOT/packaging/README-linux.txt" >"$stage/README"
-install -m 644 "$ROOT/LICENSE" "$stage/LICENSE"
+python3 "$ROOT/packaging/notices.py" linux "$build/linux/src/app/quorvel.map" "$stage"
+chmod -R u=rwX,go=rX "$stage/LICENSE" "$stage/LICENSES"
 with_version "$ROOT/packaging/install.sh" >"$stage/install.sh"
 chmod 644 "$stage/README"
 chmod 755 "$stage/install.sh"

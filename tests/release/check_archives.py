@@ -2,9 +2,11 @@
 """Checks what scripts/package.sh wrote into a folder: the two archives' names and entries, the one
 version everywhere it shows, the Windows program's version resource and imports, the AppStream file.
 
-    tests/release/check_archives.py DIST_DIR SOURCE_DATE_EPOCH BUILD_PATH...
+    tests/release/check_archives.py [--build PACKAGE_BUILD_DIR] DIST_DIR SOURCE_DATE_EPOCH BUILD_PATH...
 
 BUILD_PATH: folders whose names must not appear in the programs (the tree, the build folder).
+PACKAGE_BUILD_DIR: scripts/package.sh's build folder, whose link maps tell which notices each archive
+must hold.
 Prints one line per fault; the exit status is 1 if there was one.
 """
 
@@ -19,7 +21,29 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "packaging"))
+import notices  # noqa: E402
+
 faults = []
+link_maps = {}  # "windows", "linux": the program's link map
+
+
+def check_notices(kind, name, text):
+    """The licence file holds the MIT licence and every notice the program's link map asks for."""
+    if kind not in link_maps:
+        return []
+    text = text.replace("\r\n", "\n").lstrip("\ufeff")
+    if not text.startswith(notices.read("LICENSE")):
+        fault(f"{name} does not start with the program's licence")
+    try:
+        wanted = notices.required(kind, link_maps[kind])
+    except SystemExit as error:
+        fault(f"{name}: {error}")
+        return []
+    for notice in wanted:
+        if notices.read(notices.NOTICES[notice]) not in text:
+            fault(f"{name} lacks the notice {notice} ({notices.NOTICES[notice]}), which the link map asks for")
+    return wanted
 
 
 def fault(message):
@@ -80,9 +104,11 @@ def check_windows(path, version, epoch, paths):
             if info.date_time != stamp:
                 fault(f"{info.filename} dated {info.date_time}, want the commit's {stamp}")
         licence = archive.read("LICENSE.txt") if "LICENSE.txt" in names else b""
-        for notice in (b"MIT License", b"GCC Runtime Library Exception", b"Zope Public License", b"winpthreads"):
+        for notice in (b"MIT License", b"GCC Runtime Library Exception", b"Zope Public License", b"winpthreads",
+                       b"Lucent Technologies"):
             if notice not in licence:
                 fault(f"LICENSE.txt has no {notice.decode()!r}: the program's and its runtime's licences")
+        check_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
         for name in ("README.txt", "LICENSE.txt"):
             if name in names:
                 text = archive.read(name)
@@ -197,7 +223,9 @@ def check_linux(path, version, app_id, epoch, paths):
                 fault(f"{m.name}: mode {m.mode:o}, want {want:o}")
         files = {m.name[len(top) + 1:]: archive.extractfile(m).read() for m in members if m.isfile()}
     icons = {f"icons/hicolor/{n}x{n}/apps/quorvel.png" for n in (16, 24, 32, 48, 64, 256)}
-    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"} | icons
+    texts = {"LICENSES/LGPL-3.0.txt", "LICENSES/GPL-3.0.txt"}
+    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"}
+    expected |= icons | texts
     if set(files) != expected:
         fault(f"{os.path.basename(path)}: files {sorted(set(files) ^ expected)} missing or unexpected")
     if not files.get("quorvel", b"").startswith(b"\x7fELF"):
@@ -205,6 +233,16 @@ def check_linux(path, version, app_id, epoch, paths):
     check_no_paths("the Linux program", files.get("quorvel", b""), paths)
     if files.get("quorvel", b"").startswith(b"\x7fELF"):
         check_hardened_elf(files["quorvel"])
+
+    licence = files.get("LICENSE", b"").decode("utf-8", "replace")
+    for notice in ("MIT License", "GNU Lesser General Public License version 3", "SIL Open Font License"):
+        if notice not in licence:
+            fault(f"LICENSE has no {notice!r}: the program's, Qt's and the captions' font's licences")
+    wanted = check_notices("linux", "LICENSE", licence)
+    for notice, name, source in notices.TEXTS:
+        with open(source, "rb") as f:
+            if notice in wanted and files.get(f"LICENSES/{name}") != f.read():
+                fault(f"LICENSES/{name} is not {source}, the text the notice {notice} names")
 
     desktop = files.get(f"{app_id}.desktop", b"").decode()
     for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application", "StartupWMClass=quorvel"):
@@ -258,6 +296,11 @@ def main():
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
+    if sys.argv[1] == "--build":
+        build = sys.argv[2]
+        link_maps.update(windows=os.path.join(build, "windows", "src", "win32", "quorvel.map"),
+                         linux=os.path.join(build, "linux", "src", "app", "quorvel.map"))
+        del sys.argv[1:3]
     dist, epoch, paths = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
     version, app_id = project_version()
     zip_name = f"quorvel-{version}-windows-x64.zip"

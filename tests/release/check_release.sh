@@ -31,7 +31,7 @@ epoch=$(git -C "$root" log -1 --format=%ct)
 
 step "archives"
 (cd "$work/dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the checksums in SHA256SUMS do not match"
-python3 "$root/tests/release/check_archives.py" "$work/dist" "$epoch" "$root" "$work" "$second" ||
+python3 "$root/tests/release/check_archives.py" --build "$work/build" "$work/dist" "$epoch" "$root" "$work" "$second" ||
     fail "the archives' contents"
 zip=$(find "$work/dist" -name 'quorvel-*-windows-x64.zip')
 tar=$(find "$work/dist" -name 'quorvel-*-linux-x86_64.tar.gz')
