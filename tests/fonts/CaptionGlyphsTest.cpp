@@ -46,7 +46,8 @@ protected:
 TEST_F(CaptionGlyphsTest, OnlyTheProgramsFontHasTheGlyphs) {
     EXPECT_EQ(QFontDatabase::families(QFontDatabase::Japanese), QStringList{});
     const QRawFont system = QRawFont::fromFont(QApplication::font());
-    EXPECT_TRUE(system.familyName().startsWith(QStringLiteral("DejaVu"))) << system.familyName().toStdString();
+    EXPECT_TRUE(system.familyName().startsWith(QStringLiteral("DejaVu")))
+        << system.familyName().toStdString();
     EXPECT_FALSE(system.supportsCharacter(U'開'));
     EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Quorvel Captions")));
 }
@@ -65,8 +66,8 @@ TEST_F(CaptionGlyphsTest, TheSettingDialogDrawsEveryCaption) {
         if (text.isEmpty())
             continue;
         ++captions;
-        EXPECT_TRUE(DrawsEveryCharacter(text, widget->font())) << widget->objectName().toStdString() << ": "
-                                                               << text.toStdString();
+        EXPECT_TRUE(DrawsEveryCharacter(text, widget->font()))
+            << widget->objectName().toStdString() << ": " << text.toStdString();
     }
     EXPECT_EQ(captions, 4); // the row number, 時間, 分, 開始
 }
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
     QTemporaryDir cache;
     const QString config = cache.filePath(QStringLiteral("fonts.conf"));
     if (FILE* file = std::fopen(config.toLocal8Bit().constData(), "w")) {
-        std::fprintf(file, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                           "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n",
+        std::fprintf(file,
+                     "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                     "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n",
                      DejaVu.toLocal8Bit().constData(), cache.path().toLocal8Bit().constData());
         std::fclose(file);
     }
