@@ -47,10 +47,8 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 # No path of this machine in the programs: the tree's and the build folder's are mapped to fixed names.
-# CMake hands the flags to the shell as they stand, so each one is quoted for a path with a space in it.
-shell_quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
-prefix_map="$(shell_quoted "-ffile-prefix-map=$ROOT/=src/") $(shell_quoted "-ffile-prefix-map=$build/=build/")"
-release=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map")
+# (As a CMake list, which CMake quotes flag by flag: a path may hold spaces.)
+release=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF "-DQUORVEL_PATH_MAPS=$ROOT/=src/;$build/=build/")
 
 quietly cmake -S "$ROOT" -B "$build/linux" "${release[@]}"
 quietly cmake --build "$build/linux" -j "$JOBS"

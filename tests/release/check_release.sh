@@ -26,8 +26,8 @@ fail() {
 }
 
 step "first build"
-"$root/scripts/package.sh" --out "$work/dist" --build "$work/build" >/dev/null
 epoch=$(git -C "$root" log -1 --format=%ct)
+SOURCE_DATE_EPOCH=$epoch "$root/scripts/package.sh" --out "$work/dist" --build "$work/build" >/dev/null
 
 step "archives"
 (cd "$work/dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the checksums in SHA256SUMS do not match"
