@@ -12,12 +12,14 @@ HEADLESS_PACKAGES=(xvfb xauth imagemagick)
 WAYLAND_PACKAGES=(weston qt6-wayland)
 # The Windows build (mingw-w64, GoogleTest from Debian's sources) and Wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
-# The release archives: the Windows cross build, the AppStream check, the archive writer.
-PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix python3 appstream)
+# The release archives: the Windows cross build, the AppStream and desktop entry checks, the archive writer.
+PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix python3 appstream desktop-file-utils)
+# Remaking the captions' font from Noto Sans CJK (src/app/fonts/make_captions_font.py).
+FONT_PACKAGES=(python3-fonttools fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales python3 xdotool
                at-spi2-core python3-pyatspi
                openbox dbus x11-utils clang libclang-rt-14-dev "${HEADLESS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-               "${PACKAGE_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}" unzip)
+               "${PACKAGE_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}" "${FONT_PACKAGES[@]}" unzip)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

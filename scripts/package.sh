@@ -4,7 +4,7 @@
 #
 #   quorvel-VERSION-windows-x64.zip      quorvel.exe, README.txt, LICENSE.txt
 #   quorvel-VERSION-linux-x86_64.tar.gz  the program, its desktop entry, icons and AppStream file,
-#                                        README, LICENSE, install.sh
+#                                        README, LICENSE, LICENSES/ (the texts LICENSE names), install.sh
 #   SHA256SUMS
 #
 # The version is CMake's project version. Two runs on the same commit give the same bytes: every time
@@ -47,8 +47,8 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 # No path of this machine in the programs: the tree's and the build folder's are mapped to fixed names.
-prefix_map="-ffile-prefix-map=$ROOT/=src/ -ffile-prefix-map=$build/=build/"
-release=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF -DCMAKE_CXX_FLAGS="$prefix_map")
+# (As a CMake list, which CMake quotes flag by flag: a path may hold spaces.)
+release=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF "-DQUORVEL_PATH_MAPS=$ROOT/=src/;$build/=build/")
 
 quietly cmake -S "$ROOT" -B "$build/linux" "${release[@]}"
 quietly cmake --build "$build/linux" -j "$JOBS"
@@ -68,8 +68,9 @@ fi
 installed=$build/linux-install
 quietly appstreamcli validate --no-net "$installed/share/metainfo/$app_id.metainfo.xml"
 
-# Text for Windows readers: CR LF line ends.
-crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$1" >"$2"; }
+# Text for Windows readers: UTF-8 marked as such with a byte order mark (Notepad before Windows 10 1903,
+# and Wine's, read unmarked text in the ANSI code page), CR LF line ends.
+crlf() { { printf '\xef\xbb\xbf'; sed -e 's/\r$//' -e 's/$/\r/' "$1"; } >"$2"; }
 with_version() { sed -e "s/@VERSION@/$version/g" "$1"; }
 
 windows=quorvel-$version-windows-x64
@@ -78,8 +79,8 @@ mkdir -p "$stage"
 install -m 755 "$build/windows/src/win32/quorvel.exe" "$stage/quorvel.exe"
 with_version "$ROOT/packaging/README-windows.txt" >"$build/README.txt"
 crlf "$build/README.txt" "$stage/README.txt"
-# The licence, and the notices of the runtime libraries linked into the program.
-cat "$ROOT/LICENSE" "$ROOT/packaging/NOTICES-windows.txt" >"$build/LICENSE.txt"
+# The licence, and the notices of what the link map says the program holds.
+python3 "$ROOT/packaging/notices.py" windows "$build/windows/src/win32/quorvel.map" "$build/LICENSE.txt"
 crlf "$build/LICENSE.txt" "$stage/LICENSE.txt"
 chmod 644 "$stage"/*.txt
 
@@ -93,7 +94,8 @@ install -m 644 "$installed/share/metainfo/$app_id.metainfo.xml" "$stage/"
     install -D -m 644 "$installed/share/$icon" "$stage/$icon"
 done
 with_version "$ROOT/packaging/README-linux.txt" >"$stage/README"
-install -m 644 "$ROOT/LICENSE" "$stage/LICENSE"
+python3 "$ROOT/packaging/notices.py" linux "$build/linux/src/app/quorvel.map" "$stage"
+chmod -R u=rwX,go=rX "$stage/LICENSE" "$stage/LICENSES"
 with_version "$ROOT/packaging/install.sh" >"$stage/install.sh"
 chmod 644 "$stage/README"
 chmod 755 "$stage/install.sh"

@@ -2,6 +2,8 @@
 
 #include "ErrorDialog.h"
 
+#include <QFontDatabase>
+
 namespace {
 
 TApplication::ErrorDialog errorDialog;
@@ -22,12 +24,22 @@ quorvel::ErrorAnswer ErrorDialogAnswer(const std::string& title, const std::stri
                : quorvel::ErrorAnswer::Cancel;
 }
 
+// The captions' Japanese glyphs travel with the program (fonts/captions.otf): where no installed font
+// covers Japanese, as on a desktop with DejaVu alone, the font system falls back on them instead of
+// drawing boxes.
+void UseOwnCaptionGlyphsWhereMissing() {
+    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/captions.otf"));
+}
+
 } // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv) {
     // The program ends when its main window closes, also while the setting dialog is visible.
     setQuitOnLastWindowClosed(false);
+    Q_INIT_RESOURCE(captions);
+    UseOwnCaptionGlyphsWhereMissing();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -82,6 +82,8 @@ int main(int /*argc*/, char** argv) {
     char* arguments[] = {argv[0] ? argv[0] : name, nullptr};
     int argumentCount = 1;
     TApplication application(argumentCount, arguments);
+    // Docks and task switchers find the menu entry, its name and icon, by the desktop entry's id.
+    TApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
     WatchSessionEnd(application);
 
     CreateForm(Form1);

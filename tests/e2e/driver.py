@@ -796,14 +796,20 @@ def scenario_first_run(run):
 
 
 def make_readme_shot(run, shot, *windows):
-    """Crops the windows with their frames out of the screenshot."""
+    """Crops the windows with their frames out of the screenshot, at 16:9 and at least 640x360 as
+    software centres want it (docs/screenshot.png is this picture of the native run)."""
     left, top, right, bottom = 10000, 10000, 0, 0
     for window in windows:
         x, y, rx, ry, w, h = client_geometry(window)
         left, top = min(left, x - rx), min(top, y - ry)
         right, bottom = max(right, x + w + rx), max(bottom, y + h + rx)
     m = 8
-    shot.crop(left - m, top - m, right - left + 2 * m, bottom - top + 2 * m, os.path.join(run.art, "screenshot.png"))
+    left, top, right, bottom = left - m, top - m, right + m, bottom + m
+    unit = max(40, -(-(right - left) // 16), -(-(bottom - top) // 9))
+    # Centred on the desktop's white (Xvfb -wr), whether or not the screen reaches that far.
+    command(["convert", shot.path, "-crop", f"{right - left}x{bottom - top}+{left}+{top}", "+repage",
+             "-background", "white", "-gravity", "center", "-extent", f"{16 * unit}x{9 * unit}",
+             os.path.join(run.art, "screenshot.png")])
 
 
 def scenario_stored_targets(run):

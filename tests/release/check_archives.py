@@ -2,9 +2,11 @@
 """Checks what scripts/package.sh wrote into a folder: the two archives' names and entries, the one
 version everywhere it shows, the Windows program's version resource and imports, the AppStream file.
 
-    tests/release/check_archives.py DIST_DIR SOURCE_DATE_EPOCH BUILD_PATH...
+    tests/release/check_archives.py [--build PACKAGE_BUILD_DIR] DIST_DIR SOURCE_DATE_EPOCH BUILD_PATH...
 
 BUILD_PATH: folders whose names must not appear in the programs (the tree, the build folder).
+PACKAGE_BUILD_DIR: scripts/package.sh's build folder, whose link maps tell which notices each archive
+must hold.
 Prints one line per fault; the exit status is 1 if there was one.
 """
 
@@ -13,12 +15,35 @@ import re
 import subprocess
 import sys
 import tarfile
+import tempfile
 import time
 import xml.etree.ElementTree as ET
 import zipfile
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "packaging"))
+import notices  # noqa: E402
+
 faults = []
+link_maps = {}  # "windows", "linux": the program's link map
+
+
+def check_notices(kind, name, text):
+    """The licence file holds the MIT licence and every notice the program's link map asks for."""
+    if kind not in link_maps:
+        return []
+    text = text.replace("\r\n", "\n").lstrip("\ufeff")
+    if not text.startswith(notices.read("LICENSE")):
+        fault(f"{name} does not start with the program's licence")
+    try:
+        wanted = notices.required(kind, link_maps[kind])
+    except SystemExit as error:
+        fault(f"{name}: {error}")
+        return []
+    for notice in wanted:
+        if notices.read(notices.NOTICES[notice]) not in text:
+            fault(f"{name} lacks the notice {notice} ({notices.NOTICES[notice]}), which the link map asks for")
+    return wanted
 
 
 def fault(message):
@@ -79,14 +104,22 @@ def check_windows(path, version, epoch, paths):
             if info.date_time != stamp:
                 fault(f"{info.filename} dated {info.date_time}, want the commit's {stamp}")
         licence = archive.read("LICENSE.txt") if "LICENSE.txt" in names else b""
-        for notice in (b"MIT License", b"GCC Runtime Library Exception", b"Zope Public License", b"winpthreads"):
+        for notice in (b"MIT License", b"GCC Runtime Library Exception", b"Zope Public License", b"winpthreads",
+                       b"Lucent Technologies"):
             if notice not in licence:
                 fault(f"LICENSE.txt has no {notice.decode()!r}: the program's and its runtime's licences")
+        check_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
         for name in ("README.txt", "LICENSE.txt"):
             if name in names:
                 text = archive.read(name)
                 if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
                     fault(f"{name} does not end every line in CR LF")
+                if not text.startswith(b"\xef\xbb\xbf") or text.startswith(b"\xef\xbb\xbf" * 2):
+                    fault(f"{name} does not start with one UTF-8 byte order mark")
+                try:
+                    text.decode("utf-8")
+                except UnicodeDecodeError as error:
+                    fault(f"{name} is not UTF-8: {error}")
         if "quorvel.exe" not in names:
             return
         exe = archive.read("quorvel.exe")
@@ -116,6 +149,13 @@ def check_windows(path, version, epoch, paths):
                               check=True).stdout
     finally:
         os.remove(exe_path)
+    # Loaded anywhere in the 64-bit address space, its data never run as code.
+    for flag in ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT"):
+        if not re.search(rf"^\s+{flag}$", dump, re.M):
+            fault(f"quorvel.exe is not marked {flag}")
+    relocations = re.search(r"^Entry 5 [0-9a-f]+ ([0-9a-f]+) Base Relocation Directory", dump, re.M)
+    if not relocations or int(relocations.group(1), 16) == 0:
+        fault("quorvel.exe has no relocations: the system cannot move it to a random address")
     imports = re.findall(r"DLL Name: (\S+)", dump)
     system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
               "shell32.dll", "ole32.dll", "oleaut32.dll", "uxtheme.dll", "oleacc.dll", "shlwapi.dll",
@@ -123,6 +163,45 @@ def check_windows(path, version, epoch, paths):
     foreign = [n for n in imports if n.lower() not in system and not n.lower().startswith("api-ms-win-")]
     if not imports or foreign:
         fault(f"quorvel.exe imports libraries that are not Windows' own: {foreign or 'none found'}")
+
+
+def check_screenshot(path):
+    """A 16:9 picture of at least 624x351, the least software centres show well."""
+    with open(path, "rb") as f:
+        header = f.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        fault(f"{path} is not a PNG picture")
+        return
+    width, height = int.from_bytes(header[16:20], "big"), int.from_bytes(header[20:24], "big")
+    if width < 624 or height < 351 or width * 9 != height * 16:
+        fault(f"the screenshot is {width}x{height}, want 16:9 and at least 624x351")
+
+
+def check_hardened_elf(program):
+    """Built as Debian hardens its packages: PIE, full RELRO, stack protector, fortified C library calls,
+    control-flow protection."""
+    with tempfile.NamedTemporaryFile(prefix="quorvel.", delete=False) as f:
+        f.write(program)
+        path = f.name
+    try:
+        def tool(*args):
+            return subprocess.run(list(args) + [path], capture_output=True, text=True, check=True).stdout
+        header, dynamic, segments = tool("readelf", "-h"), tool("readelf", "-d"), tool("readelf", "-lW")
+        symbols, code = tool("readelf", "--dyn-syms", "-W"), tool("objdump", "-d", "--no-show-raw-insn")
+    finally:
+        os.remove(path)
+    checks = {
+        "a position-independent executable (PIE)": "Position-Independent Executable" in header
+        and re.search(r"FLAGS_1\).*\bPIE\b", dynamic),
+        "relocations read-only after start (RELRO)": re.search(r"^\s+GNU_RELRO\s", segments, re.M),
+        "bound at start (BIND_NOW, full RELRO)": re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b", dynamic),
+        "the stack protector (__stack_chk_fail)": "__stack_chk_fail" in symbols,
+        "fortified C library calls (__*_chk)": re.search(r"\b__\w+_chk\b", symbols.replace("__stack_chk_fail", "")),
+        "control-flow protection (endbr64)": code.count("endbr64") > 100,
+    }
+    for what, present in checks.items():
+        if not present:
+            fault(f"the Linux program is not built with {what}")
 
 
 def check_linux(path, version, app_id, epoch, paths):
@@ -144,15 +223,29 @@ def check_linux(path, version, app_id, epoch, paths):
                 fault(f"{m.name}: mode {m.mode:o}, want {want:o}")
         files = {m.name[len(top) + 1:]: archive.extractfile(m).read() for m in members if m.isfile()}
     icons = {f"icons/hicolor/{n}x{n}/apps/quorvel.png" for n in (16, 24, 32, 48, 64, 256)}
-    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"} | icons
+    texts = {"LICENSES/LGPL-3.0.txt", "LICENSES/GPL-3.0.txt"}
+    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"}
+    expected |= icons | texts
     if set(files) != expected:
         fault(f"{os.path.basename(path)}: files {sorted(set(files) ^ expected)} missing or unexpected")
     if not files.get("quorvel", b"").startswith(b"\x7fELF"):
         fault("the Linux program is not an ELF executable")
     check_no_paths("the Linux program", files.get("quorvel", b""), paths)
+    if files.get("quorvel", b"").startswith(b"\x7fELF"):
+        check_hardened_elf(files["quorvel"])
+
+    licence = files.get("LICENSE", b"").decode("utf-8", "replace")
+    for notice in ("MIT License", "GNU Lesser General Public License version 3", "SIL Open Font License"):
+        if notice not in licence:
+            fault(f"LICENSE has no {notice!r}: the program's, Qt's and the captions' font's licences")
+    wanted = check_notices("linux", "LICENSE", licence)
+    for notice, name, source in notices.TEXTS:
+        with open(source, "rb") as f:
+            if notice in wanted and files.get(f"LICENSES/{name}") != f.read():
+                fault(f"LICENSES/{name} is not {source}, the text the notice {notice} names")
 
     desktop = files.get(f"{app_id}.desktop", b"").decode()
-    for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application"):
+    for line in ("Exec=quorvel", "Icon=quorvel", "Type=Application", "StartupWMClass=quorvel"):
         if line not in desktop.splitlines():
             fault(f"the desktop entry has no line {line}")
 
@@ -180,6 +273,16 @@ def check_linux(path, version, app_id, epoch, paths):
     image = component.findtext("screenshots/screenshot/image") or ""
     if not image.endswith("/docs/screenshot.png"):
         fault(f"the AppStream screenshot is {image!r}")
+    else:
+        check_screenshot(os.path.join(ROOT, "docs", "screenshot.png"))
+    caption = component.findtext("screenshots/screenshot/caption") or ""
+    if not caption or len(caption) > 50:
+        fault(f"the AppStream screenshot's caption has {len(caption)} characters, want 1 to 50")
+    if not component.findtext("developer/name"):
+        fault("the AppStream file names no <developer>")
+    described = release.find("description") if release is not None else None
+    if described is None or not "".join(described.itertext()).strip():
+        fault("the AppStream release has no description")
 
     install = files.get("install.sh", b"").decode()
     for package in ("libqt6widgets6", "qt6-qtbase-gui"):
@@ -193,6 +296,11 @@ def main():
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
+    if sys.argv[1] == "--build":
+        build = sys.argv[2]
+        link_maps.update(windows=os.path.join(build, "windows", "src", "win32", "quorvel.map"),
+                         linux=os.path.join(build, "linux", "src", "app", "quorvel.map"))
+        del sys.argv[1:3]
     dist, epoch, paths = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
     version, app_id = project_version()
     zip_name = f"quorvel-{version}-windows-x64.zip"

@@ -6,7 +6,7 @@
 #
 # The first run builds in WORK_DIR from this tree, as a release is made; the second one in a new
 # temporary folder, from a copy of the tree's files without its Git data, sharing nothing with the
-# first run but the compilers: same bytes from other paths and other build folders. The Windows
+# first run but the compilers: same bytes from other paths and other build folders, paths with a space. The Windows
 # program runs under Wine in WINEPREFIX when it is set (a booted prefix that nothing else uses
 # meanwhile), else in a prefix of its own. Needs what scripts/test.sh installs.
 set -euo pipefail
@@ -26,12 +26,12 @@ fail() {
 }
 
 step "first build"
-"$root/scripts/package.sh" --out "$work/dist" --build "$work/build" >/dev/null
 epoch=$(git -C "$root" log -1 --format=%ct)
+SOURCE_DATE_EPOCH=$epoch "$root/scripts/package.sh" --out "$work/dist" --build "$work/build" >/dev/null
 
 step "archives"
 (cd "$work/dist" && sha256sum --quiet --strict -c SHA256SUMS) || fail "the checksums in SHA256SUMS do not match"
-python3 "$root/tests/release/check_archives.py" "$work/dist" "$epoch" "$root" "$work" "$second" ||
+python3 "$root/tests/release/check_archives.py" --build "$work/build" "$work/dist" "$epoch" "$root" "$work" "$second" ||
     fail "the archives' contents"
 zip=$(find "$work/dist" -name 'quorvel-*-windows-x64.zip')
 tar=$(find "$work/dist" -name 'quorvel-*-linux-x86_64.tar.gz')
@@ -42,11 +42,31 @@ mkdir -p "$unpacked"
 tar -xzf "$tar" -C "$unpacked"
 top=$unpacked/$(basename "$tar" .tar.gz)
 metainfo=$(find "$top" -maxdepth 1 -name '*.metainfo.xml')
-appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
-    fail "appstreamcli validate --no-net: $(cat "$work/appstream.log")"
-prefix="$work/a home's \$prefix"
-if HOME=/nonexistent "$top/install.sh" "$prefix" >"$work/install.log" 2>&1; then
-    app_id=$(basename "$metainfo" .metainfo.xml)
+# Pedantic, with two notes accepted: the application id has capitals (it is the menu entry's name on
+# every installed system), and Debian 12's AppStream predates the <developer> element.
+if appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 2>&1; then
+    notes=$(grep -E '^[EWIP]: ' "$work/appstream.log" |
+        grep -vE '^P: [^ ]+ cid-contains-uppercase-letter |^I: [^ ]+ unknown-tag developer$' || true)
+    [ -z "$notes" ] || fail "appstreamcli validate --pedantic: $notes"
+else
+    fail "appstreamcli validate --pedantic --no-net: $(cat "$work/appstream.log")"
+fi
+desktop=$(find "$top" -maxdepth 1 -name '*.desktop')
+desktop_notes=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$desktop_notes" ] ||
+    fail "desktop-file-validate: $desktop_notes"
+# install.sh as an ordinary user (as root, as nobody), into a prefix whose name needs quoting: the files,
+# the menu entry, no hint about Qt while Qt is there; then --uninstall, which leaves only the settings.
+as_user=()
+[ "$(id -u)" -ne 0 ] || as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+homes=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
+trap 'rm -rf "$second" "$homes"' EXIT
+chmod 755 "$homes"
+chmod -R a+rX "$top"
+prefix="$homes/a home's \$prefix"
+mkdir "$prefix"
+[ ${#as_user[@]} -eq 0 ] || chown 65534:65534 "$prefix"
+app_id=$(basename "$metainfo" .metainfo.xml)
+if "${as_user[@]}" env HOME=/nonexistent "$top/install.sh" "$prefix" >"$work/install.log" 2>&1; then
     for file in bin/quorvel "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
         share/icons/hicolor/16x16/apps/quorvel.png share/icons/hicolor/256x256/apps/quorvel.png; do
         [ -f "$prefix/$file" ] || fail "install.sh did not install $file"
@@ -54,12 +74,45 @@ if HOME=/nonexistent "$top/install.sh" "$prefix" >"$work/install.log" 2>&1; then
     cmp -s "$top/quorvel" "$prefix/bin/quorvel" || fail "install.sh installed another program"
     [ -x "$prefix/bin/quorvel" ] || fail "install.sh installed the program without its executable bit"
     exec_line=$(grep '^Exec=' "$prefix/share/applications/$app_id.desktop" || true)
-    want="Exec=\"$work/a home's \\\\\$prefix/bin/quorvel\""
+    want="Exec=\"$homes/a home's \\\\\$prefix/bin/quorvel\""
     [ "$exec_line" = "$want" ] || fail "installed desktop entry: $exec_line, want $want"
-    grep -q 'apt install libqt6widgets6' "$work/install.log" && grep -q 'dnf install qt6-qtbase-gui' "$work/install.log" ||
-        fail "install.sh does not tell which packages supply Qt 6 Widgets: $(cat "$work/install.log")"
+    ! grep -q 'apt install' "$work/install.log" || fail "install.sh asks for Qt, which is there: $(cat "$work/install.log")"
+    grep -q 'menu does not show it' "$work/install.log" ||
+        fail "install.sh does not say that a prefix outside the data folders gives no menu entry"
+    printf '[TimerEn]\r\n1=1\r\n' >"$prefix/bin/quorvel.ini"
+    if "${as_user[@]}" env HOME=/nonexistent "$prefix/share/quorvel/install.sh" --uninstall "$prefix" \
+        >"$work/uninstall.log" 2>&1; then
+        left=$(cd "$prefix" && find . -mindepth 1 | sort | tr '\n' ' ')
+        [ "$left" = "./bin ./bin/quorvel.ini " ] || fail "install.sh --uninstall left $left, want bin/quorvel.ini alone"
+    else
+        fail "install.sh --uninstall: $(cat "$work/uninstall.log")"
+    fi
 else
     fail "install.sh $prefix: $(cat "$work/install.log")"
+fi
+# With a Qt older than 6.4 (stand-ins without its version Qt_6.4): nothing installed, a failure that
+# names the package; and as root it refuses, since the program could not save for its users.
+mkdir "$homes/old-qt"
+printf 'void stand_in(void) {}\n' >"$homes/old-qt/stand_in.c"
+printf 'Qt_6 { global: stand_in; local: *; };\n' >"$homes/old-qt/versions"
+for library in Core Gui Widgets; do
+    gcc -shared -fPIC -o "$homes/old-qt/libQt6$library.so.6" -Wl,-soname,"libQt6$library.so.6" \
+        -Wl,--version-script="$homes/old-qt/versions" "$homes/old-qt/stand_in.c"
+done
+chmod -R a+rX "$homes/old-qt"
+mkdir "$homes/old"
+[ ${#as_user[@]} -eq 0 ] || chown 65534:65534 "$homes/old"
+if "${as_user[@]}" env HOME=/nonexistent LD_LIBRARY_PATH="$homes/old-qt" "$top/install.sh" "$homes/old/prefix" \
+    >"$work/install-old-qt.log" 2>&1; then
+    fail "install.sh succeeded with a Qt older than 6.4: $(cat "$work/install-old-qt.log")"
+else
+    grep -q "Qt_6.4" "$work/install-old-qt.log" && grep -q 'apt install libqt6widgets6' "$work/install-old-qt.log" &&
+        grep -q 'dnf install qt6-qtbase-gui' "$work/install-old-qt.log" ||
+        fail "install.sh with an old Qt does not say so and name the packages: $(cat "$work/install-old-qt.log")"
+    [ ! -e "$homes/old/prefix" ] || fail "install.sh with an old Qt installed something"
+fi
+if [ "$(id -u)" -eq 0 ] && HOME=/nonexistent "$top/install.sh" "$homes/root" >"$work/install-root.log" 2>&1; then
+    fail "install.sh installed as root, where the program could not save for its users"
 fi
 
 step "the Linux program from its archive"
@@ -68,10 +121,11 @@ step "the Windows program from its archive, under Wine"
 python3 "$root/tests/release/run_unpacked.py" wine "$zip" "$work/e2e-wine" || fail "the unpacked Windows program"
 
 step "second build, elsewhere"
-mkdir "$second/src"
+copy="$second/source tree"
+mkdir "$copy"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard |
-    tar --null -T - --ignore-failed-read --warning=no-failed-read -cf -) | tar -xf - -C "$second/src"
-SOURCE_DATE_EPOCH=$epoch "$second/src/scripts/package.sh" --out "$second/dist" --build "$second/build" \
+    tar --null -T - --ignore-failed-read --warning=no-failed-read -cf -) | tar -xf - -C "$copy"
+SOURCE_DATE_EPOCH=$epoch "$copy/scripts/package.sh" --out "$second/dist" --build "$second/build folder" \
     >/dev/null 2>"$work/second.log" || { cat "$work/second.log"; fail "the second build"; }
 for file in "$(basename "$zip")" "$(basename "$tar")" SHA256SUMS; do
     cmp "$work/dist/$file" "$second/dist/$file" || fail "$file differs between two builds of the same tree"

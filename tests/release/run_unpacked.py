@@ -10,6 +10,7 @@ restart from the same folder that shows the row still counting and keeps the fil
 """
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -17,7 +18,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import driver  # noqa: E402
 from driver import (  # noqa: E402
-    DIALOG_DEFAULT, MAIN_DEFAULT, MAIN_TITLE, Failure, check_between, check_file, close_window, ini_float, ini_value,
+    DIALOG_DEFAULT, MAIN_DEFAULT, MAIN_TITLE, Failure, check_between, check_file, close_window, command, ini_float,
+    ini_value,
     now_days, set_row, wait_for_colours)
 
 
@@ -38,6 +40,16 @@ def unpacked_folder(run):
     return os.path.dirname(program)
 
 
+def check_window_class(window, folder):
+    """Docks group the window with its menu entry by the class the entry names."""
+    entries = [n for n in os.listdir(folder) if n.endswith(".desktop")]
+    with open(os.path.join(folder, entries[0]), encoding="utf-8") as f:
+        named = [line.split("=", 1)[1].strip() for line in f if line.startswith("StartupWMClass=")]
+    classes = re.findall(r'"([^"]*)"', command(["xprop", "-id", window, "WM_CLASS"]))
+    if not named or named[0] not in classes:
+        raise Failure(f"the window's class is {classes}, the desktop entry's StartupWMClass {named}")
+
+
 def scenario_unpacked_release(run):
     """Start, "開始" for row 1, close; a restart from the same folder keeps the row and the file."""
     folder = run.fresh_folder()
@@ -45,6 +57,8 @@ def scenario_unpacked_release(run):
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
     t0 = now_days()
+    if run.launcher.name == "native":
+        check_window_class(main, folder)
     set_row(program, main, 1, 2, 15)
     t1 = now_days()
     check_file(ini, [
