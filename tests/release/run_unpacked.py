@@ -19,8 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import driver  # noqa: E402
 from driver import (  # noqa: E402
     DIALOG_DEFAULT, MAIN_DEFAULT, MAIN_TITLE, Failure, check_between, check_file, close_window, command, ini_float,
-    ini_value,
-    now_days, set_row, wait_for_colours)
+    ini_value, now_days, set_row, wait_for_colours)
 
 
 def unpacked_folder(run):
