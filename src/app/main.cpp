@@ -1,3 +1,6 @@
+#ifdef QUORVEL_AT_SPI
+#include "AccessibleEvents.h"
+#endif
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
@@ -83,6 +86,9 @@ int main(int /*argc*/, char** argv) {
     int argumentCount = 1;
     TApplication application(argumentCount, arguments);
     WatchSessionEnd(application);
+#ifdef QUORVEL_AT_SPI
+    SendAccessibleTextChanges();
+#endif
 
     CreateForm(Form1);
     std::unique_ptr<TForm1> mainForm(Form1);

@@ -36,6 +36,10 @@ std::string CheckBoxDescription(int row, std::string_view rowDescription) {
     return TimerName(row) + ", " + std::string(rowDescription);
 }
 
+std::string LabelName(int row, std::string_view rowDescription) {
+    return CheckBoxDescription(row, rowDescription);
+}
+
 double FontRatio(double fontPixels) {
     // Not a number and below the design both give the design.
     return fontPixels > DesignFontPixels ? fontPixels / DesignFontPixels : 1.0;

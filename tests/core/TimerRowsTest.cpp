@@ -113,6 +113,7 @@ TEST(RowNames, TellTheSevenRowsApart) {
     EXPECT_EQ(TimerName(3), "timer 3");
     EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
     EXPECT_EQ(CheckBoxDescription(5, OffDescription), "timer 5, off");
+    EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
 }
 
 TEST(FontRatio, ScalesOnlyAboveTheDesignFont) {

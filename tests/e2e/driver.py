@@ -954,6 +954,7 @@ class AtSpi:
         from gi.repository import Atspi  # noqa: PLC0415
 
         self.atspi = Atspi
+        self.pid = pid
         self.app = None
         for _ in deadline_loop(15, 0.2):
             desktop = Atspi.get_desktop(0)
@@ -1000,6 +1001,37 @@ class AtSpi:
             if node.get_role_name() == role and node.get_name() == name:
                 return node
         raise Failure(f"no {role} named {name!r}")
+
+    def listen(self):
+        """From now on, the name and description changes the program sends, as a screen reader receives
+        them; read with heard()."""
+        self.changes = []
+
+        def heard(event):
+            if event.source is not None and event.source.get_process_id() == self.pid:
+                # A screen reader speaks a change only when the event carries the text.
+                text = event.any_data if isinstance(event.any_data, str) else f"<not text: {event.any_data!r}>"
+                self.changes.append((event.source.get_role_name(), event.type.split(":")[-1], text))
+
+        self.listener = self.atspi.EventListener.new(heard)
+        for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description"):
+            self.listener.register(kind)
+
+    def heard(self, seconds, until=None):
+        """The changes heard since the last call, waiting up to `seconds`, or until one of them is `until`."""
+        from gi.repository import GLib  # noqa: PLC0415
+
+        context = GLib.MainContext.default()
+        for _ in deadline_loop(seconds, 0.02):
+            while context.iteration(False):
+                pass
+            if until in self.changes:
+                break
+        time.sleep(0.3)  # a second, repeated event would come at once
+        while context.iteration(False):
+            pass
+        changes, self.changes = self.changes, []
+        return changes
 
 
 def check_msaa_names(run):
@@ -1116,6 +1148,37 @@ def scenario_keyboard(run):
         if ini_value(ini, "TimerEn", str(n)) != str(int(n == 2)):
             raise Failure(f"TimerEn {n} stored as {ini_value(ini, 'TimerEn', str(n))}")
     check_between(ini_float(ini, "SetTime", "1"), t2 + 3 / 24, t3 + 3 / 24, 2, "row 2's target (3 h, then Escape)")
+
+
+def scenario_heard_at_the_target(run):
+    """A screen reader with the focus on row 3's check box hears the row's new words when its target
+    passes, and when the row is switched off: one description change of the check box and one name
+    change of its label, each carrying the new text; no other row says anything."""
+    folder = run.fresh_folder()
+    soon = now_days() + 6 / 86400
+    with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+        f.write(f"[SetTime]\r\n2={soon:.10f}\r\n\r\n[TimerEn]\r\n3=1\r\n".encode())
+    program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"])
+    main = program.window(MAIN_TITLE)
+    spy = AtSpi(program.pid)
+    activate(main)
+    spy.expect_focus("check box", "1")
+    key("Tab", "Tab")
+    spy.expect_focus("check box", "3", "timer 3, 00:00 left")
+    spy.find("label", "timer 3, 00:00 left")  # the label's name: its row and words
+    spy.listen()
+    passed = "timer 3, 00:00 since the target"
+    heard = spy.heard(15, ("check box", "accessible-description", passed))
+    if sorted(heard) != [("check box", "accessible-description", passed), ("label", "accessible-name", passed)]:
+        raise Failure(f"at the target the screen reader got {heard}")
+    spy.expect_focus("check box", "3", passed)
+    key("space")
+    heard = spy.heard(5, ("check box", "accessible-description", "timer 3, off"))
+    off = [("check box", "accessible-description", "timer 3, off"), ("label", "accessible-name", "timer 3, off")]
+    if sorted(heard) != off:
+        raise Failure(f"switching row 3 off, the screen reader got {heard}")
+    close_window(main)
+    program.expect_exit(0)
 
 
 def scenario_large_font(run):
@@ -1347,6 +1410,8 @@ SCENARIOS = (
     ("s5", scenario_session_end, "the end of the session saves", ("wine",)),
     ("s6", scenario_keyboard, "keyboard only: Tab, Return on set, type, Return on 開始, reopen, Escape",
      ("native", "wine")),
+    ("s11", scenario_heard_at_the_target, "a screen reader hears the target pass on the focused row",
+     ("native",)),
     ("s7", scenario_large_font, "a large message font scales both windows", ("wine",)),
     ("s8", scenario_locked_at_start, "a file locked at start-up keeps what the user did not set",
      ("wine",)),
@@ -1374,7 +1439,7 @@ def main():
     os.makedirs(art, exist_ok=True)
     art = os.path.realpath(art)
     for name in os.listdir(art):
-        if re.match(r"s\d-|screenshot\.png$", name):
+        if re.match(r"s\d+-|screenshot\.png$", name):
             os.remove(os.path.join(art, name))
 
     os.environ[RUN_MARK] = f"{os.getpid()}.{time.time_ns()}"

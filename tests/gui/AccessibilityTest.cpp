@@ -1,5 +1,10 @@
 #include "SpinEdit.h"
 #include "Windows.h"
+#ifdef QUORVEL_AT_SPI
+#include "AccessibleEvents.h"
+
+#include <QDBusVariant>
+#endif
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -63,11 +68,12 @@ TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
         EXPECT_EQ(Form1->Button(row)->text(), "set");
         EXPECT_EQ(Name(Form1->CheckBox(row)), QString::number(row));
         EXPECT_EQ(Description(Form1->CheckBox(row)), QStringLiteral("timer %1, off").arg(row));
-        EXPECT_EQ(Description(Form1->Label(row)), "off");
+        EXPECT_EQ(Name(Form1->Label(row)), QStringLiteral("timer %1, off").arg(row));
+        EXPECT_EQ(Form1->Label(row)->text(), "00:00");
     }
 }
 
-TEST_F(AccessibilityTest, RowDescriptionFollowsTheRowRule) {
+TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
     ShowWindows();
     QLabel* label = Form1->Label(2);
     QCheckBox* box = Form1->CheckBox(2);
@@ -77,26 +83,64 @@ TEST_F(AccessibilityTest, RowDescriptionFollowsTheRowRule) {
     const struct {
         const char* when;
         double offset; // clock reading from the target
-        const char* description;
+        const char* words;
+        const char* caption;
     } steps[] = {
-        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left"},
-        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left"},
-        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left"},
-        {"at the target", 0, "00:00 since the target"},
-        {"a second after", Second, "00:00 since the target"},
-        {"ten minutes after", 10 * Minute, "00:10 since the target"},
+        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left", "00:10"},
+        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left", "00:10"},
+        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left", "00:09"},
+        {"at the target", 0, "00:00 since the target", "00:00"},
+        {"a second after", Second, "00:00 since the target", "00:00"},
+        {"ten minutes after", 10 * Minute, "00:10 since the target", "00:10"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.when);
         now = Form1->SetTime[1] + step.offset;
         Form1->Timer1Timer();
-        EXPECT_EQ(Description(label), step.description);
-        EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.description);
+        EXPECT_EQ(Name(label), QStringLiteral("timer 2, ") + step.words);
+        EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.words);
+        EXPECT_EQ(label->text(), step.caption);
     }
     box->setChecked(false);
-    EXPECT_EQ(Description(label), "off");
+    EXPECT_EQ(Name(label), "timer 2, off");
     EXPECT_EQ(Description(box), "timer 2, off");
+    EXPECT_EQ(label->text(), "00:00");
 }
+
+#ifdef QUORVEL_AT_SPI
+TEST_F(AccessibilityTest, AtSpiChangeSignalsCarryTheNewText) {
+    ShowWindows();
+    Form1->SetTime[2] = Start;
+    Form1->CheckBox(3)->setChecked(true);
+    Form1->Timer1Timer();
+    const struct {
+        QWidget* widget;
+        QAccessible::Event type;
+        const char* property;
+    } changes[] = {{Form1->CheckBox(3), QAccessible::DescriptionChanged, "accessible-description"},
+                   {Form1->Label(3), QAccessible::NameChanged, "accessible-name"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.property);
+        QAccessibleEvent event(change.widget, change.type);
+        const std::optional<QDBusMessage> signal = PropertyChangeSignal(event);
+        ASSERT_TRUE(signal);
+        EXPECT_EQ(signal->type(), QDBusMessage::SignalMessage);
+        EXPECT_EQ(signal->path(), QStringLiteral("/org/a11y/atspi/accessible/%1")
+                                      .arg(QAccessible::uniqueId(Accessible(change.widget))));
+        EXPECT_EQ(signal->interface(), "org.a11y.atspi.Event.Object");
+        EXPECT_EQ(signal->member(), "PropertyChange");
+        const QList<QVariant> arguments = signal->arguments();
+        ASSERT_EQ(arguments.size(), 5);
+        EXPECT_EQ(arguments[0].toString(), change.property);
+        EXPECT_EQ(arguments[1].toInt(), 0);
+        EXPECT_EQ(arguments[2].toInt(), 0);
+        EXPECT_EQ(arguments[3].value<QDBusVariant>().variant().toString(), "timer 3, 00:00 since the target");
+        EXPECT_TRUE(arguments[4].toMap().isEmpty());
+    }
+    QAccessibleEvent focus(Form1->CheckBox(3), QAccessible::Focus);
+    EXPECT_FALSE(PropertyChangeSignal(focus));
+}
+#endif
 
 TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabelsAndTellTheirValue) {
     ShowWindows();
