@@ -71,7 +71,8 @@ private:
 } // namespace
 
 TForm1::TForm1()
-    : ui(std::make_unique<Ui::TForm1>()) {
+    : TForm(QAccessible::Window)
+    , ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     move(MainWindowDesignPosition.left, MainWindowDesignPosition.top);
     labels = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};

@@ -2,6 +2,7 @@
 
 #include "TimerRows.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,8 +13,24 @@
 #include <algorithm>
 #include <vector>
 
-TForm::TForm(QWidget* parent)
-    : QWidget(parent) {
+namespace {
+
+// A plain widget's window would be exposed as a filler.
+QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, form->AccessibleRole());
+    return nullptr;
+}
+
+} // namespace
+
+TForm::TForm(QAccessible::Role role)
+    : accessibleRole(role) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(FormAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
     setAttribute(Qt::WA_KeyboardFocusChange);

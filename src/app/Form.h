@@ -2,13 +2,17 @@
 
 #include "SettingsSteps.h"
 
+#include <QAccessible>
 #include <QWidget>
 
 // A top-level window of the program, placed by the position of its frame's top-left corner: the
 // position the window system reports for it and the one it restores.
 class TForm : public QWidget {
 public:
-    explicit TForm(QWidget* parent = nullptr);
+    // Screen readers are told the window's role (an application window or a dialog) and its title.
+    explicit TForm(QAccessible::Role role);
+
+    QAccessible::Role AccessibleRole() const { return accessibleRole; }
 
     // A maximised window's position is the one it returns to, its normal frame position.
     int Top() const { return FramePosition().y(); }
@@ -34,6 +38,7 @@ private:
     // How far the client area lies inside the frame while the window is neither maximised, full
     // screen nor minimised: a maximised window's frame may differ.
     QPoint normalFrameOffset;
+    QAccessible::Role accessibleRole;
 };
 
 // The position of a window as the settings steps read and assign it.

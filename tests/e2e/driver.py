@@ -1090,6 +1090,11 @@ def scenario_keyboard(run):
     if not native:
         check_msaa_names(run)
     if spy:
+        # Each window is announced by its role and title.
+        roles = sorted((spy.app.get_child_at_index(i).get_role_name(), spy.app.get_child_at_index(i).get_name())
+                       for i in range(spy.app.get_child_count()))
+        if roles != [("dialog", DIALOG_TITLE), ("frame", MAIN_TITLE)]:
+            raise Failure(f"the windows read as {roles}")
         hours = spy.expect_focus("spin button", "時間", "timer 2")
         if spy.value(hours) != (0, 0, 23, 1):
             raise Failure(f"hours box value, range and step {spy.value(hours)}, want (0, 0, 23, 1)")

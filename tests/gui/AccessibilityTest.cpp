@@ -73,6 +73,18 @@ TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
     }
 }
 
+TEST_F(AccessibilityTest, TheWindowsAreAnApplicationWindowAndADialogNamedByTheirTitles) {
+    ShowWindows();
+    Form2->OpenSetting(1);
+    EXPECT_EQ(Accessible(Form1)->role(), QAccessible::Window);
+    EXPECT_EQ(Name(Form1), "Quorvel");
+    EXPECT_EQ(Accessible(Form2)->role(), QAccessible::Dialog);
+    EXPECT_EQ(Name(Form2), QStringLiteral("タイマー設定"));
+    // The controls keep theirs.
+    EXPECT_EQ(Accessible(Form1->CheckBox(1))->role(), QAccessible::CheckBox);
+    EXPECT_EQ(Accessible(start)->role(), QAccessible::Button);
+}
+
 TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
     ShowWindows();
     QLabel* label = Form1->Label(2);
