@@ -996,6 +996,9 @@ class AtSpi:
         return v.get_current_value(node), v.get_minimum_value(node), v.get_maximum_value(node), \
             v.get_minimum_increment(node)
 
+    def text(self, node):
+        return self.atspi.Text.get_text(node, 0, -1)
+
     def find(self, role, name):
         for node in self._walk(self.app):
             if node.get_role_name() == role and node.get_name() == name:
@@ -1098,9 +1101,17 @@ def scenario_keyboard(run):
         hours = spy.expect_focus("spin button", "時間", "timer 2")
         if spy.value(hours) != (0, 0, 23, 1):
             raise Failure(f"hours box value, range and step {spy.value(hours)}, want (0, 0, 23, 1)")
+        # An editable text beside its value, opened with its text selected.
+        if not {"Text", "EditableText", "Value"} <= set(hours.get_interfaces()):
+            raise Failure(f"the hours box has the interfaces {hours.get_interfaces()}")
+        selected = spy.atspi.Text.get_selection(hours, 0)
+        if (spy.text(hours), selected.start_offset, selected.end_offset) != ("0", 0, 1):
+            raise Failure(f"hours box text {spy.text(hours)!r}, selected {selected.start_offset}..{selected.end_offset}")
     command(["xdotool", "type", "--delay", "20", "1"])
     key("Tab")
     if spy:
+        if spy.text(hours) != "1":
+            raise Failure(f"the hours box's text reads {spy.text(hours)!r} after typing 1")
         minutes = spy.expect_focus("spin button", "分")
         if spy.value(hours)[0] != 1:
             raise Failure(f"the hours box reads {spy.value(hours)[0]}, want 1")

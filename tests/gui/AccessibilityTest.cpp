@@ -187,6 +187,36 @@ TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabelsAndTellTheirValue) {
     EXPECT_EQ(Find<QLabel>(Form2, "Label3")->text(), QStringLiteral("分"));
 }
 
+TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
+    ShowWindows();
+    hours->findChild<QLineEdit*>()->setText("12");
+    Form2->OpenSetting(2);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* box = Accessible(hours);
+    QAccessibleTextInterface* text = box->textInterface();
+    QAccessibleEditableTextInterface* editable = box->editableTextInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(editable, nullptr);
+    EXPECT_TRUE(box->state().editable);
+    EXPECT_TRUE(box->state().focused);
+    // Opened with its text selected, so that typing replaces it.
+    EXPECT_EQ(text->characterCount(), 1);
+    EXPECT_EQ(text->text(0, 1), "0");
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1);
+    // Read by character, and edited as the line edit is: the value follows the text.
+    hours->findChild<QLineEdit*>()->setText("17");
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), "7");
+    editable->replaceText(0, 2, "99");
+    EXPECT_EQ(hours->text(), "99");
+    EXPECT_EQ(hours->Value(), 23);
+    editable->deleteText(1, 2);
+    EXPECT_EQ(box->valueInterface()->currentValue().toInt(), 9);
+}
+
 TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
     ShowWindows();
     hours->findChild<QLineEdit*>()->setText("12"); // left over from an earlier opening
