@@ -8,8 +8,10 @@
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 
 using namespace quorvel;
 
@@ -33,6 +35,23 @@ TForm2::TForm2()
 
     RunHandler([this] { FormCreate(); });
     KeepReachable(SettingDialogDesignPosition);
+    StandClearOfMainWindow();
+}
+
+void TForm2::StandClearOfMainWindow() {
+    // Only where no position of the user's own holds it: the design's position is the default's.
+    if (!Form1 || WindowPoint{Left(), Top()} != SettingDialogDesignPosition)
+        return;
+    const QScreen* screen = QGuiApplication::screenAt(Form1->frameGeometry().topLeft());
+    const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
+    const ScreenRect titleBar{Form1->Left(), Form1->Top(), std::int64_t{Form1->Left()} + Form1->frameGeometry().width(),
+                              std::int64_t{Form1->Top()} + Form1->TitleBarHeight()};
+    const WindowPoint placed =
+        DialogDefaultPosition(SettingDialogDesignPosition, frameGeometry().width(), height() + TitleBarHeight(),
+                              titleBar, {area.x(), area.y(), std::int64_t{area.x()} + area.width(),
+                                         std::int64_t{area.y()} + area.height()});
+    if (placed != SettingDialogDesignPosition)
+        move(placed.left, placed.top);
 }
 
 TForm2::~TForm2() = default;

@@ -25,6 +25,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // At a large system font the design's position would put the dialog over the main window's title bar.
+    void StandClearOfMainWindow();
+
     std::unique_ptr<Ui::TForm2> ui;
 };
 

@@ -22,10 +22,14 @@ public:
 
     // Moves the window to its design position when no part of its title bar would be on a screen.
     void KeepReachable(quorvel::WindowPoint design);
+    // The title bar's height; before the window is first shown the window system may not have told its
+    // frame yet, and a title bar is then taken to be as high as the style draws one.
+    int TitleBarHeight() const;
 
 protected:
-    // Scales the design (the window's size, its controls' places and their own pixel fonts) by the
-    // system font's ratio to the design's; at the design's font nothing changes.
+    // Scales the design (the window's size, its controls' places, their own pixel fonts and the check
+    // boxes' squares) by the system font's ratio to the design's; at the design's font nothing changes.
+    // The controls draw a focus mark that stands out in every colour scheme.
     void ScaleDesign();
     // Return and keypad Enter press the push button that has the focus, as in a dialog.
     void keyPressEvent(QKeyEvent* event) override;

@@ -72,6 +72,17 @@ bool NeedsDesignFace(Rgb window) {
            ContrastRatio(RgbOf(RowColor::Red), window) < 3.0;
 }
 
+Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
+    const auto least = [under](Rgb mark) {
+        double ratio = 21.0;
+        for (const Rgb& colour : under)
+            ratio = std::min(ratio, ContrastRatio(mark, colour));
+        return ratio;
+    };
+    constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
+    return least(black) >= least(white) ? black : white;
+}
+
 int RowOfCaption(std::string_view caption) {
     for (int row = 1; row <= RowCount; ++row) {
         if (caption == IntegerText(row))

@@ -4,6 +4,7 @@
 #include "FormatSettings.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,12 @@ inline constexpr Rgb DesignFace{240, 240, 240};
 inline constexpr Rgb DesignDisabledText{120, 120, 120};
 double ContrastRatio(Rgb a, Rgb b);
 bool NeedsDesignFace(Rgb window);
+
+// The focused control's focus mark is a band two pixels wide along its edges, each of its pixels black
+// or white: the one that contrasts more with every colour it is drawn over (at least 4.5:1 against a
+// single colour).
+inline constexpr int FocusMarkWidth = 2;
+Rgb FocusMarkColor(std::initializer_list<Rgb> under);
 
 // The row that "開始" sets: the first of "1" ... "7" that equals the dialog's caption exactly, or 0.
 int RowOfCaption(std::string_view caption);

@@ -25,4 +25,11 @@ struct WindowPoint {
 WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, int titleBarHeight,
                         const std::vector<ScreenRect>& screens);
 
+// Where the dialog stands while no position of its own is stored: at its design position, unless its
+// frame (`width` x `height`) would cover the main window's title bar there, as at a large system font.
+// Then just above the main window, else just right of it, else just below its title bar: the first
+// that lies wholly in the work area `screen`, or the last.
+WindowPoint DialogDefaultPosition(WindowPoint design, int width, int height, const ScreenRect& mainTitleBar,
+                                  const ScreenRect& screen);
+
 } // namespace quorvel

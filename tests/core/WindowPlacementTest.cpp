@@ -75,5 +75,26 @@ TEST(PlaceWindow, AFrameOfUnknownSizeCountsWithItsCorner) {
     EXPECT_EQ(PlaceWindow({-1, 0}, kDesign, 0, 0, kTwoScreens), kDesign);
 }
 
+TEST(DialogDefaultPosition, KeepsClearOfTheMainWindowsTitleBar) {
+    const WindowPoint design{65, 15};
+    const ScreenRect screen{0, 0, 1024, 768};
+    const struct {
+        const char* name;
+        int width, height;
+        ScreenRect titleBar;
+        WindowPoint want;
+    } cases[] = {
+        {"clear of it at the design's size", 269, 72, {68, 112, 175, 132}, design},
+        {"touching it only at its edge", 269, 97, {68, 112, 175, 132}, design},
+        {"above it, where there is room", 269, 140, {68, 150, 175, 170}, {65, 10}},
+        {"right of it at a large font", 532, 122, {68, 112, 408, 142}, {408, 15}},
+        {"below its title bar when nothing else fits", 700, 122, {68, 112, 408, 142}, {65, 142}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DialogDefaultPosition(design, c.width, c.height, c.titleBar, screen), c.want);
+    }
+}
+
 } // namespace
 } // namespace quorvel

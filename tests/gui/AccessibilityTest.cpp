@@ -11,6 +11,8 @@
 #include <QStyleOptionButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -360,6 +362,78 @@ TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
               light.color(QPalette::Disabled, QPalette::WindowText));
 }
 
+double Contrast(const QColor& a, const QColor& b) {
+    const auto rgb = [](const QColor& c) {
+        return quorvel::Rgb{static_cast<unsigned char>(c.red()), static_cast<unsigned char>(c.green()),
+                            static_cast<unsigned char>(c.blue())};
+    };
+    return quorvel::ContrastRatio(rgb(a), rgb(b));
+}
+
+// The focus mark's least contrast, over the band along the control's edges, with what the unfocused
+// control shows there and with the window colour.
+struct MarkContrast {
+    double unfocused = 21, window = 21;
+};
+MarkContrast MeasureMark(const QImage& unfocused, const QImage& focused, const QColor& window) {
+    MarkContrast least;
+    const int band = quorvel::FocusMarkWidth;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (x >= band && y >= band && x < focused.width() - band && y < focused.height() - band)
+                continue;
+            least.unfocused = std::min(least.unfocused, Contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
+            least.window = std::min(least.window, Contrast(focused.pixelColor(x, y), window));
+        }
+    }
+    return least;
+}
+
+TEST_F(AccessibilityTest, TheFocusMarkStandsOutInEveryScheme) {
+    ShowWindows();
+    Form2->OpenSetting(1);
+    const struct {
+        const char* name;
+        QPalette palette;
+    } schemes[] = {{"light", QApplication::palette()},
+                   {"dark", QPalette(QColor(53, 53, 53), QColor(53, 53, 53))},
+                   {"grey", QPalette(QColor(128, 128, 128), QColor(128, 128, 128))}};
+    for (const auto& scheme : schemes) {
+        Form1->setPalette(scheme.palette);
+        Form2->setPalette(scheme.palette);
+        const struct {
+            const char* name;
+            QWidget* control;
+            QWidget* elsewhere;
+        } controls[] = {{"check box", Form1->CheckBox(2), Form1->CheckBox(1)},
+                        {"push button", Form1->Button(2), Form1->CheckBox(1)},
+                        {"spin edit", hours, minutes},
+                        {"開始", start, minutes}};
+        for (const auto& c : controls) {
+            SCOPED_TRACE(std::string(scheme.name) + ", " + c.name);
+            c.control->window()->activateWindow();
+            c.elsewhere->setFocus();
+            QCoreApplication::processEvents();
+            const QImage unfocused = Picture(c.control);
+            const QImage other = Picture(c.elsewhere);
+            c.control->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(c.control->hasFocus());
+            const MarkContrast least =
+                MeasureMark(unfocused, Picture(c.control), scheme.palette.color(QPalette::Window));
+            std::cout << "focus mark, " << scheme.name << ", " << c.name << ": " << least.unfocused
+                      << ":1 against the unfocused look, " << least.window << ":1 against the window\n";
+            EXPECT_GE(least.unfocused, 3.0);
+            EXPECT_GE(least.window, 3.0);
+            // Only the focused control shows it: the one the focus left looks unfocused again.
+            EXPECT_NE(Picture(c.elsewhere), other);
+            c.elsewhere->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Picture(c.control), unfocused);
+        }
+    }
+}
+
 // Every control's text fits inside it, and no label reaches into the control after it.
 void ExpectTextsFit(QWidget* window) {
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -407,11 +481,23 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
     ExpectTextsFit(Form2);
     // "時間" ends before the minutes box begins.
     EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes->x());
-    // Where the windows stand is not the design's to scale.
+    // The check boxes' squares grow with the rest.
+    QStyleOptionButton option;
+    option.initFrom(Form1->CheckBox(3));
+    const int design = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    EXPECT_EQ(Form1->CheckBox(3)->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Form1->CheckBox(3)).size(),
+              QSize(2 * design, 2 * design));
+    // Where the windows stand is not the design's to scale, but the dialog keeps clear of the main
+    // window's title bar, which its design position would cover.
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
-    EXPECT_EQ(Form2->Left(), 65);
-    EXPECT_EQ(Form2->Top(), 15);
+    const QRect titleBar(Form1->Left(), Form1->Top(), Form1->frameGeometry().width(), Form1->TitleBarHeight());
+    EXPECT_TRUE(QRect(Form2->Left(), Form2->Top(), Form2->frameGeometry().width(), Form2->height() + Form2->TitleBarHeight())
+                    .adjusted(0, 0, -1, -1)
+                    .intersected(titleBar.adjusted(0, 0, -1, -1))
+                    .isEmpty())
+        << Form2->Left() << "," << Form2->Top();
+    EXPECT_NE(QPoint(Form2->Left(), Form2->Top()), QPoint(65, 15));
 }
 
 TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
@@ -419,6 +505,7 @@ TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
     Form2->OpenSetting(1);
     EXPECT_EQ(Form1->size(), QSize(167, 283));
     EXPECT_EQ(Form2->size(), QSize(263, 46));
+    EXPECT_EQ(QPoint(Form2->Left(), Form2->Top()), QPoint(65, 15));
     ExpectTextsFit(Form1);
     ExpectTextsFit(Form2);
 }
