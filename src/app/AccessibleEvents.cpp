@@ -47,7 +47,8 @@ std::optional<QDBusMessage> PropertyChangeSignal(QAccessibleEvent& event) {
         QStringLiteral("/org/a11y/atspi/accessible/") + QString::number(QAccessible::uniqueId(object)),
         QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("PropertyChange"));
     signal << (name ? QStringLiteral("accessible-name") : QStringLiteral("accessible-description")) << 0 << 0
-           << QVariant::fromValue(QDBusVariant(object->text(name ? QAccessible::Name : QAccessible::Description)))
+           << QVariant::fromValue(
+                  QDBusVariant(object->text(name ? QAccessible::Name : QAccessible::Description)))
            << QVariantMap();
     return signal;
 }

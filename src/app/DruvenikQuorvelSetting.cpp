@@ -44,12 +44,12 @@ void TForm2::StandClearOfMainWindow() {
         return;
     const QScreen* screen = QGuiApplication::screenAt(Form1->frameGeometry().topLeft());
     const QRect area = (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry();
-    const ScreenRect titleBar{Form1->Left(), Form1->Top(), std::int64_t{Form1->Left()} + Form1->frameGeometry().width(),
+    const ScreenRect titleBar{Form1->Left(), Form1->Top(),
+                              std::int64_t{Form1->Left()} + Form1->frameGeometry().width(),
                               std::int64_t{Form1->Top()} + Form1->TitleBarHeight()};
-    const WindowPoint placed =
-        DialogDefaultPosition(SettingDialogDesignPosition, frameGeometry().width(), height() + TitleBarHeight(),
-                              titleBar, {area.x(), area.y(), std::int64_t{area.x()} + area.width(),
-                                         std::int64_t{area.y()} + area.height()});
+    const WindowPoint placed = DialogDefaultPosition(
+        SettingDialogDesignPosition, frameGeometry().width(), height() + TitleBarHeight(), titleBar,
+        {area.x(), area.y(), std::int64_t{area.x()} + area.width(), std::int64_t{area.y()} + area.height()});
     if (placed != SettingDialogDesignPosition)
         move(placed.left, placed.top);
 }

@@ -43,7 +43,8 @@ public:
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         if ((element == CE_PushButton || element == CE_CheckBox) && Focused(option))
-            DrawMarked(option, painter, [&](QPainter* p) { QProxyStyle::drawControl(element, option, p, widget); });
+            DrawMarked(option, painter,
+                       [&](QPainter* p) { QProxyStyle::drawControl(element, option, p, widget); });
         else
             QProxyStyle::drawControl(element, option, painter, widget);
     }

@@ -102,7 +102,8 @@ public:
         const QFontMetrics metrics(Edit()->font());
         const QRect inside = Edit()->contentsRect();
         const int left = inside.left() + TextMargin + metrics.horizontalAdvance(text.left(offset));
-        const QRect character(left, inside.top(), metrics.horizontalAdvance(text.mid(offset, 1)), inside.height());
+        const QRect character(left, inside.top(), metrics.horizontalAdvance(text.mid(offset, 1)),
+                              inside.height());
         return QRect(Edit()->mapToGlobal(character.topLeft()), character.size());
     }
     int offsetAtPoint(const QPoint& point) const override {

@@ -26,7 +26,8 @@ WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, 
 namespace {
 
 bool Overlap(const ScreenRect& a, const ScreenRect& b) {
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 bool Inside(const ScreenRect& inner, const ScreenRect& outer) {
@@ -44,7 +45,8 @@ WindowPoint DialogDefaultPosition(WindowPoint design, int width, int height, con
     if (!Overlap(frame(design.left, design.top), mainTitleBar))
         return design;
     const ScreenRect places[] = {frame(design.left, mainTitleBar.top - height),
-                                 frame(mainTitleBar.right, design.top), frame(design.left, mainTitleBar.bottom)};
+                                 frame(mainTitleBar.right, design.top),
+                                 frame(design.left, mainTitleBar.bottom)};
     ScreenRect chosen = places[2];
     for (const ScreenRect& place : places) {
         if (Inside(place, screen)) {

@@ -382,7 +382,8 @@ MarkContrast MeasureMark(const QImage& unfocused, const QImage& focused, const Q
         for (int x = 0; x < focused.width(); ++x) {
             if (x >= band && y >= band && x < focused.width() - band && y < focused.height() - band)
                 continue;
-            least.unfocused = std::min(least.unfocused, Contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
+            least.unfocused =
+                std::min(least.unfocused, Contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
             least.window = std::min(least.window, Contrast(focused.pixelColor(x, y), window));
         }
     }
@@ -485,14 +486,19 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
     QStyleOptionButton option;
     option.initFrom(Form1->CheckBox(3));
     const int design = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
-    EXPECT_EQ(Form1->CheckBox(3)->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Form1->CheckBox(3)).size(),
+    EXPECT_EQ(Form1->CheckBox(3)
+                  ->style()
+                  ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Form1->CheckBox(3))
+                  .size(),
               QSize(2 * design, 2 * design));
     // Where the windows stand is not the design's to scale, but the dialog keeps clear of the main
     // window's title bar, which its design position would cover.
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
-    const QRect titleBar(Form1->Left(), Form1->Top(), Form1->frameGeometry().width(), Form1->TitleBarHeight());
-    EXPECT_TRUE(QRect(Form2->Left(), Form2->Top(), Form2->frameGeometry().width(), Form2->height() + Form2->TitleBarHeight())
+    const QRect titleBar(Form1->Left(), Form1->Top(), Form1->frameGeometry().width(),
+                         Form1->TitleBarHeight());
+    EXPECT_TRUE(QRect(Form2->Left(), Form2->Top(), Form2->frameGeometry().width(),
+                      Form2->height() + Form2->TitleBarHeight())
                     .adjusted(0, 0, -1, -1)
                     .intersected(titleBar.adjusted(0, 0, -1, -1))
                     .isEmpty())
