@@ -51,7 +51,8 @@ constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
 } // namespace
 
 TForm1::TForm1()
-    : ui(std::make_unique<Ui::TForm1>()) {
+    : TForm(QAccessible::Window)
+    , ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     move(MainWindowDesignPosition.left, MainWindowDesignPosition.top);
     labels = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
@@ -133,19 +134,14 @@ void TForm1::ShowRow(int row) {
 }
 
 void TForm1::SetDescription(int row, std::string_view description) {
-    // Said again only when the words change: once a minute, or when the target is reached.
-    const QString text = Utf8(description);
-    if (Label(row)->accessibleDescription() == text)
+    // Told again only when the words change: once a minute, or when the target is reached. Each setter
+    // tells screen readers of its change once; the caption's own change tells nothing, as the label's
+    // name is set.
+    const QString name = Utf8(LabelName(row, description));
+    if (Label(row)->accessibleName() == name)
         return;
-    Label(row)->setAccessibleDescription(text);
+    Label(row)->setAccessibleName(name);
     CheckBox(row)->setAccessibleDescription(Utf8(CheckBoxDescription(row, description)));
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    // Later versions tell screen readers of a new description themselves.
-    for (QWidget* widget : {static_cast<QWidget*>(Label(row)), static_cast<QWidget*>(CheckBox(row))}) {
-        QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
-#endif
 }
 
 void TForm1::ShowLabelFaces() {

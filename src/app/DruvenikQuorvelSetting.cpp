@@ -16,7 +16,8 @@ using namespace quorvel;
 TForm2* Form2 = nullptr;
 
 TForm2::TForm2()
-    : ui(std::make_unique<Ui::TForm2>()) {
+    : TForm(QAccessible::Dialog)
+    , ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
 
     // Designer files carry point sizes only; the row number is 20 pixels high.
@@ -32,6 +33,8 @@ TForm2::TForm2()
 
     RunHandler([this] { FormCreate(); });
     KeepReachable(SettingDialogDesignPosition);
+    if (Form1)
+        KeepClearOf(*Form1, SettingDialogDesignPosition);
 }
 
 TForm2::~TForm2() = default;

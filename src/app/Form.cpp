@@ -2,18 +2,128 @@
 
 #include "TimerRows.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 #include <vector>
 
-TForm::TForm(QWidget* parent)
-    : QWidget(parent) {
+namespace {
+
+// A plain widget's window would be exposed as a filler.
+QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, form->AccessibleRole());
+    return nullptr;
+}
+
+// The platform's style with the check boxes' squares scaled like the rest of the design, and a focus
+// mark along the edges of the focused push button, check box or spin edit.
+class FormStyle : public QProxyStyle {
+public:
+    FormStyle(double ratio, QObject* owner)
+        : ratio(ratio) {
+        setParent(owner);
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int own = QProxyStyle::pixelMetric(metric, option, widget);
+        if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
+            return quorvel::ScaleByFont(own, ratio);
+        return own;
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if ((element == CE_PushButton || element == CE_CheckBox) && Focused(option))
+            DrawMarked(option, painter,
+                       [&](QPainter* p) { QProxyStyle::drawControl(element, option, p, widget); });
+        else
+            QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_SpinBox && Focused(option))
+            DrawMarked(option, painter,
+                       [&](QPainter* p) { QProxyStyle::drawComplexControl(control, option, p, widget); });
+        else
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+
+private:
+    static bool Focused(const QStyleOption* option) {
+        return (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    }
+
+    // The control as the style draws it, with each pixel of the mark black or white, whichever stands
+    // out more from both the pixel it covers (the window's colour where the control leaves it showing)
+    // and the window.
+    template <class Draw> static void DrawMarked(const QStyleOption* option, QPainter* painter, Draw draw) {
+        const QRect place = option->rect;
+        const qreal scale = painter->device()->devicePixelRatioF();
+        QImage control((QSizeF(place.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        control.setDevicePixelRatio(scale);
+        control.fill(Qt::transparent);
+        {
+            QPainter own(&control);
+            own.setFont(painter->font());
+            own.setPen(painter->pen());
+            own.setBrush(painter->brush());
+            own.setRenderHints(painter->renderHints());
+            own.translate(-place.topLeft());
+            draw(&own);
+        }
+        const QColor window = option->palette.color(QPalette::Window);
+        const int band = qRound(quorvel::FocusMarkWidth * scale);
+        for (int y = 0; y < control.height(); ++y) {
+            for (int x = 0; x < control.width(); ++x) {
+                if (x >= band && y >= band && x < control.width() - band && y < control.height() - band)
+                    continue;
+                const QColor pixel = control.pixelColor(x, y);
+                const auto over = [alpha = pixel.alpha()](int own, int behind) {
+                    return static_cast<unsigned char>((own * alpha + behind * (255 - alpha)) / 255);
+                };
+                const quorvel::Rgb mark = quorvel::FocusMarkColor(
+                    {{over(pixel.red(), window.red()), over(pixel.green(), window.green()),
+                      over(pixel.blue(), window.blue())},
+                     {static_cast<unsigned char>(window.red()), static_cast<unsigned char>(window.green()),
+                      static_cast<unsigned char>(window.blue())}});
+                control.setPixel(x, y, qRgb(mark.red, mark.green, mark.blue));
+            }
+        }
+        painter->drawImage(place.topLeft(), control);
+    }
+
+    double ratio;
+};
+
+// The work areas of every screen, where windows may stand.
+std::vector<quorvel::ScreenRect> WorkAreas() {
+    std::vector<quorvel::ScreenRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.x(), area.y(), std::int64_t{area.x()} + area.width(),
+                         std::int64_t{area.y()} + area.height()});
+    }
+    return areas;
+}
+
+} // namespace
+
+TForm::TForm(QAccessible::Role role)
+    : accessibleRole(role) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(FormAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
     setAttribute(Qt::WA_KeyboardFocusChange);
@@ -30,6 +140,9 @@ void TForm::ScaleDesign() {
     const double pixels =
         system.pixelSize() > 0 ? system.pixelSize() : system.pointSizeF() * logicalDpiY() / 72.0;
     const double ratio = quorvel::FontRatio(pixels);
+    auto* style = new FormStyle(ratio, this);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setStyle(style);
     if (!(ratio > 1.0))
         return;
     const auto scaled = [ratio](int design) { return quorvel::ScaleByFont(design, ratio); };
@@ -74,18 +187,25 @@ void TForm::moveEvent(QMoveEvent* event) {
 }
 
 void TForm::KeepReachable(quorvel::WindowPoint design) {
-    std::vector<quorvel::ScreenRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        const QRect area = screen->availableGeometry();
-        screens.push_back({area.x(), area.y(), std::int64_t{area.x()} + area.width(),
-                           std::int64_t{area.y()} + area.height()});
-    }
-    // Before the window is first shown the window system may not have told its frame yet; a title bar
-    // is then taken to be as high as the style draws one.
-    const int titleBar = std::max(geometry().y() - frameGeometry().y(),
-                                  style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
     const quorvel::WindowPoint placed =
-        quorvel::PlaceWindow({Left(), Top()}, design, frameGeometry().width(), titleBar, screens);
+        quorvel::PlaceWindow({Left(), Top()}, design, frameGeometry().width(), TitleBarHeight(), WorkAreas());
     if (placed != quorvel::WindowPoint{Left(), Top()})
         move(placed.left, placed.top);
+}
+
+void TForm::KeepClearOf(const TForm& other, quorvel::WindowPoint design) {
+    if (quorvel::WindowPoint{Left(), Top()} != design)
+        return;
+    const quorvel::ScreenRect otherFrame{other.Left(), other.Top(),
+                                         std::int64_t{other.Left()} + other.frameGeometry().width(),
+                                         std::int64_t{other.Top()} + other.TitleBarHeight() + other.height()};
+    const quorvel::WindowPoint placed = quorvel::PlaceClearOf(
+        design, frameGeometry().width(), TitleBarHeight() + height(), otherFrame, other.TitleBarHeight(), WorkAreas());
+    if (placed != design)
+        move(placed.left, placed.top);
+}
+
+int TForm::TitleBarHeight() const {
+    return std::max(geometry().y() - frameGeometry().y(),
+                    style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
 }

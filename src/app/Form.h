@@ -2,6 +2,7 @@
 
 #include "SettingsSteps.h"
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -9,7 +10,10 @@
 // position the window system reports for it and the one it restores.
 class TForm : public QWidget {
 public:
-    explicit TForm(QWidget* parent = nullptr);
+    // Screen readers are told the window's role (an application window or a dialog) and its title.
+    explicit TForm(QAccessible::Role role);
+
+    QAccessible::Role AccessibleRole() const { return accessibleRole; }
 
     // A maximised window's position is the one it returns to, its normal frame position.
     int Top() const { return FramePosition().y(); }
@@ -19,6 +23,13 @@ public:
 
     // Moves the window to its design position when no part of its title bar would be on a screen.
     void KeepReachable(quorvel::WindowPoint design);
+    // A window that stands at its design position (no position of the user's own holds it) and whose
+    // frame there would overlap `other`'s, as at a large system font, moves clear of it
+    // (quorvel::PlaceClearOf).
+    void KeepClearOf(const TForm& other, quorvel::WindowPoint design);
+    // The title bar's height; before the window is first shown the window system may not have told its
+    // frame yet, and a title bar is then taken to be as high as the style draws one.
+    int TitleBarHeight() const;
 
     // Whether the window system tells where the program's windows are.
     static bool PositionKnown() { return PlatformTellsPositions(QGuiApplication::platformName()); }
@@ -28,8 +39,9 @@ public:
     }
 
 protected:
-    // Scales the design (the window's size, its controls' places and their own pixel fonts) by the
-    // system font's ratio to the design's; at the design's font nothing changes.
+    // Scales the design (the window's size, its controls' places, their own pixel fonts and the check
+    // boxes' squares) by the system font's ratio to the design's; at the design's font nothing changes.
+    // The controls draw a focus mark that stands out in every colour scheme.
     void ScaleDesign();
     // Return and keypad Enter press the push button that has the focus, as in a dialog.
     void keyPressEvent(QKeyEvent* event) override;
@@ -42,6 +54,7 @@ private:
     // How far the client area lies inside the frame while the window is neither maximised, full
     // screen nor minimised: a maximised window's frame may differ.
     QPoint normalFrameOffset;
+    QAccessible::Role accessibleRole;
 };
 
 // The position of a window as the settings steps read and assign it.

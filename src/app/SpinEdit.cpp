@@ -31,22 +31,39 @@ bool InsertsText(const QKeyEvent* event) {
 }
 
 // What a screen reader learns of the box: its name (from the label whose buddy it is), its value,
-// range and step, and the text as it stands. The toolkit's own spin box interface would read a value
-// and a range this box does not keep.
-class SpinEditAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+// range and step, and its text as an editable text, read, selected and edited as the line edit inside
+// it is. The toolkit's own spin box interface would read a value and a range this box does not keep.
+class SpinEditAccessible : public QAccessibleWidget,
+                           public QAccessibleValueInterface,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
 public:
     explicit SpinEditAccessible(TSpinEdit* box)
         : QAccessibleWidget(box, QAccessible::SpinBox) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::ValueInterface)
+        switch (type) {
+        case QAccessible::ValueInterface:
             return static_cast<QAccessibleValueInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
+        case QAccessible::TextInterface:
+            return static_cast<QAccessibleTextInterface*>(this);
+        case QAccessible::EditableTextInterface:
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        default:
+            return QAccessibleWidget::interface_cast(type);
+        }
     }
     QString text(QAccessible::Text type) const override {
         if (type == QAccessible::Value)
             return Box()->text();
         return QAccessibleWidget::text(type);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !Box()->isReadOnly();
+        state.readOnly = Box()->isReadOnly();
+        state.selectableText = true;
+        return state;
     }
 
     QVariant currentValue() const override { return Box()->Value(); }
@@ -55,8 +72,65 @@ public:
     QVariant minimumValue() const override { return Box()->MinValue(); }
     QVariant minimumStepSize() const override { return Box()->Increment(); }
 
+    // The text interface the toolkit gives a plain line edit, which it leaves out for the one in a spin
+    // box; the boundaries (characters, words) are the interface's own.
+    void selection(int index, int* start, int* end) const override {
+        *start = *end = 0;
+        if (index == 0 && Edit()->hasSelectedText()) {
+            *start = Edit()->selectionStart();
+            *end = Edit()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override {
+        if (index == 0)
+            Edit()->deselect();
+    }
+    void setSelection(int index, int start, int end) override {
+        if (index == 0)
+            Edit()->setSelection(start, end - start);
+    }
+    int cursorPosition() const override { return Edit()->cursorPosition(); }
+    void setCursorPosition(int position) override { Edit()->setCursorPosition(position); }
+    QString text(int start, int end) const override { return Edit()->text().mid(start, end - start); }
+    int characterCount() const override { return int(Edit()->text().size()); }
+    QRect characterRect(int offset) const override {
+        const QString text = Edit()->text();
+        if (offset < 0 || offset >= text.size())
+            return {};
+        const QFontMetrics metrics(Edit()->font());
+        const QRect inside = Edit()->contentsRect();
+        const int left = inside.left() + TextMargin + metrics.horizontalAdvance(text.left(offset));
+        const QRect character(left, inside.top(), metrics.horizontalAdvance(text.mid(offset, 1)),
+                              inside.height());
+        return QRect(Edit()->mapToGlobal(character.topLeft()), character.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        for (int offset = 0; offset < characterCount(); ++offset) {
+            if (characterRect(offset).contains(point))
+                return offset;
+        }
+        return -1;
+    }
+    void scrollToSubstring(int, int) override {} // the few digits always show
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
+    }
+
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override {
+        Edit()->setText(Edit()->text().replace(start, end - start, text));
+    }
+
 private:
     TSpinEdit* Box() const { return static_cast<TSpinEdit*>(widget()); }
+    QLineEdit* Edit() const { return Box()->findChild<QLineEdit*>(); }
+
+    static constexpr int TextMargin = 2; // a line edit's space between its frame and its text
 };
 
 QAccessibleInterface* SpinEditAccessibleFactory(const QString& className, QObject* object) {

@@ -1,3 +1,6 @@
+#ifdef QUORVEL_AT_SPI
+#include "AccessibleEvents.h"
+#endif
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
@@ -85,6 +88,9 @@ int main(int /*argc*/, char** argv) {
     // Docks and task switchers find the menu entry, its name and icon, by the desktop entry's id.
     TApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
     WatchSessionEnd(application);
+#ifdef QUORVEL_AT_SPI
+    SendAccessibleTextChanges();
+#endif
 
     CreateForm(Form1);
     std::unique_ptr<TForm1> mainForm(Form1);

@@ -36,6 +36,10 @@ std::string CheckBoxDescription(int row, std::string_view rowDescription) {
     return TimerName(row) + ", " + std::string(rowDescription);
 }
 
+std::string LabelName(int row, std::string_view rowDescription) {
+    return CheckBoxDescription(row, rowDescription);
+}
+
 double FontRatio(double fontPixels) {
     // Not a number and below the design both give the design.
     return fontPixels > DesignFontPixels ? fontPixels / DesignFontPixels : 1.0;
@@ -66,6 +70,17 @@ double ContrastRatio(Rgb a, Rgb b) {
 bool NeedsDesignFace(Rgb window) {
     return ContrastRatio(RgbOf(RowColor::Blue), window) < 3.0 ||
            ContrastRatio(RgbOf(RowColor::Red), window) < 3.0;
+}
+
+Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
+    const auto least = [under](Rgb mark) {
+        double ratio = 21.0;
+        for (const Rgb& colour : under)
+            ratio = std::min(ratio, ContrastRatio(mark, colour));
+        return ratio;
+    };
+    constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
+    return least(black) >= least(white) ? black : white;
 }
 
 int RowOfCaption(std::string_view caption) {

@@ -4,6 +4,7 @@
 #include "FormatSettings.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -47,10 +48,12 @@ inline constexpr std::string_view OffDescription = "off";
 
 // Accessible names and descriptions that tell the seven rows apart: the "set" buttons are "set 1" ...
 // "set 7"; a row's check box, and the dialog's hours box while it sets the row, say "timer N"; the
-// check box adds the row's description ("timer 3, 00:10 left").
+// check box's description and the time label's name add the row's description ("timer 3, 00:10 left",
+// "timer 3, off"), while the label shows only "hh:nn".
 std::string SetButtonName(int row);
 std::string TimerName(int row);
 std::string CheckBoxDescription(int row, std::string_view rowDescription);
+std::string LabelName(int row, std::string_view rowDescription);
 
 // The names of the dialog's two boxes, the texts of the labels after them.
 inline constexpr std::string_view HoursName = "時間";
@@ -70,6 +73,12 @@ inline constexpr Rgb DesignFace{240, 240, 240};
 inline constexpr Rgb DesignDisabledText{120, 120, 120};
 double ContrastRatio(Rgb a, Rgb b);
 bool NeedsDesignFace(Rgb window);
+
+// The focused control's focus mark is a band two pixels wide along its edges, each of its pixels black
+// or white: the one that contrasts more with every colour it is drawn over (at least 4.5:1 against a
+// single colour).
+inline constexpr int FocusMarkWidth = 2;
+Rgb FocusMarkColor(std::initializer_list<Rgb> under);
 
 // The row that "開始" sets: the first of "1" ... "7" that equals the dialog's caption exactly, or 0.
 int RowOfCaption(std::string_view caption);

@@ -153,9 +153,8 @@ COLORREF FocusColor(COLORREF face) {
     const auto rgb = [](COLORREF c) { return quorvel::Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}; };
     if (quorvel::ContrastRatio(rgb(text), rgb(face)) >= 3.0)
         return text;
-    return quorvel::ContrastRatio({0, 0, 0}, rgb(face)) >= quorvel::ContrastRatio({255, 255, 255}, rgb(face))
-               ? RGB(0, 0, 0)
-               : RGB(255, 255, 255);
+    const quorvel::Rgb mark = quorvel::FocusMarkColor({rgb(face)});
+    return RGB(mark.red, mark.green, mark.blue);
 }
 
 bool IsCheckBox(HWND button) {

@@ -75,9 +75,8 @@ void TForm1::SetDescription(int row, std::string_view description) {
     if (descriptions[row - 1] == description)
         return;
     descriptions[row - 1] = description;
-    const std::string words = CheckBoxDescription(row, description);
-    SetAccessibleName(Label(row).Handle(), words);
-    SetAccessibleDescription(CheckBox(row).Handle(), words);
+    SetAccessibleName(Label(row).Handle(), LabelName(row, description));
+    SetAccessibleDescription(CheckBox(row).Handle(), CheckBoxDescription(row, description));
 }
 
 void TForm1::ApplyDpi() {

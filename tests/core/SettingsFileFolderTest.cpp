@@ -337,9 +337,9 @@ TEST(SettingsFileFolderTest, AnAccessListThatCannotBeCarriedKeepsTheFileInPlace)
     const std::string folder = top / "f";
     const std::string path = folder + "/quorvel.ini";
     fs::create_directory(folder);
-    ::chown(folder.c_str(), kNobody.uid, kNobody.gid);
+    ASSERT_EQ(::chown(folder.c_str(), kNobody.uid, kNobody.gid), 0);
     PutFile(path, kOld);
-    ::chown(path.c_str(), kNobody.uid, 2);
+    ASSERT_EQ(::chown(path.c_str(), kNobody.uid, 2), 0);
     ::chmod(path.c_str(), 0600);
     const std::string list = AccessListFor1002();
     if (::setxattr(path.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0)

@@ -113,6 +113,27 @@ TEST(RowNames, TellTheSevenRowsApart) {
     EXPECT_EQ(TimerName(3), "timer 3");
     EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
     EXPECT_EQ(CheckBoxDescription(5, OffDescription), "timer 5, off");
+    EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
+}
+
+TEST(FocusMarkColor, StandsOutFromEverythingUnderIt) {
+    const struct {
+        const char* scheme;
+        std::initializer_list<Rgb> under;
+        Rgb want;
+    } cases[] = {
+        {"light", {{239, 239, 239}, {255, 255, 255}, {171, 171, 171}}, {0, 0, 0}},
+        {"dark", {{53, 53, 53}, {42, 42, 42}, {38, 38, 38}}, {255, 255, 255}},
+        {"grey", {{128, 128, 128}, {91, 91, 91}}, {255, 255, 255}},
+        {"grey with a white field", {{128, 128, 128}, {91, 91, 91}, {255, 255, 255}}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        const Rgb mark = FocusMarkColor(c.under);
+        EXPECT_EQ(mark, c.want);
+        for (const Rgb& colour : c.under)
+            EXPECT_GE(ContrastRatio(mark, colour), 3.0);
+    }
 }
 
 TEST(FontRatio, ScalesOnlyAboveTheDesignFont) {

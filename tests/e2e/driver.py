@@ -1044,6 +1044,7 @@ class AtSpi:
         from gi.repository import Atspi  # noqa: PLC0415
 
         self.atspi = Atspi
+        self.pid = pid
         self.app = None
         for _ in deadline_loop(15, 0.2):
             desktop = Atspi.get_desktop(0)
@@ -1085,11 +1086,45 @@ class AtSpi:
         return v.get_current_value(node), v.get_minimum_value(node), v.get_maximum_value(node), \
             v.get_minimum_increment(node)
 
+    def text(self, node):
+        return self.atspi.Text.get_text(node, 0, -1)
+
     def find(self, role, name):
         for node in self._walk(self.app):
             if node.get_role_name() == role and node.get_name() == name:
                 return node
         raise Failure(f"no {role} named {name!r}")
+
+    def listen(self):
+        """From now on, the name and description changes the program sends, as a screen reader receives
+        them; read with heard()."""
+        self.changes = []
+
+        def heard(event):
+            if event.source is not None and event.source.get_process_id() == self.pid:
+                # A screen reader speaks a change only when the event carries the text.
+                text = event.any_data if isinstance(event.any_data, str) else f"<not text: {event.any_data!r}>"
+                self.changes.append((event.source.get_role_name(), event.type.split(":")[-1], text))
+
+        self.listener = self.atspi.EventListener.new(heard)
+        for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description"):
+            self.listener.register(kind)
+
+    def heard(self, seconds, until=None):
+        """The changes heard since the last call, waiting up to `seconds`, or until one of them is `until`."""
+        from gi.repository import GLib  # noqa: PLC0415
+
+        context = GLib.MainContext.default()
+        for _ in deadline_loop(seconds, 0.02):
+            while context.iteration(False):
+                pass
+            if until in self.changes:
+                break
+        time.sleep(0.3)  # a second, repeated event would come at once
+        while context.iteration(False):
+            pass
+        changes, self.changes = self.changes, []
+        return changes
 
 
 def msaa_probe(run, *args, **kwargs):
@@ -1160,12 +1195,25 @@ def scenario_keyboard(run):
     if not native:
         check_msaa_names(run, 2)
     if spy:
+        # Each window is announced by its role and title.
+        roles = sorted((spy.app.get_child_at_index(i).get_role_name(), spy.app.get_child_at_index(i).get_name())
+                       for i in range(spy.app.get_child_count()))
+        if roles != [("dialog", DIALOG_TITLE), ("frame", MAIN_TITLE)]:
+            raise Failure(f"the windows read as {roles}")
         hours = spy.expect_focus("spin button", "時間", "timer 2")
         if spy.value(hours) != (0, 0, 23, 1):
             raise Failure(f"hours box value, range and step {spy.value(hours)}, want (0, 0, 23, 1)")
+        # An editable text beside its value, opened with its text selected.
+        if not {"Text", "EditableText", "Value"} <= set(hours.get_interfaces()):
+            raise Failure(f"the hours box has the interfaces {hours.get_interfaces()}")
+        selected = spy.atspi.Text.get_selection(hours, 0)
+        if (spy.text(hours), selected.start_offset, selected.end_offset) != ("0", 0, 1):
+            raise Failure(f"hours box text {spy.text(hours)!r}, selected {selected.start_offset}..{selected.end_offset}")
     command(["xdotool", "type", "--delay", "20", "1"])
     key("Tab")
     if spy:
+        if spy.text(hours) != "1":
+            raise Failure(f"the hours box's text reads {spy.text(hours)!r} after typing 1")
         minutes = spy.expect_focus("spin button", "分")
         if spy.value(hours)[0] != 1:
             raise Failure(f"the hours box reads {spy.value(hours)[0]}, want 1")
@@ -1218,6 +1266,37 @@ def scenario_keyboard(run):
         if ini_value(ini, "TimerEn", str(n)) != str(int(n == 2)):
             raise Failure(f"TimerEn {n} stored as {ini_value(ini, 'TimerEn', str(n))}")
     check_between(ini_float(ini, "SetTime", "1"), t2 + 3 / 24, t3 + 3 / 24, 2, "row 2's target (3 h, then Escape)")
+
+
+def scenario_heard_at_the_target(run):
+    """A screen reader with the focus on row 3's check box hears the row's new words when its target
+    passes, and when the row is switched off: one description change of the check box and one name
+    change of its label, each carrying the new text; no other row says anything."""
+    folder = run.fresh_folder()
+    soon = now_days() + 6 / 86400
+    with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+        f.write(f"[SetTime]\r\n2={soon:.10f}\r\n\r\n[TimerEn]\r\n3=1\r\n".encode())
+    program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"])
+    main = program.window(MAIN_TITLE)
+    spy = AtSpi(program.pid)
+    activate(main)
+    spy.expect_focus("check box", "1")
+    key("Tab", "Tab")
+    spy.expect_focus("check box", "3", "timer 3, 00:00 left")
+    spy.find("label", "timer 3, 00:00 left")  # the label's name: its row and words
+    spy.listen()
+    passed = "timer 3, 00:00 since the target"
+    heard = spy.heard(15, ("check box", "accessible-description", passed))
+    if sorted(heard) != [("check box", "accessible-description", passed), ("label", "accessible-name", passed)]:
+        raise Failure(f"at the target the screen reader got {heard}")
+    spy.expect_focus("check box", "3", passed)
+    key("space")
+    heard = spy.heard(5, ("check box", "accessible-description", "timer 3, off"))
+    off = [("check box", "accessible-description", "timer 3, off"), ("label", "accessible-name", "timer 3, off")]
+    if sorted(heard) != off:
+        raise Failure(f"switching row 3 off, the screen reader got {heard}")
+    close_window(main)
+    program.expect_exit(0)
 
 
 def scenario_large_font(run):
@@ -1591,6 +1670,8 @@ SCENARIOS = (
     ("s11", scenario_killed, "開始 and a check-box switch saved at once: killed, restarted, still set",
      ("native", "wine")),
     ("s12", scenario_focus, "the focus ring: 3:1 against the unfocused look and the background", ("wine",)),
+    ("s13", scenario_heard_at_the_target, "a screen reader hears the target pass on the focused row",
+     ("native",)),
 )
 
 

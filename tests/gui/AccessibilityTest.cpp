@@ -1,11 +1,18 @@
 #include "SpinEdit.h"
 #include "Windows.h"
+#ifdef QUORVEL_AT_SPI
+#include "AccessibleEvents.h"
+
+#include <QDBusVariant>
+#endif
 
 #include <QAccessible>
 #include <QLineEdit>
 #include <QStyleOptionButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <iostream>
 #include <vector>
 
 namespace {
@@ -63,11 +70,24 @@ TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
         EXPECT_EQ(Form1->Button(row)->text(), "set");
         EXPECT_EQ(Name(Form1->CheckBox(row)), QString::number(row));
         EXPECT_EQ(Description(Form1->CheckBox(row)), QStringLiteral("timer %1, off").arg(row));
-        EXPECT_EQ(Description(Form1->Label(row)), "off");
+        EXPECT_EQ(Name(Form1->Label(row)), QStringLiteral("timer %1, off").arg(row));
+        EXPECT_EQ(Form1->Label(row)->text(), "00:00");
     }
 }
 
-TEST_F(AccessibilityTest, RowDescriptionFollowsTheRowRule) {
+TEST_F(AccessibilityTest, TheWindowsAreAnApplicationWindowAndADialogNamedByTheirTitles) {
+    ShowWindows();
+    Form2->OpenSetting(1);
+    EXPECT_EQ(Accessible(Form1)->role(), QAccessible::Window);
+    EXPECT_EQ(Name(Form1), "Quorvel");
+    EXPECT_EQ(Accessible(Form2)->role(), QAccessible::Dialog);
+    EXPECT_EQ(Name(Form2), QStringLiteral("タイマー設定"));
+    // The controls keep theirs.
+    EXPECT_EQ(Accessible(Form1->CheckBox(1))->role(), QAccessible::CheckBox);
+    EXPECT_EQ(Accessible(start)->role(), QAccessible::Button);
+}
+
+TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
     ShowWindows();
     QLabel* label = Form1->Label(2);
     QCheckBox* box = Form1->CheckBox(2);
@@ -77,26 +97,64 @@ TEST_F(AccessibilityTest, RowDescriptionFollowsTheRowRule) {
     const struct {
         const char* when;
         double offset; // clock reading from the target
-        const char* description;
+        const char* words;
+        const char* caption;
     } steps[] = {
-        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left"},
-        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left"},
-        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left"},
-        {"at the target", 0, "00:00 since the target"},
-        {"a second after", Second, "00:00 since the target"},
-        {"ten minutes after", 10 * Minute, "00:10 since the target"},
+        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left", "00:10"},
+        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left", "00:10"},
+        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left", "00:09"},
+        {"at the target", 0, "00:00 since the target", "00:00"},
+        {"a second after", Second, "00:00 since the target", "00:00"},
+        {"ten minutes after", 10 * Minute, "00:10 since the target", "00:10"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.when);
         now = Form1->SetTime[1] + step.offset;
         Form1->Timer1Timer();
-        EXPECT_EQ(Description(label), step.description);
-        EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.description);
+        EXPECT_EQ(Name(label), QStringLiteral("timer 2, ") + step.words);
+        EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.words);
+        EXPECT_EQ(label->text(), step.caption);
     }
     box->setChecked(false);
-    EXPECT_EQ(Description(label), "off");
+    EXPECT_EQ(Name(label), "timer 2, off");
     EXPECT_EQ(Description(box), "timer 2, off");
+    EXPECT_EQ(label->text(), "00:00");
 }
+
+#ifdef QUORVEL_AT_SPI
+TEST_F(AccessibilityTest, AtSpiChangeSignalsCarryTheNewText) {
+    ShowWindows();
+    Form1->SetTime[2] = Start;
+    Form1->CheckBox(3)->setChecked(true);
+    Form1->Timer1Timer();
+    const struct {
+        QWidget* widget;
+        QAccessible::Event type;
+        const char* property;
+    } changes[] = {{Form1->CheckBox(3), QAccessible::DescriptionChanged, "accessible-description"},
+                   {Form1->Label(3), QAccessible::NameChanged, "accessible-name"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.property);
+        QAccessibleEvent event(change.widget, change.type);
+        const std::optional<QDBusMessage> signal = PropertyChangeSignal(event);
+        ASSERT_TRUE(signal);
+        EXPECT_EQ(signal->type(), QDBusMessage::SignalMessage);
+        EXPECT_EQ(signal->path(), QStringLiteral("/org/a11y/atspi/accessible/%1")
+                                      .arg(QAccessible::uniqueId(Accessible(change.widget))));
+        EXPECT_EQ(signal->interface(), "org.a11y.atspi.Event.Object");
+        EXPECT_EQ(signal->member(), "PropertyChange");
+        const QList<QVariant> arguments = signal->arguments();
+        ASSERT_EQ(arguments.size(), 5);
+        EXPECT_EQ(arguments[0].toString(), change.property);
+        EXPECT_EQ(arguments[1].toInt(), 0);
+        EXPECT_EQ(arguments[2].toInt(), 0);
+        EXPECT_EQ(arguments[3].value<QDBusVariant>().variant().toString(), "timer 3, 00:00 since the target");
+        EXPECT_TRUE(arguments[4].toMap().isEmpty());
+    }
+    QAccessibleEvent focus(Form1->CheckBox(3), QAccessible::Focus);
+    EXPECT_FALSE(PropertyChangeSignal(focus));
+}
+#endif
 
 TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabelsAndTellTheirValue) {
     ShowWindows();
@@ -129,6 +187,36 @@ TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabelsAndTellTheirValue) {
     // Nothing of it shows: the labels keep their texts.
     EXPECT_EQ(Find<QLabel>(Form2, "Label2")->text(), QStringLiteral("時間"));
     EXPECT_EQ(Find<QLabel>(Form2, "Label3")->text(), QStringLiteral("分"));
+}
+
+TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
+    ShowWindows();
+    hours->findChild<QLineEdit*>()->setText("12");
+    Form2->OpenSetting(2);
+    QCoreApplication::processEvents();
+    QAccessibleInterface* box = Accessible(hours);
+    QAccessibleTextInterface* text = box->textInterface();
+    QAccessibleEditableTextInterface* editable = box->editableTextInterface();
+    ASSERT_NE(text, nullptr);
+    ASSERT_NE(editable, nullptr);
+    EXPECT_TRUE(box->state().editable);
+    EXPECT_TRUE(box->state().focused);
+    // Opened with its text selected, so that typing replaces it.
+    EXPECT_EQ(text->characterCount(), 1);
+    EXPECT_EQ(text->text(0, 1), "0");
+    ASSERT_EQ(text->selectionCount(), 1);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 1);
+    // Read by character, and edited as the line edit is: the value follows the text.
+    hours->findChild<QLineEdit*>()->setText("17");
+    EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), "7");
+    editable->replaceText(0, 2, "99");
+    EXPECT_EQ(hours->text(), "99");
+    EXPECT_EQ(hours->Value(), 23);
+    editable->deleteText(1, 2);
+    EXPECT_EQ(box->valueInterface()->currentValue().toInt(), 9);
 }
 
 TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
@@ -274,6 +362,79 @@ TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
               light.color(QPalette::Disabled, QPalette::WindowText));
 }
 
+double Contrast(const QColor& a, const QColor& b) {
+    const auto rgb = [](const QColor& c) {
+        return quorvel::Rgb{static_cast<unsigned char>(c.red()), static_cast<unsigned char>(c.green()),
+                            static_cast<unsigned char>(c.blue())};
+    };
+    return quorvel::ContrastRatio(rgb(a), rgb(b));
+}
+
+// The focus mark's least contrast, over the band along the control's edges, with what the unfocused
+// control shows there and with the window colour.
+struct MarkContrast {
+    double unfocused = 21, window = 21;
+};
+MarkContrast MeasureMark(const QImage& unfocused, const QImage& focused, const QColor& window) {
+    MarkContrast least;
+    const int band = quorvel::FocusMarkWidth;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (x >= band && y >= band && x < focused.width() - band && y < focused.height() - band)
+                continue;
+            least.unfocused =
+                std::min(least.unfocused, Contrast(focused.pixelColor(x, y), unfocused.pixelColor(x, y)));
+            least.window = std::min(least.window, Contrast(focused.pixelColor(x, y), window));
+        }
+    }
+    return least;
+}
+
+TEST_F(AccessibilityTest, TheFocusMarkStandsOutInEveryScheme) {
+    ShowWindows();
+    Form2->OpenSetting(1);
+    const struct {
+        const char* name;
+        QPalette palette;
+    } schemes[] = {{"light", QApplication::palette()},
+                   {"dark", QPalette(QColor(53, 53, 53), QColor(53, 53, 53))},
+                   {"grey", QPalette(QColor(128, 128, 128), QColor(128, 128, 128))}};
+    for (const auto& scheme : schemes) {
+        Form1->setPalette(scheme.palette);
+        Form2->setPalette(scheme.palette);
+        const struct {
+            const char* name;
+            QWidget* control;
+            QWidget* elsewhere;
+        } controls[] = {{"check box", Form1->CheckBox(2), Form1->CheckBox(1)},
+                        {"push button", Form1->Button(2), Form1->CheckBox(1)},
+                        {"spin edit", hours, minutes},
+                        {"開始", start, minutes}};
+        for (const auto& c : controls) {
+            SCOPED_TRACE(std::string(scheme.name) + ", " + c.name);
+            c.control->window()->activateWindow();
+            c.elsewhere->setFocus();
+            QCoreApplication::processEvents();
+            const QImage unfocused = Picture(c.control);
+            const QImage other = Picture(c.elsewhere);
+            c.control->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(c.control->hasFocus());
+            const MarkContrast least =
+                MeasureMark(unfocused, Picture(c.control), scheme.palette.color(QPalette::Window));
+            std::cout << "focus mark, " << scheme.name << ", " << c.name << ": " << least.unfocused
+                      << ":1 against the unfocused look, " << least.window << ":1 against the window\n";
+            EXPECT_GE(least.unfocused, 3.0);
+            EXPECT_GE(least.window, 3.0);
+            // Only the focused control shows it: the one the focus left looks unfocused again.
+            EXPECT_NE(Picture(c.elsewhere), other);
+            c.elsewhere->setFocus();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(Picture(c.control), unfocused);
+        }
+    }
+}
+
 // Every control's text fits inside it, and no label reaches into the control after it.
 void ExpectTextsFit(QWidget* window) {
     for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
@@ -321,11 +482,28 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
     ExpectTextsFit(Form2);
     // "時間" ends before the minutes box begins.
     EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes->x());
-    // Where the windows stand is not the design's to scale.
+    // The check boxes' squares grow with the rest.
+    QStyleOptionButton option;
+    option.initFrom(Form1->CheckBox(3));
+    const int design = QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    EXPECT_EQ(Form1->CheckBox(3)
+                  ->style()
+                  ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, Form1->CheckBox(3))
+                  .size(),
+              QSize(2 * design, 2 * design));
+    // Where the windows stand is not the design's to scale, but the dialog keeps clear of the main
+    // window's title bar, which its design position would cover.
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
-    EXPECT_EQ(Form2->Left(), 65);
-    EXPECT_EQ(Form2->Top(), 15);
+    const QRect titleBar(Form1->Left(), Form1->Top(), Form1->frameGeometry().width(),
+                         Form1->TitleBarHeight());
+    EXPECT_TRUE(QRect(Form2->Left(), Form2->Top(), Form2->frameGeometry().width(),
+                      Form2->height() + Form2->TitleBarHeight())
+                    .adjusted(0, 0, -1, -1)
+                    .intersected(titleBar.adjusted(0, 0, -1, -1))
+                    .isEmpty())
+        << Form2->Left() << "," << Form2->Top();
+    EXPECT_NE(QPoint(Form2->Left(), Form2->Top()), QPoint(65, 15));
 }
 
 TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
@@ -333,6 +511,7 @@ TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
     Form2->OpenSetting(1);
     EXPECT_EQ(Form1->size(), QSize(167, 283));
     EXPECT_EQ(Form2->size(), QSize(263, 46));
+    EXPECT_EQ(QPoint(Form2->Left(), Form2->Top()), QPoint(65, 15));
     ExpectTextsFit(Form1);
     ExpectTextsFit(Form2);
 }
