@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace quorvel {
 namespace {
@@ -80,31 +81,66 @@ bool ValueReadsBack(std::string_view key, std::string_view value) {
            !(key.front() == '[' && !value.empty() && value.back() == ']');
 }
 
-// The lines of a text, split where a reading of the file splits them: at CR LF, a lone LF or a lone
-// CR. The next LF and CR are looked up only once they lie behind, so that a text with only one kind
-// of line end is not searched to its end for the other at every line.
+// Where either of two bytes next occurs in a text, searched from left to right and not beyond an end.
+// Each byte is looked up again only once its last place lies behind, so that a text in which one of
+// them is rare is not searched to its end for it at every step.
+class ByteScanner {
+public:
+    ByteScanner(std::string_view text, char first, char second, std::size_t from, std::size_t end)
+        : text_(text)
+        , end_(end)
+        , first_(first)
+        , second_(second)
+        , atFirst_(Search(first, from))
+        , atSecond_(first == second ? atFirst_ : Search(second, from)) {}
+
+    // The first place at or after `from` that holds either byte, or End() when there is none. `from`
+    // never goes back.
+    std::size_t From(std::size_t from) {
+        if (atFirst_ < from)
+            atFirst_ = Search(first_, from);
+        if (atSecond_ < from)
+            atSecond_ = first_ == second_ ? atFirst_ : Search(second_, from);
+        return std::min(atFirst_, atSecond_);
+    }
+
+    std::size_t End() const { return end_; }
+
+private:
+    std::size_t Search(char c, std::size_t from) const {
+        if (from >= end_)
+            return end_;
+        const void* found = std::memchr(text_.data() + from, c, end_ - from);
+        return found == nullptr ? end_
+                                : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    }
+
+    std::string_view text_;
+    std::size_t end_;
+    char first_;
+    char second_;
+    std::size_t atFirst_;
+    std::size_t atSecond_;
+};
+
+// The lines of a text, split where a reading of the file splits them: at CR LF, a lone LF or a lone CR.
 class LineSplitter {
 public:
     explicit LineSplitter(std::string_view text, std::size_t at = 0)
         : text_(text)
         , at_(at)
-        , lf_(Search('\n'))
-        , cr_(Search('\r')) {}
+        , ends_(text, '\n', '\r', at, text.size()) {}
 
     // The line from `begin` on, without its line end.
     bool Next(std::string_view& line, std::size_t& begin) {
         if (at_ >= text_.size())
             return false;
-        if (lf_ < at_)
-            lf_ = Search('\n');
-        if (cr_ < at_)
-            cr_ = Search('\r');
-        const std::size_t end = std::min(lf_, cr_);
+        const std::size_t end = ends_.From(at_);
         begin = at_;
         line = text_.substr(at_, end - at_);
         if (end == text_.size())
             at_ = end;
-        else if (end == cr_ && end + 1 == lf_)
+        else if (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
             at_ = end + 2;
         else
             at_ = end + 1;
@@ -113,81 +149,132 @@ public:
 
     std::size_t At() const { return at_; }
 
-private:
-    std::size_t Search(char c) const {
-        if (at_ >= text_.size())
-            return text_.size();
-        const void* found = std::memchr(text_.data() + at_, c, text_.size() - at_);
-        return found == nullptr ? text_.size()
-                                : static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+    // Goes on from `at`, where a line begins.
+    void GoTo(std::size_t at) {
+        if (at < at_)
+            *this = LineSplitter(text_, at);
+        else
+            at_ = at;
     }
 
+private:
     std::string_view text_;
     std::size_t at_;
-    std::size_t lf_;
-    std::size_t cr_;
+    ByteScanner ends_;
 };
+
+// What a reading of the file takes a line for.
+enum class LineKind {
+    Dropped,        // empty, or before the first section
+    Section,        // "[name]"
+    CommentSection, // a comment line that names a section: before the first section, or a marked line
+    CommentEntry,   // a comment line inside a section: a key without a value
+    KeyValue,       // "key=value", both trimmed
+    ValueOnly,      // a line without "=": a value with an empty key
+};
+
+struct FileLine {
+    LineKind kind = LineKind::Dropped;
+    std::string_view name;  // of a section, or the key of an entry
+    std::string_view value; // of an entry
+
+    bool BeginsSection() const { return kind == LineKind::Section || kind == LineKind::CommentSection; }
+};
+
+// A line as a reading takes it, blanks at its ends ignored, given whether a section has begun before it.
+// Inline, as a reading calls it for every line of the file.
+inline FileLine ClassifyLine(std::string_view line, bool inSection) {
+    const std::string_view text = Trimmed(line);
+    if (text.empty())
+        return {};
+    if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+        return {LineKind::Section, text.substr(1, text.size() - 2), {}};
+    if (IsComment(text))
+        return {inSection ? LineKind::CommentEntry : LineKind::CommentSection, text, {}};
+    if (!inSection)
+        return {};
+    if (const auto equals = text.find('='); equals != std::string_view::npos)
+        return {LineKind::KeyValue, Trimmed(text.substr(0, equals)), Trimmed(text.substr(equals + 1))};
+    return {LineKind::ValueOnly, {}, text};
+}
 
 } // namespace
 
-// The lines of the document in order, each taken as a reading of the file takes it, except that the
-// marked lines begin sections.
+// The lines of a text in order, each taken as a reading of the file takes it, except that the marked
+// lines begin sections. A byte-order mark at the start is passed over.
 class SettingsDocument::Lines {
 public:
-    enum class Kind { Section, Entry };
-
-    struct Line {
-        Kind kind = Kind::Entry;
-        std::string_view name;  // of a section, or the key of an entry
-        std::string_view value; // of an entry
-        std::size_t end = 0;    // where the next line begins
+    struct Line : FileLine {
+        std::size_t begin = 0; // where the line begins
+        std::size_t end = 0;   // where the next line begins
     };
 
+    Lines(std::string_view text, std::span<const std::size_t> marks)
+        : text_(text)
+        , marks_(marks)
+        , start_(text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0)
+        , split_(text, start_) {}
     explicit Lines(const SettingsDocument& document)
-        : text_(document.text_)
-        , headers_(document.headers_)
-        , split_(text_, text_.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0) {}
+        : Lines(document.text_, document.headers_) {}
 
+    // The next line that a reading keeps.
     bool Next(Line& line) {
-        std::string_view raw;
-        std::size_t begin = 0;
-        while (split_.Next(raw, begin)) {
-            const std::size_t next = split_.At();
-            while (header_ < headers_.size() && headers_[header_] < begin)
-                ++header_;
-            if (header_ < headers_.size() && headers_[header_] == begin) {
-                inSection_ = true;
-                line = {Kind::Section, raw, {}, next};
+        while (Read(line)) {
+            if (line.kind != LineKind::Dropped)
                 return true;
-            }
-            const std::string_view text = Trimmed(raw);
-            if (text.empty())
-                continue;
-            if (IsComment(text) && !inSection_) {
-                inSection_ = true;
-                line = {Kind::Section, text, {}, next};
-            } else if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-                inSection_ = true;
-                line = {Kind::Section, text.substr(1, text.size() - 2), {}, next};
-            } else if (!inSection_) {
-                continue;
-            } else if (IsComment(text)) {
-                line = {Kind::Entry, text, {}, next};
-            } else if (const auto equals = text.find('='); equals != std::string_view::npos) {
-                line = {Kind::Entry, Trimmed(text.substr(0, equals)), Trimmed(text.substr(equals + 1)), next};
-            } else {
-                line = {Kind::Entry, {}, text, next};
-            }
-            return true;
         }
         return false;
     }
 
+    // The next line that is marked or begins with a byte that `initials` finds; the lines between are
+    // passed over unread. Only in a text whose every line ends in CR LF and needs no trimming is every
+    // section header known by its first byte.
+    bool NextBeginningWith(ByteScanner& initials, Line& line) {
+        for (std::size_t at = split_.At();; ++at) {
+            at = std::min(initials.From(at), NextMark(at));
+            if (at >= initials.End())
+                return false;
+            if (at == start_ || text_[at - 1] == '\n' || text_[at - 1] == '\r')
+                return ReadAt(at, line);
+        }
+    }
+
+    // The line that begins at `at`, after which the lines go on.
+    bool ReadAt(std::size_t at, Line& line) {
+        if (at < split_.At())
+            mark_ = 0;
+        split_.GoTo(at);
+        return Read(line);
+    }
+
 private:
+    bool Read(Line& line) {
+        std::string_view raw;
+        std::size_t begin = 0;
+        if (!split_.Next(raw, begin))
+            return false;
+        if (NextMark(begin) == begin)
+            static_cast<FileLine&>(line) = {LineKind::CommentSection, raw, {}};
+        else
+            static_cast<FileLine&>(line) = ClassifyLine(raw, inSection_);
+        line.begin = begin;
+        line.end = split_.At();
+        inSection_ = inSection_ || line.BeginsSection();
+        return true;
+    }
+
+    // The first marked line at or after `at`, or the end of the text.
+    std::size_t NextMark(std::size_t at) {
+        while (mark_ < marks_.size() && marks_[mark_] < at)
+            ++mark_;
+        return mark_ < marks_.size() ? marks_[mark_] : text_.size();
+    }
+
     std::string_view text_;
-    const std::vector<std::size_t>& headers_;
+    std::span<const std::size_t> marks_;
+    std::size_t start_;
     LineSplitter split_;
-    std::size_t header_ = 0;
+    std::size_t mark_ = 0;
     bool inSection_ = false;
 };
 
@@ -204,50 +291,35 @@ SettingsDocument SettingsDocument::Parse(std::string_view bytes) {
     // A line grows by an "=" and a CR at most, a section by an empty line: never beyond twice the file.
     // The room to spare takes the program's writes, so that they never move the whole text.
     text.reserve(2 * bytes.size() + kByteOrderMark.size() + kRoomForWrites);
+    document.byteOrderMark_ = bytes.starts_with(kByteOrderMark);
     bool inSection = false;
     bool bareSection = false; // the current section's name is a comment line, written without brackets
-    LineSplitter split(bytes);
-    std::string_view line;
-    for (std::size_t begin = 0; split.Next(line, begin);) {
-        if (begin == 0 && line.starts_with(kByteOrderMark)) {
-            document.byteOrderMark_ = true;
-            line.remove_prefix(kByteOrderMark.size());
-        }
-
-        line = Trimmed(line);
-        if (line.empty())
-            continue;
-        const bool header = line.size() >= 2 && line.front() == '[' && line.back() == ']';
-        if (header || (IsComment(line) && !inSection)) {
-            const std::string_view name = header ? line.substr(1, line.size() - 2) : line;
+    Lines lines(bytes, {});
+    for (Lines::Line line; lines.Next(line);) {
+        if (line.BeginsSection()) {
             if (!inSection && document.byteOrderMark_)
                 text += kByteOrderMark;
             if (inSection && !bareSection)
                 text += kLineEnd;
-            if (IsComment(name)) {
+            if (IsComment(line.name)) {
                 // Only as the first line, and trimmed, does a bare name read back as a section.
-                if (inSection || Untrimmed(name)) {
+                if (inSection || Untrimmed(line.name)) {
                     document.headers_.push_back(text.size());
                     document.settled_ = false;
                 }
-                text += name;
+                text += line.name;
             } else {
-                text.append("[").append(name).append("]");
+                text.append("[").append(line.name).append("]");
             }
             text += kLineEnd;
             inSection = true;
-            bareSection = IsComment(name);
-        } else if (!inSection) {
-            // Lines before the first section belong to nothing.
-        } else if (IsComment(line)) {
-            text.append(line).append(kLineEnd);
-        } else if (const auto equals = line.find('='); equals != std::string_view::npos) {
-            text.append(Trimmed(line.substr(0, equals)))
-                .append("=")
-                .append(Trimmed(line.substr(equals + 1)))
-                .append(kLineEnd);
+            bareSection = IsComment(line.name);
+        } else if (line.kind == LineKind::CommentEntry) {
+            text.append(line.name).append(kLineEnd);
         } else {
-            text.append("=").append(line).append(kLineEnd);
+            if (line.kind == LineKind::KeyValue)
+                text.append(line.name);
+            text.append("=").append(line.value).append(kLineEnd);
         }
     }
     // A byte-order mark without a line to stand before is not written.
@@ -260,7 +332,7 @@ std::vector<SettingsSection> SettingsDocument::Sections() const {
     std::vector<SettingsSection> sections;
     Lines lines(*this);
     for (Lines::Line line; lines.Next(line);) {
-        if (line.kind == Lines::Kind::Section)
+        if (line.BeginsSection())
             sections.push_back({std::string(line.name), {}});
         else
             sections.back().entries.push_back({std::string(line.name), std::string(line.value)});
@@ -278,7 +350,7 @@ SettingsDocument::Place SettingsDocument::LocateByLines(std::string_view section
     bool inWanted = false;
     Lines lines(*this);
     for (Lines::Line line; lines.Next(line);) {
-        if (line.kind == Lines::Kind::Section) {
+        if (line.BeginsSection()) {
             if (inWanted)
                 break;
             place.anySection = true;
@@ -299,94 +371,56 @@ SettingsDocument::Place SettingsDocument::LocateByLines(std::string_view section
 }
 
 // In the document's own text, as long as no write has stored a line that reads differently, every line
-// ends in CR LF and is trimmed, and the sections begin at the lines in brackets, at the marked lines
-// and at a comment on the first line: the search jumps from one of these to the next, and looks for a
-// key only where a line begins with it.
+// ends in CR LF and is trimmed, and the first line begins a section: the search jumps from one line in
+// brackets or marked line to the next, and looks for a key only where a line begins with its first
+// letter.
 SettingsDocument::Place SettingsDocument::LocateInPlainText(std::string_view section,
                                                             std::string_view key) const {
-    const std::string_view text = text_;
-    const std::size_t first = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const auto lineEnd = [&](std::size_t at) { // where the CR LF of the line at `at` begins
-        const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
-        return static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) - 1;
-    };
-    auto mark = headers_.begin();
-    // The first section header at or after `from`, which begins a line; text.size() if there is none.
-    const auto nextHeader = [&](std::size_t from) {
-        std::size_t found = text.size();
-        if (from == first && from < text.size() && IsComment(text.substr(from, 1)))
-            return from;
-        for (std::size_t at = from; at < text.size();) {
-            const void* bracket = std::memchr(text.data() + at, '[', text.size() - at);
-            if (bracket == nullptr)
-                break;
-            const auto b = static_cast<std::size_t>(static_cast<const char*>(bracket) - text.data());
-            if (b == first || text[b - 1] == '\n') {
-                const std::size_t end = lineEnd(b);
-                if (text[end - 1] == ']' && end - b >= 2) {
-                    found = b;
-                    break;
-                }
-                at = end;
-            } else {
-                at = b + 1;
-            }
-        }
-        while (mark != headers_.end() && *mark < from)
-            ++mark;
-        return mark != headers_.end() && *mark < found ? *mark : found;
-    };
-    const auto nameOf = [&](std::size_t header, std::size_t end) {
-        const bool bare = text[header] != '[' || (mark != headers_.end() && *mark == header);
-        return bare ? text.substr(header, end - header) : text.substr(header + 1, end - header - 2);
-    };
-
     Place place;
-    std::size_t header = nextHeader(first);
-    std::size_t body = 0;
-    for (; header < text.size(); header = nextHeader(body)) {
-        const std::size_t end = lineEnd(header);
-        const std::string_view name = nameOf(header, end);
-        body = end + 2;
+    Lines lines(*this);
+    ByteScanner brackets(text_, '[', '[', 0, text_.size());
+    Lines::Line line;
+    bool found = false;
+    for (bool more = lines.Next(line); more; more = lines.NextBeginningWith(brackets, line)) {
+        if (!line.BeginsSection())
+            continue;
         place.anySection = true;
-        place.lastBare = IsComment(name);
-        if (Findable(section) && SameName(name, section))
+        place.lastBare = IsComment(line.name);
+        found = Findable(section) && SameName(line.name, section);
+        if (found)
             break;
     }
-    if (header == text.size())
+    if (!found)
         return place;
 
-    const std::size_t next = nextHeader(body);
+    const std::size_t body = line.end;
+    std::size_t next = text_.size();
+    for (Lines::Line after; lines.NextBeginningWith(brackets, after);) {
+        if (after.BeginsSection()) {
+            next = after.begin;
+            break;
+        }
+    }
     // A section that another follows ends in an empty line, unless its name stands bare.
-    place.sectionEnd = next < text.size() && !place.lastBare ? next - kLineEnd.size() : next;
+    place.sectionEnd = next < text_.size() && !place.lastBare ? next - kLineEnd.size() : next;
     if (!Findable(key) || key.find('=') != std::string_view::npos || !OnOneLine(key))
         return place;
     const char lower =
         key.front() >= 'A' && key.front() <= 'Z' ? static_cast<char>(key.front() - 'A' + 'a') : key.front();
-    const char upper = FoldedAscii(key.front());
-    const auto search = [&](char c, std::size_t from) {
-        const void* found = std::memchr(text.data() + from, c, *place.sectionEnd - from);
-        return found == nullptr ? *place.sectionEnd
-                                : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    };
-    std::size_t atLower = search(lower, body);
-    std::size_t atUpper = lower == upper ? atLower : search(upper, body);
-    while (true) {
-        const std::size_t at = std::min(atLower, atUpper);
-        if (at == *place.sectionEnd)
-            return place;
-        if (text[at - 1] == '\n' && text.size() - at > key.size() && text[at + key.size()] == '=' &&
-            SameName(text.substr(at, key.size()), key)) {
-            place.key = text.substr(at, key.size());
-            const std::size_t value = at + key.size() + 1;
-            place.value = text.substr(value, lineEnd(value) - value);
-            return place;
+    ByteScanner initials(text_, lower, FoldedAscii(key.front()), body, *place.sectionEnd);
+    for (std::size_t at = initials.From(body); at < initials.End(); at = initials.From(at + 1)) {
+        // Only a line with "=" right after the key's length can hold it.
+        if (text_[at - 1] != '\n' || text_.size() - at <= key.size() || text_[at + key.size()] != '=')
+            continue;
+        Lines::Line entry;
+        lines.ReadAt(at, entry);
+        if (entry.kind == LineKind::KeyValue && SameName(entry.name, key)) {
+            place.key = entry.name;
+            place.value = entry.value;
+            break;
         }
-        if (atLower == at)
-            atLower = search(lower, at + 1);
-        if (atUpper == at)
-            atUpper = lower == upper ? atLower : search(upper, at + 1);
     }
+    return place;
 }
 
 std::optional<std::string_view> SettingsDocument::Find(std::string_view section, std::string_view key) const {
