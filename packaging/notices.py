@@ -39,7 +39,7 @@ TEXTS = [
 GDTOA = ("arithchk|dmisc|dtoa|g__fmt|g_dfmt|g_ffmt|g_xfmt|gdtoa|gethex|gmisc|hd_init|hexnan|misc|smisc|strtodg"
          "|strtof|strtopx|strtorx|sum|ulp")
 WINDOWS_SYSTEM = ("advapi32|comctl32|comdlg32|gdi32|imm32|kernel32|ole32|oleacc|oleaut32|shell32|shlwapi|user32"
-                  "|uuid|uxtheme|winspool|ws2_32|bcrypt")
+                  "|ntdll|uuid|uxtheme|winspool|ws2_32|bcrypt")
 
 # (pattern over "archive(member)" or a file's name, the notices it needs); the first that matches counts.
 # None: a licence whose notice is not written yet.
