@@ -159,7 +159,7 @@ def check_windows(path, version, epoch, paths):
     imports = re.findall(r"DLL Name: (\S+)", dump)
     system = {"advapi32.dll", "comctl32.dll", "gdi32.dll", "kernel32.dll", "msvcrt.dll", "user32.dll",
               "shell32.dll", "ole32.dll", "oleaut32.dll", "uxtheme.dll", "oleacc.dll", "shlwapi.dll",
-              "imm32.dll", "ws2_32.dll", "bcrypt.dll", "ucrtbase.dll"}
+              "imm32.dll", "ws2_32.dll", "bcrypt.dll", "ucrtbase.dll", "ntdll.dll"}
     foreign = [n for n in imports if n.lower() not in system and not n.lower().startswith("api-ms-win-")]
     if not imports or foreign:
         fault(f"quorvel.exe imports libraries that are not Windows' own: {foreign or 'none found'}")
