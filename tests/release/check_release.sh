@@ -61,6 +61,9 @@ as_user=()
 homes=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-install.XXXXXX")
 trap 'rm -rf "$second" "$homes"' EXIT
 chmod 755 "$homes"
+# The release as unpacked where that user can reach it: the work folder may be closed to others.
+cp -a "$top" "$homes/release"
+top=$homes/release
 chmod -R a+rX "$top"
 prefix="$homes/a home's \$prefix"
 mkdir "$prefix"
