@@ -80,16 +80,12 @@ private:
 };
 
 // The main window as the settings steps read and assign it.
-class MainWindowSettings : public quorvel::MainWindowAccess {
+class MainWindowSettings : public FormPositionOf<quorvel::MainWindowAccess> {
 public:
     explicit MainWindowSettings(TForm1& form)
-        : form(form) {}
+        : FormPositionOf(form)
+        , form(form) {}
 
-    std::int32_t Top() const override { return form.Top(); }
-    std::int32_t Left() const override { return form.Left(); }
-    void SetTop(std::int32_t top) override { form.SetTop(top); }
-    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
-    bool PositionKnown() const override { return TForm::PositionKnown(); }
     std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return form.SetTime; }
     const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return form.SetTime; }
     bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }

@@ -57,10 +57,11 @@ private:
     QAccessible::Role accessibleRole;
 };
 
-// The position of a window as the settings steps read and assign it.
-class FormPosition : public quorvel::WindowPositionAccess {
+// The position of a window as the settings steps read and assign it, on top of whatever else `Access`
+// asks of the window.
+template <class Access> class FormPositionOf : public Access {
 public:
-    explicit FormPosition(TForm& form)
+    explicit FormPositionOf(TForm& form)
         : form(form) {}
 
     std::int32_t Top() const override { return form.Top(); }
@@ -72,3 +73,5 @@ public:
 private:
     TForm& form;
 };
+
+using FormPosition = FormPositionOf<quorvel::WindowPositionAccess>;
