@@ -1,6 +1,8 @@
 #include "DruvenikQuorvelMain.h"
 
+#include "AccessibleWords.h"
 #include "Application.h"
+#include "DesignLook.h"
 #include "DruvenikQuorvelSetting.h"
 #include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelMain.h"

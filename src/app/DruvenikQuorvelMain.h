@@ -2,7 +2,7 @@
 
 #include "Clock.h"
 #include "Form.h"
-#include "TimerRows.h"
+#include "RowDisplay.h"
 
 #include <QCheckBox>
 #include <QTimer>

@@ -4,7 +4,8 @@
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
 #include "SettingsSteps.h"
-#include "TimerRows.h"
+#include "AccessibleWords.h"
+#include "RowStart.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QCheckBox>

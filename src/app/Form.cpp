@@ -1,6 +1,6 @@
 #include "Form.h"
 
-#include "TimerRows.h"
+#include "DesignLook.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Clock.h"
-#include "TimerRows.h"
+#include "RowDisplay.h"
 #include "WindowPlacement.h"
 
 #include <array>

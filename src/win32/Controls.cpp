@@ -3,7 +3,7 @@
 #include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
-#include "TimerRows.h"
+#include "DesignLook.h"
 
 #include <commctrl.h>
 #include <imm.h>

@@ -1,6 +1,6 @@
 #include "Dpi.h"
 
-#include "TimerRows.h"
+#include "DesignLook.h"
 
 #include <array>
 #include <cmath>

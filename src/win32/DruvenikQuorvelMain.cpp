@@ -6,7 +6,8 @@
 #include "Dpi.h"
 #include "DruvenikQuorvelSetting.h"
 #include "NumberText.h"
-#include "TimerRows.h"
+#include "AccessibleWords.h"
+#include "RowDisplay.h"
 
 using namespace quorvel;
 

@@ -5,7 +5,8 @@
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "TimerRows.h"
+#include "AccessibleWords.h"
+#include "RowStart.h"
 
 #include <commctrl.h>
 #include <oleacc.h>

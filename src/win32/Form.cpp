@@ -3,7 +3,6 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Dpi.h"
-#include "TimerRows.h"
 #include "WindowPlacement.h"
 
 #include <stdexcept>

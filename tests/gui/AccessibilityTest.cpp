@@ -1,3 +1,4 @@
+#include "DesignLook.h"
 #include "SpinEdit.h"
 #include "Windows.h"
 #ifdef QUORVEL_AT_SPI

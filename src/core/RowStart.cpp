@@ -1,0 +1,23 @@
+#include "RowStart.h"
+
+#include "NumberText.h"
+#include "RowDisplay.h"
+
+namespace quorvel {
+
+int RowOfCaption(std::string_view caption) {
+    for (int row = 1; row <= RowCount; ++row) {
+        if (caption == IntegerText(row))
+            return row;
+    }
+    return 0;
+}
+
+DateTime StartTarget(const std::function<int()>& hours, const std::function<int()>& minutes) {
+    const int h = hours();
+    const DateTime now = ReadClock();
+    const int m = minutes();
+    return (h / 24.0 + now) + m / 1440.0;
+}
+
+} // namespace quorvel
