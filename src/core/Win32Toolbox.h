@@ -91,27 +91,31 @@ private:
 
 namespace win32_traits {
 
-struct KernelHandle {
+// What owns nothing: INVALID_HANDLE_VALUE for what CreateFileW and FindFirstFileW give, null for the
+// rest.
+struct InvalidHandleValue {
     using Type = HANDLE;
     static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+};
+
+template <class Handle> struct NullHandle {
+    using Type = Handle;
+    static Handle Empty() { return nullptr; }
+};
+
+struct KernelHandle : InvalidHandleValue {
     static void Free(HANDLE handle) { CloseHandle(handle); }
 };
 
-struct FindHandle {
-    using Type = HANDLE;
-    static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
+struct FindHandle : InvalidHandleValue {
     static void Free(HANDLE handle) { FindClose(handle); }
 };
 
-template <class Object> struct GdiObject {
-    using Type = Object;
-    static Object Empty() { return nullptr; }
+template <class Object> struct GdiObject : NullHandle<Object> {
     static void Free(Object object) { DeleteObject(object); }
 };
 
-struct MemoryDc {
-    using Type = HDC;
-    static HDC Empty() { return nullptr; }
+struct MemoryDc : NullHandle<HDC> {
     static void Free(HDC dc) { DeleteDC(dc); }
 };
 
@@ -129,8 +133,7 @@ struct InputContext {
 
 } // namespace win32_traits
 
-// A kernel object's handle (a file, a folder, a token), freed by CloseHandle. INVALID_HANDLE_VALUE,
-// which CreateFileW gives when it opens nothing, owns nothing.
+// A kernel object's handle (a file, a folder, a token), freed by CloseHandle.
 using KernelHandle = UniqueHandle<win32_traits::KernelHandle>;
 // A search of FindFirstFileW or FindFirstFileExW, ended by FindClose.
 using FindHandle = UniqueHandle<win32_traits::FindHandle>;
