@@ -20,6 +20,24 @@ std::string Quoted(std::string_view what, std::string_view path);
 std::filesystem::path NativePath(const std::string& path);
 std::string FromNative(const std::filesystem::path& path);
 
+// The system's code for why a call failed: errno on POSIX, GetLastError() on Windows; 0 for none.
+#ifdef _WIN32
+using SystemError = unsigned long;
+#else
+using SystemError = int;
+#endif
+
+// A file or folder that a system call opened or created, or, when it opened nothing, why. Both systems
+// hand the code on in this from the call that failed to the caller that decides, never through errno
+// or the thread's last error, which closing an owner or any other call on the way may change.
+template <class Owner> struct Opened {
+    Owner owner;
+    SystemError error = 0;
+
+    explicit operator bool() const { return static_cast<bool>(owner); }
+    auto get() const { return owner.get(); }
+};
+
 // The settings file at one path as a system keeps it for a run: its folder, opened once, and what
 // the clean-up of abandoned temporary files has got through. Errors are SettingsError with the
 // path in the messages.

@@ -6,12 +6,15 @@
 #include <initguid.h>
 #include <objbase.h>
 #include <oleacc.h>
+#include <wrl/client.h>
 
 #include <map>
 #include <string>
 #include <utility>
 
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 enum class Property { Name, Description };
 
@@ -23,7 +26,7 @@ struct Told {
 };
 
 std::map<HWND, Told> told;
-IAccPropServices* services = nullptr;
+ComPtr<IAccPropServices> services;
 bool started = false;
 bool comTried = false;
 bool com = false;
@@ -49,9 +52,9 @@ HRESULT GiveText(const std::wstring& text, BSTR* out) {
 // call, so that a reader holding it hears the latest words.
 class ControlAccessible final : public IAccessible, public IOleWindow {
 public:
-    ControlAccessible(HWND control, IAccessible* standard)
+    ControlAccessible(HWND control, ComPtr<IAccessible> standard)
         : control(control)
-        , standard(standard) {}
+        , standard(std::move(standard)) {}
     ControlAccessible(const ControlAccessible&) = delete;
     ControlAccessible& operator=(const ControlAccessible&) = delete;
 
@@ -99,13 +102,11 @@ public:
                                      DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
                                      UINT* argument) override {
         // Calls by name come here too, not to the system's object, so that they hear the same words.
-        ITypeInfo* info = nullptr;
+        ComPtr<ITypeInfo> info;
         if (FAILED(standard->GetTypeInfo(0, locale, &info)) || !info)
             return standard->Invoke(member, id, locale, flags, parameters, result, exception, argument);
-        const HRESULT invoked = DispInvoke(static_cast<IAccessible*>(this), info, member, flags, parameters,
-                                           result, exception, argument);
-        info->Release();
-        return invoked;
+        return DispInvoke(static_cast<IAccessible*>(this), info.Get(), member, flags, parameters, result,
+                          exception, argument);
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
@@ -191,7 +192,7 @@ public:
     }
 
 private:
-    ~ControlAccessible() { standard->Release(); }
+    ~ControlAccessible() = default;
 
     // What the program tells of the control itself (not of a part of it), if anything.
     const Told* Self(const VARIANT& child) const {
@@ -202,7 +203,7 @@ private:
     }
 
     HWND control;
-    IAccessible* standard;
+    ComPtr<IAccessible> standard;
     ULONG references = 1;
 };
 
@@ -210,14 +211,15 @@ private:
 LRESULT AccessibleObject(HWND control, WPARAM flags) {
     if (!StartCom())
         return 0;
-    IAccessible* standard = nullptr;
+    ComPtr<IAccessible> standard;
     if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                         reinterpret_cast<void**>(&standard))) ||
+                                         reinterpret_cast<void**>(standard.GetAddressOf()))) ||
         !standard)
         return 0;
-    auto* object = new ControlAccessible(control, standard);
-    const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, static_cast<IAccessible*>(object));
-    object->Release();
+    // The object starts with the one reference that the owner takes over.
+    ComPtr<IAccessible> object;
+    object.Attach(new ControlAccessible(control, std::move(standard)));
+    const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, object.Get());
     return FAILED(static_cast<HRESULT>(result)) ? 0 : result;
 }
 
@@ -246,8 +248,7 @@ bool Give(HWND control, Property property, const std::wstring& text) {
         property == Property::Name ? PROPID_ACC_NAME : PROPID_ACC_DESCRIPTION, text.c_str());
     if (result == E_NOTIMPL) {
         // A service that keeps nothing (Wine's) is as good as none.
-        services->Release();
-        services = nullptr;
+        services.Reset();
         return false;
     }
     return true;
@@ -278,9 +279,10 @@ bool StartAccessibleAnnotations() {
     if (started)
         return services != nullptr;
     started = true;
-    if (!StartCom() || FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
-                                               IID_IAccPropServices, reinterpret_cast<void**>(&services))))
-        services = nullptr;
+    if (!StartCom() ||
+        FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(services.ReleaseAndGetAddressOf()))))
+        services.Reset();
     for (const auto& [key, text] : waiting) {
         if (!services || !IsWindow(key.first))
             continue;
@@ -292,9 +294,7 @@ bool StartAccessibleAnnotations() {
 }
 
 void EndAccessibleAnnotations() {
-    if (services)
-        services->Release();
-    services = nullptr;
+    services.Reset();
     if (com)
         CoUninitialize();
     com = false;

@@ -8,10 +8,6 @@
 #include <string_view>
 #include <utility>
 
-// The core's texts are UTF-8; the system's are UTF-16.
-std::wstring Wide(std::string_view utf8);
-std::string Utf8(std::wstring_view wide);
-
 // The error dialog for an error that escaped one of the program's handlers: returns after OK. Cancel,
 // and a second error while the dialog is open, end the process at once with exit status 0.
 void ShowException(std::string_view message) noexcept;

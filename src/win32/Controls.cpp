@@ -78,17 +78,15 @@ SIZE TLabel::TextSize() const {
     // Measured in a memory DC: it draws with the screen's metrics, and unlike the label's own DC it
     // costs no round trip to the window system.
     const std::wstring text = Wide(caption);
-    const HDC dc = CreateCompatibleDC(nullptr);
+    const quorvel::MemoryDc dc(CreateCompatibleDC(nullptr));
     if (!dc)
         return {};
-    const HGDIOBJ old =
-        SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    const quorvel::SelectedObject selected(dc.get(), font ? static_cast<HGDIOBJ>(font)
+                                                          : GetStockObject(DEFAULT_GUI_FONT));
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    GetTextMetricsW(dc.get(), &metrics);
     return {size.cx, std::max<LONG>(size.cy, metrics.tmHeight)};
 }
 
@@ -172,10 +170,10 @@ int BoxSize(HWND box, int layoutDpi) {
 RECT CaptionRect(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
     wchar_t text[16] = {};
     const int length = GetWindowTextW(box, text, 16);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    const quorvel::SelectedObject selected(dc,
+                                           reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text, length, &size);
-    SelectObject(dc, old);
     const int left = rect.left + BoxSize(box, layoutDpi) + ScaleForDpi(3, layoutDpi);
     const int top = (rect.top + rect.bottom - size.cy) / 2;
     return {left - 1, top - 1, std::min<LONG>(left + size.cx + 1, rect.right), top + size.cy + 1};
@@ -194,17 +192,17 @@ void DrawCheckBox(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
     wchar_t text[16] = {};
     GetWindowTextW(box, text, 16);
     RECT caption = CaptionRect(box, dc, rect, layoutDpi);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    const quorvel::SelectedObject selected(dc,
+                                           reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextW(dc, text, -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
-    SelectObject(dc, old);
 }
 
 // The focus ring: on a push button over its border, on a check box around its caption, where the
 // system draws its dotted rectangle.
 void DrawFocusRing(HWND button, int layoutDpi) {
-    const HDC dc = GetDC(button);
+    const quorvel::WindowDc dc(button);
     if (!dc)
         return;
     RECT rect{};
@@ -212,18 +210,16 @@ void DrawFocusRing(HWND button, int layoutDpi) {
     const int width = std::max(2, ScaleForDpi(2, layoutDpi));
     COLORREF face = GetSysColor(COLOR_BTNFACE);
     if (IsCheckBox(button)) {
-        rect = CaptionRect(button, dc, rect, layoutDpi);
+        rect = CaptionRect(button, dc.get(), rect, layoutDpi);
         InflateRect(&rect, width, width);
-    } else if (const COLORREF drawn = GetPixel(dc, 2, rect.bottom / 2); drawn != CLR_INVALID) {
+    } else if (const COLORREF drawn = GetPixel(dc.get(), 2, rect.bottom / 2); drawn != CLR_INVALID) {
         face = drawn;
     }
-    const HBRUSH brush = CreateSolidBrush(FocusColor(face));
+    const quorvel::GdiObject<HBRUSH> brush(CreateSolidBrush(FocusColor(face)));
     for (int i = 0; i < width; ++i) {
-        FrameRect(dc, &rect, brush);
+        FrameRect(dc.get(), &rect, brush.get());
         InflateRect(&rect, -1, -1);
     }
-    DeleteObject(brush);
-    ReleaseDC(button, dc);
 }
 
 } // namespace
@@ -386,16 +382,15 @@ bool Typable(wchar_t c) {
 
 // The text an input method has just committed, the characters that typing may bring in kept.
 std::wstring CommittedText(HWND window) {
-    const HIMC context = ImmGetContext(window);
+    const quorvel::InputContext context(window);
     if (!context)
         return {};
     std::wstring text;
-    const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+    const LONG bytes = ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, nullptr, 0);
     if (bytes > 0) {
         text.resize(static_cast<std::size_t>(bytes) / sizeof(wchar_t));
-        ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
+        ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
     }
-    ImmReleaseContext(window, context);
     std::erase_if(text, [](wchar_t c) { return !Typable(c); });
     return text;
 }
@@ -407,16 +402,12 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
     auto* spinEdit = reinterpret_cast<TSpinEdit*>(self);
     switch (message) {
     case WM_CHAR:
-        if (wParam == 0x01) { // Ctrl+A selects everything
-            SendMessageW(window, EM_SETSEL, 0, -1);
-            return 0;
-        }
-        if (!Typable(static_cast<wchar_t>(wParam)) && !EditingKey(static_cast<wchar_t>(wParam)))
-            return 0;
+        if (const std::optional<LRESULT> answer = spinEdit->OnChar(static_cast<wchar_t>(wParam)))
+            return *answer;
         break;
     case WM_IME_CHAR:
-        if (!Typable(static_cast<wchar_t>(wParam)))
-            return 0;
+        if (const std::optional<LRESULT> answer = spinEdit->OnImeChar(static_cast<wchar_t>(wParam)))
+            return *answer;
         break;
     // Text from an input method is typed text: the composition is shown by the system's input method
     // window rather than in the box, and what it commits comes in with only the typable characters.
@@ -424,43 +415,15 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
     case WM_IME_ENDCOMPOSITION:
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_IME_COMPOSITION:
-        if (lParam & GCS_RESULTSTR) {
-            const std::wstring committed = CommittedText(window);
-            if (!committed.empty())
-                SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
-            lParam &= ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR | GCS_RESULTCLAUSE |
-                                           GCS_RESULTREADCLAUSE);
-        }
-        return lParam ? DefWindowProcW(window, message, wParam, lParam) : 0;
-    case WM_SETFOCUS: {
-        // Entering the box selects its text, so that typing replaces it; a click then places the caret.
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-        SendMessageW(window, EM_SETSEL, 0, -1);
-        return result;
-    }
-    case WM_KEYDOWN: {
-        const auto key = [](WPARAM code) -> std::optional<quorvel::StepKey> {
-            switch (code) {
-            case VK_UP:
-                return quorvel::StepKey::Up;
-            case VK_DOWN:
-                return quorvel::StepKey::Down;
-            case VK_PRIOR:
-                return quorvel::StepKey::PageUp;
-            case VK_NEXT:
-                return quorvel::StepKey::PageDown;
-            default:
-                return std::nullopt;
-            }
-        }(wParam);
-        if (key) {
-            RunHandler([&] { spinEdit->Step(quorvel::SpinEditValue::KeySteps(*key)); });
-            return 0;
-        }
+        return spinEdit->OnImeComposition(wParam, lParam);
+    case WM_SETFOCUS:
+        return spinEdit->OnSetFocus(wParam, lParam);
+    case WM_KEYDOWN:
+        if (const std::optional<LRESULT> answer = spinEdit->OnKeyDown(wParam))
+            return *answer;
         break;
-    }
     case WM_MOUSEWHEEL:
-        RunHandler([&] { spinEdit->Wheel(GET_WHEEL_DELTA_WPARAM(wParam)); });
+        spinEdit->OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, &TSpinEdit::EditProcedure, 0);
@@ -469,4 +432,63 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
         break;
     }
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+std::optional<LRESULT> TSpinEdit::OnChar(wchar_t c) {
+    if (c == 0x01) { // Ctrl+A selects everything
+        SendMessageW(edit, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    if (!Typable(c) && !EditingKey(c))
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<LRESULT> TSpinEdit::OnImeChar(wchar_t c) {
+    if (!Typable(c))
+        return 0;
+    return std::nullopt;
+}
+
+LRESULT TSpinEdit::OnImeComposition(WPARAM wParam, LPARAM lParam) {
+    if (lParam & GCS_RESULTSTR) {
+        const std::wstring committed = CommittedText(edit);
+        if (!committed.empty())
+            SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
+        lParam &=
+            ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR | GCS_RESULTCLAUSE | GCS_RESULTREADCLAUSE);
+    }
+    return lParam ? DefWindowProcW(edit, WM_IME_COMPOSITION, wParam, lParam) : 0;
+}
+
+LRESULT TSpinEdit::OnSetFocus(WPARAM wParam, LPARAM lParam) {
+    // Entering the box selects its text, so that typing replaces it; a click then places the caret.
+    const LRESULT result = DefSubclassProc(edit, WM_SETFOCUS, wParam, lParam);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    return result;
+}
+
+std::optional<LRESULT> TSpinEdit::OnKeyDown(WPARAM key) {
+    const std::optional<quorvel::StepKey> step = [key]() -> std::optional<quorvel::StepKey> {
+        switch (key) {
+        case VK_UP:
+            return quorvel::StepKey::Up;
+        case VK_DOWN:
+            return quorvel::StepKey::Down;
+        case VK_PRIOR:
+            return quorvel::StepKey::PageUp;
+        case VK_NEXT:
+            return quorvel::StepKey::PageDown;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!step)
+        return std::nullopt;
+    RunHandler([&] { Step(quorvel::SpinEditValue::KeySteps(*step)); });
+    return 0;
+}
+
+void TSpinEdit::OnMouseWheel(int delta) {
+    RunHandler([&] { Wheel(delta); });
 }

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -120,6 +121,13 @@ public:
 private:
     static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR self);
+    // The edit box's messages: the answer, or nothing when the box handles the message as it would.
+    std::optional<LRESULT> OnChar(wchar_t c);
+    std::optional<LRESULT> OnImeChar(wchar_t c);
+    LRESULT OnImeComposition(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetFocus(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnKeyDown(WPARAM key);
+    void OnMouseWheel(int delta);
     void Step(int steps);
     void ShowValue();
     void PutCaretAtEnd();

@@ -84,22 +84,19 @@ void TForm1::ApplyDpi() {
     const LOGFONTW base = MessageFont(Dpi());
     LOGFONTW large = base;
     large.lfHeight = -Scaled(24);
-    const HFONT oldFont = font;
-    const HFONT oldLabelFont = labelFont;
-    font = CreateFontIndirectW(&base);
-    labelFont = CreateFontIndirectW(&large);
+    GdiObject<HFONT> newFont(CreateFontIndirectW(&base));
+    GdiObject<HFONT> newLabelFont(CreateFontIndirectW(&large));
     for (int row = 1; row <= RowCount; ++row) {
-        CheckBox(row).SetFont(font);
-        buttons[row - 1]->SetFont(font);
-        Label(row).SetFont(labelFont);
+        CheckBox(row).SetFont(newFont.get());
+        buttons[row - 1]->SetFont(newFont.get());
+        Label(row).SetFont(newLabelFont.get());
         CheckBox(row).Layout(LayoutDpi());
         buttons[row - 1]->Layout(LayoutDpi());
         Label(row).Layout(LayoutDpi());
     }
-    if (oldFont)
-        DeleteObject(oldFont);
-    if (oldLabelFont)
-        DeleteObject(oldLabelFont);
+    // The fonts used until now go once every control has the new ones.
+    font = std::move(newFont);
+    labelFont = std::move(newLabelFont);
 }
 
 void TForm1::FormCreate() {
@@ -149,40 +146,20 @@ void TForm1::Close() {
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (HIWORD(wParam) != BN_CLICKED)
-            break;
-        if (id > CheckBoxId && id <= CheckBoxId + RowCount) {
-            // The user's click or key, saved after the row's handler: the settings file keeps what the
-            // user set.
-            const int row = id - CheckBoxId;
-            RunHandler([&] {
-                CheckBox(row).Clicked();
-                SaveRowSwitched(*this, row);
-            });
-        } else if (id > ButtonId && id <= ButtonId + RowCount) {
-            RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
-        }
-        return 0;
-    }
+    case WM_COMMAND:
+        if (const std::optional<LRESULT> answer = OnCommand(LOWORD(wParam), HIWORD(wParam)))
+            return *answer;
+        break;
     case WM_TIMER:
-        if (wParam == AnnotationTimer) {
-            KillTimer(Handle(), AnnotationTimer);
-            StartAccessibleAnnotations();
-        }
-        if (wParam == Timer1 && !ending)
-            RunHandler([this] { Timer1Timer(); });
+        OnTimer(wParam);
         return 0;
     case WM_CTLCOLORSTATIC:
-        for (TLabel* label : labels) {
-            if (reinterpret_cast<HWND>(lParam) == label->Handle())
-                return label->ControlColor(reinterpret_cast<HDC>(wParam));
-        }
+        if (const std::optional<LRESULT> answer =
+                OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return *answer;
         break;
     case WM_CLOSE:
-        if (!ending)
-            Close();
+        OnClose();
         return 0;
     case WM_TIMECHANGE:
     case WM_SETTINGCHANGE:
@@ -192,27 +169,67 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        // The session ends without a close: keep the timers as a close would, every time it ends.
-        if (wParam) {
-            try {
-                SaveMainWindowSettings(*this);
-            } catch (const std::exception& error) {
-                OutputDebugStringW(Wide(error.what()).c_str());
-            }
-        }
+        OnEndSession(wParam != FALSE);
         return 0;
     case WM_DESTROY:
-        KillTimer(Handle(), Timer1);
-        break;
-    case WM_NCDESTROY:
-        if (font)
-            DeleteObject(font);
-        if (labelFont)
-            DeleteObject(labelFont);
-        font = labelFont = nullptr;
+        OnDestroy();
         break;
     default:
         break;
     }
     return TForm::HandleMessage(message, wParam, lParam);
+}
+
+std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
+    if (code != BN_CLICKED)
+        return std::nullopt;
+    if (id > CheckBoxId && id <= CheckBoxId + RowCount) {
+        // The user's click or key, saved after the row's handler: the settings file keeps what the user
+        // set.
+        const int row = id - CheckBoxId;
+        RunHandler([&] {
+            CheckBox(row).Clicked();
+            SaveRowSwitched(*this, row);
+        });
+    } else if (id > ButtonId && id <= ButtonId + RowCount) {
+        RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
+    }
+    return 0;
+}
+
+void TForm1::OnTimer(UINT_PTR timer) {
+    if (timer == AnnotationTimer) {
+        KillTimer(Handle(), AnnotationTimer);
+        StartAccessibleAnnotations();
+    }
+    if (timer == Timer1 && !ending)
+        RunHandler([this] { Timer1Timer(); });
+}
+
+std::optional<LRESULT> TForm1::OnCtlColorStatic(HDC dc, HWND control) {
+    for (TLabel* label : labels) {
+        if (control == label->Handle())
+            return label->ControlColor(dc);
+    }
+    return std::nullopt;
+}
+
+void TForm1::OnClose() {
+    if (!ending)
+        Close();
+}
+
+void TForm1::OnEndSession(bool sessionEnds) {
+    // The session ends without a close: keep the timers as a close would, every time it ends.
+    if (!sessionEnds)
+        return;
+    try {
+        SaveMainWindowSettings(*this);
+    } catch (const std::exception& error) {
+        OutputDebugStringW(Wide(error.what()).c_str());
+    }
+}
+
+void TForm1::OnDestroy() {
+    KillTimer(Handle(), Timer1);
 }

@@ -5,6 +5,7 @@
 #include "SettingsSteps.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,14 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The window's messages: the answer, or nothing for the window's default handling.
+    std::optional<LRESULT> OnCommand(int id, int code);
+    void OnTimer(UINT_PTR timer);
+    std::optional<LRESULT> OnCtlColorStatic(HDC dc, HWND control);
+    void OnClose();
+    void OnEndSession(bool sessionEnds);
+    void OnDestroy();
+
     void CheckBoxChange(int row);
     void ButtonClick(int row);
     void Close();
@@ -75,8 +84,8 @@ private:
     std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
     std::array<TButton*, quorvel::RowCount> buttons{};
     std::array<std::string, quorvel::RowCount> descriptions{};
-    HFONT font = nullptr;
-    HFONT labelFont = nullptr;
+    quorvel::GdiObject<HFONT> font;
+    quorvel::GdiObject<HFONT> labelFont;
     bool ending = false;
 };
 

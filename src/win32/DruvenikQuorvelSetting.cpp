@@ -63,26 +63,26 @@ void TForm2::ApplyDpi() {
     const LOGFONTW base = MessageFont(Dpi());
     LOGFONTW number = base;
     number.lfHeight = -Scaled(20);
-    const HFONT oldFonts[] = {font, japaneseFont, numberFont};
-    font = CreateFontIndirectW(&base);
-    japaneseFont = CreateFontFor(base, Wide(std::string(Hours) + std::string(Minutes) + std::string(Start)));
-    numberFont = CreateFontIndirectW(&number);
-    SpinEdit1.SetFont(font);
-    SpinEdit2.SetFont(font);
-    Button1.SetFont(japaneseFont);
-    Label1.SetFont(numberFont);
-    Label2.SetFont(japaneseFont);
-    Label3.SetFont(japaneseFont);
+    GdiObject<HFONT> newFont(CreateFontIndirectW(&base));
+    GdiObject<HFONT> newJapaneseFont =
+        CreateFontFor(base, Wide(std::string(Hours) + std::string(Minutes) + std::string(Start)));
+    GdiObject<HFONT> newNumberFont(CreateFontIndirectW(&number));
+    SpinEdit1.SetFont(newFont.get());
+    SpinEdit2.SetFont(newFont.get());
+    Button1.SetFont(newJapaneseFont.get());
+    Label1.SetFont(newNumberFont.get());
+    Label2.SetFont(newJapaneseFont.get());
+    Label3.SetFont(newJapaneseFont.get());
     SpinEdit1.Layout(LayoutDpi());
     SpinEdit2.Layout(LayoutDpi());
     Button1.Layout(LayoutDpi());
     Label1.Layout(LayoutDpi());
     Label2.Layout(LayoutDpi());
     Label3.Layout(LayoutDpi());
-    for (HFONT old : oldFonts) {
-        if (old)
-            DeleteObject(old);
-    }
+    // The fonts used until now go once every control has the new ones.
+    font = std::move(newFont);
+    japaneseFont = std::move(newJapaneseFont);
+    numberFont = std::move(newNumberFont);
 }
 
 void TForm2::FormCreate() {
@@ -119,42 +119,44 @@ void TForm2::Button1Click() {
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        if (id == IDCANCEL) // Escape does what the close box does
-            return HandleMessage(WM_CLOSE, 0, 0);
-        if (id == Button1Id && code == BN_CLICKED)
-            RunHandler([this] { Button1Click(); });
-        else if (id == SpinEdit1Id && code == EN_CHANGE)
-            RunHandler([this] { SpinEdit1.TextChanged(); });
-        else if (id == SpinEdit2Id && code == EN_CHANGE)
-            RunHandler([this] { SpinEdit2.TextChanged(); });
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code != UDN_DELTAPOS)
-            break;
-        const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
-        if (header->hwndFrom == SpinEdit1.UpDown())
-            RunHandler([&] { SpinEdit1.Stepped(delta); });
-        else if (header->hwndFrom == SpinEdit2.UpDown())
-            RunHandler([&] { SpinEdit2.Stepped(delta); });
-        return TRUE; // the up-down control keeps its own position
-    }
-    case WM_CLOSE:
-        SetVisible(false);
-        return 0;
-    case WM_NCDESTROY:
-        for (HFONT* owned : {&font, &japaneseFont, &numberFont}) {
-            if (*owned)
-                DeleteObject(*owned);
-            *owned = nullptr;
-        }
+    case WM_NOTIFY:
+        if (const std::optional<LRESULT> answer = OnNotify(*reinterpret_cast<const NMHDR*>(lParam)))
+            return *answer;
         break;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
     default:
         break;
     }
     return TForm::HandleMessage(message, wParam, lParam);
+}
+
+void TForm2::OnCommand(int id, int code) {
+    if (id == IDCANCEL) // Escape does what the close box does
+        OnClose();
+    else if (id == Button1Id && code == BN_CLICKED)
+        RunHandler([this] { Button1Click(); });
+    else if (id == SpinEdit1Id && code == EN_CHANGE)
+        RunHandler([this] { SpinEdit1.TextChanged(); });
+    else if (id == SpinEdit2Id && code == EN_CHANGE)
+        RunHandler([this] { SpinEdit2.TextChanged(); });
+}
+
+std::optional<LRESULT> TForm2::OnNotify(const NMHDR& header) {
+    if (header.code != UDN_DELTAPOS)
+        return std::nullopt;
+    const int delta = reinterpret_cast<const NMUPDOWN&>(header).iDelta;
+    if (header.hwndFrom == SpinEdit1.UpDown())
+        RunHandler([&] { SpinEdit1.Stepped(delta); });
+    else if (header.hwndFrom == SpinEdit2.UpDown())
+        RunHandler([&] { SpinEdit2.Stepped(delta); });
+    return TRUE; // the up-down control keeps its own position
+}
+
+void TForm2::OnClose() {
+    SetVisible(false);
 }

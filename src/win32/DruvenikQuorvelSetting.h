@@ -4,6 +4,8 @@
 #include "Form.h"
 #include "SettingsSteps.h"
 
+#include <optional>
+
 // The timer setting dialog: hours and minutes from now give a row its new target.
 class TForm2 final : public TForm, public quorvel::WindowPositionAccess {
 public:
@@ -30,9 +32,14 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HFONT font = nullptr;
-    HFONT japaneseFont = nullptr;
-    HFONT numberFont = nullptr;
+    // The window's messages: the answer, or nothing for the window's default handling.
+    void OnCommand(int id, int code);
+    std::optional<LRESULT> OnNotify(const NMHDR& header);
+    void OnClose();
+
+    quorvel::GdiObject<HFONT> font;
+    quorvel::GdiObject<HFONT> japaneseFont;
+    quorvel::GdiObject<HFONT> numberFont;
 };
 
 extern TForm2* Form2;

@@ -5,6 +5,7 @@
 #include "Dpi.h"
 #include "WindowPlacement.h"
 
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -117,65 +118,85 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(handle, focus))
-                focusedControl = focus;
-        }
+        OnActivate(LOWORD(wParam));
         break;
-    case WM_SETFOCUS: {
-        // The window passes its focus on to the control that had it last, or to the first in tab order.
-        HWND target = focusedControl && IsChild(handle, focusedControl) ? focusedControl : nullptr;
-        if (!target)
-            target = GetNextDlgTabItem(handle, nullptr, FALSE);
-        if (target)
-            SetFocus(target);
+    case WM_SETFOCUS:
+        OnSetFocus();
         return 0;
-    }
-    case DM_GETDEFID: {
-        // Return clicks the push button that has the focus, as in a dialog.
-        const HWND focus = GetFocus();
-        if (focus && IsChild(handle, focus) &&
-            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
-        return 0;
-    }
-    case WM_NOTIFY: {
-        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
-        wchar_t className[8] = {};
-        if (draw->hdr.code == NM_CUSTOMDRAW && GetClassNameW(draw->hdr.hwndFrom, className, 8) &&
-            lstrcmpiW(className, L"Button") == 0)
-            return DrawButton(*draw, layoutDpi, dpi);
+    case DM_GETDEFID:
+        return OnGetDefId();
+    case WM_NOTIFY:
+        if (const std::optional<LRESULT> answer = OnNotify(*reinterpret_cast<const NMHDR*>(lParam)))
+            return *answer;
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam) {
-            EnsureControls();
-            // The focus shows from the first moment, not only once the keyboard has been used.
-            SendMessageW(handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-        }
+        OnShowWindow(wParam != FALSE);
         break;
-    case WM_DPICHANGED: {
-        SetDpi(HIWORD(wParam));
-        SetIcons();
-        if (hasControls)
-            ApplyDpi();
-        const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
-        if (movingFromCode) {
-            // A position set by the program stays exactly where it was set.
-            SetWindowPos(handle, nullptr, movingTo.x, movingTo.y, suggested.right - suggested.left,
-                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            SetWindowPos(handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        FitClientArea();
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
-    }
     default:
         break;
     }
     return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+void TForm::OnActivate(int state) {
+    if (state != WA_INACTIVE)
+        return;
+    const HWND focus = GetFocus();
+    if (focus && IsChild(handle, focus))
+        focusedControl = focus;
+}
+
+void TForm::OnSetFocus() {
+    // The window passes its focus on to the control that had it last, or to the first in tab order.
+    HWND target = focusedControl && IsChild(handle, focusedControl) ? focusedControl : nullptr;
+    if (!target)
+        target = GetNextDlgTabItem(handle, nullptr, FALSE);
+    if (target)
+        SetFocus(target);
+}
+
+LRESULT TForm::OnGetDefId() {
+    // Return clicks the push button that has the focus, as in a dialog.
+    const HWND focus = GetFocus();
+    if (focus && IsChild(handle, focus) &&
+        (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+    return 0;
+}
+
+std::optional<LRESULT> TForm::OnNotify(const NMHDR& header) {
+    wchar_t className[8] = {};
+    if (header.code == NM_CUSTOMDRAW && GetClassNameW(header.hwndFrom, className, 8) &&
+        lstrcmpiW(className, L"Button") == 0)
+        return DrawButton(reinterpret_cast<const NMCUSTOMDRAW&>(header), layoutDpi, dpi);
+    return std::nullopt;
+}
+
+void TForm::OnShowWindow(bool shown) {
+    if (!shown)
+        return;
+    EnsureControls();
+    // The focus shows from the first moment, not only once the keyboard has been used.
+    SendMessageW(handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void TForm::OnDpiChanged(int newDpi, const RECT& suggested) {
+    SetDpi(newDpi);
+    SetIcons();
+    if (hasControls)
+        ApplyDpi();
+    if (movingFromCode) {
+        // A position set by the program stays exactly where it was set.
+        SetWindowPos(handle, nullptr, movingTo.x, movingTo.y, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        SetWindowPos(handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    FitClientArea();
 }
 
 void TForm::SetIcons() {

@@ -4,6 +4,7 @@
 #include "WindowPlacement.h"
 
 #include <cstdint>
+#include <optional>
 
 // A top-level window of the program. Its layout is designed at 96 pixels per inch and scaled to the
 // resolution of the monitor it is on; its position is the frame's top-left corner in screen pixels,
@@ -72,6 +73,14 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The messages every window of the program handles: the answer, or nothing for the system's default
+    // handling.
+    void OnActivate(int state);
+    void OnSetFocus();
+    LRESULT OnGetDefId();
+    std::optional<LRESULT> OnNotify(const NMHDR& header);
+    void OnShowWindow(bool shown);
+    void OnDpiChanged(int newDpi, const RECT& suggested);
     RECT FrameRect() const;
     void MoveFrame(int left, int top);
     void FitClientArea();
