@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Clock.h"
+#include "CloseAction.h"
 #include "Form.h"
-#include "FormHandlers.h"
 #include "RowDisplay.h"
 #include "TimerRows.h"
 

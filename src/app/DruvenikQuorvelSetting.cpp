@@ -1,11 +1,11 @@
 #include "DruvenikQuorvelSetting.h"
 
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
 #include "SettingsSteps.h"
-#include "AccessibleWords.h"
-#include "RowStart.h"
+#include "StartButton.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QKeyEvent>

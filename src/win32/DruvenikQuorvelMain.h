@@ -1,8 +1,8 @@
 #pragma once
 
+#include "CloseAction.h"
 #include "Controls.h"
 #include "Form.h"
-#include "FormHandlers.h"
 #include "SettingsSteps.h"
 #include "TimerRows.h"
 

@@ -1,12 +1,12 @@
 #include "DruvenikQuorvelSetting.h"
 
 #include "Accessible.h"
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "AccessibleWords.h"
-#include "RowStart.h"
+#include "StartButton.h"
 
 #include <commctrl.h>
 #include <oleacc.h>

@@ -2,8 +2,8 @@
 
 #include "Controls.h"
 #include "Form.h"
-#include "RowStart.h"
 #include "SettingsSteps.h"
+#include "StartButton.h"
 
 // The timer setting dialog: hours and minutes from now give a row its new target.
 class TForm2 final : public TForm, public quorvel::SettingDialogAccess {
