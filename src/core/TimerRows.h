@@ -21,8 +21,8 @@ struct RowView {
 };
 
 // What the rows need of the main window besides its targets and check boxes: its way of showing a row.
-// Each setter is called only with a change, in the order a row is drawn: the label's state, its colour,
-// its caption, then the words.
+// The setters are called in the order a row is drawn (the label's state, its colour, its caption, then
+// the words), each only with a change, but for a row just built, which is given everything.
 class TimerRowsAccess : public MainWindowAccess {
 public:
     virtual void SetLabelEnabled(int row, bool enabled) = 0;

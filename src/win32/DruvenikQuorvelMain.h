@@ -7,7 +7,6 @@
 #include "TimerRows.h"
 
 #include <array>
-#include <string>
 #include <string_view>
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
