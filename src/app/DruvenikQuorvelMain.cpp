@@ -62,18 +62,19 @@ TForm1::TForm1()
                   ui->CheckBox5, ui->CheckBox6, ui->CheckBox7};
     buttons = {ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6, ui->Button7};
 
+    TForm1Access window(*this);
     for (int row = 1; row <= RowCount; ++row) {
         // Designer files carry point sizes only; the labels' font is 24 pixels high.
         QFont font = Label(row)->font();
         font.setPixelSize(24);
         Label(row)->setFont(font);
         Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
-        SetDescription(row, OffDescription);
+        rows_.ShowBuilt(window, row);
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
         // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
         // user set.
         connect(CheckBox(row), &QCheckBox::clicked, this,
-                [this, row] { RunHandler([&] { SaveRowSwitched(MainWindowSettings(*this), row); }); });
+                [this, row] { RunHandler([&] { SaveRowSwitched(TForm1Access(*this), row); }); });
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
 
@@ -93,26 +94,23 @@ TForm1::TForm1()
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    MainWindowSettings window(*Form1);
+    TForm1Access window(*Form1);
     LoadMainWindowSettings(window);
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    const MainWindowSettings window(*this);
+    const TForm1Access window(*this);
     SaveMainWindowSettings(window);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
     event->ignore();
-    TCloseAction action = TCloseAction::caFree;
-    if (!RunHandler([&] { FormClose(action); }))
+    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); }, &TApplication::ShowException))
         return;
-    if (action == TCloseAction::caFree) {
-        event->accept();
-        Timer1.stop();
-        QCoreApplication::exit(0); // ends the loop also while the dialog is visible
-    }
+    event->accept();
+    Timer1.stop();
+    QCoreApplication::exit(0); // ends the loop also while the dialog is visible
 }
 
 void TForm1::SaveOnSessionEnd() {
@@ -121,29 +119,8 @@ void TForm1::SaveOnSessionEnd() {
 }
 
 void TForm1::Timer1Timer() {
-    for (int row = 1; row <= RowCount; ++row) {
-        if (CheckBox(row)->isChecked())
-            ShowRow(row);
-    }
-}
-
-void TForm1::ShowRow(int row) {
-    const RowDisplay shown = quorvel::ShowRow(SetTime[row - 1]);
-    const Rgb color = RgbOf(shown.color);
-    SetFontColor(Label(row), QColor(color.red, color.green, color.blue));
-    SetCaption(Label(row), Latin1(shown.caption));
-    SetDescription(row, RowDescription(shown));
-}
-
-void TForm1::SetDescription(int row, std::string_view description) {
-    // Told again only when the words change: once a minute, or when the target is reached. Each setter
-    // tells screen readers of its change once; the caption's own change tells nothing, as the label's
-    // name is set.
-    const QString name = Utf8(LabelName(row, description));
-    if (Label(row)->accessibleName() == name)
-        return;
-    Label(row)->setAccessibleName(name);
-    CheckBox(row)->setAccessibleDescription(Utf8(CheckBoxDescription(row, description)));
+    TForm1Access window(*this);
+    rows_.Tick(window);
 }
 
 void TForm1::ShowLabelFaces() {
@@ -174,15 +151,30 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::CheckBoxChange(int row) {
-    if (CheckBox(row)->isChecked()) {
-        Label(row)->setEnabled(true);
-    } else {
-        Label(row)->setEnabled(false);
-        SetCaption(Label(row), Latin1(OffCaption));
-        SetDescription(row, OffDescription);
-    }
+    TForm1Access window(*this);
+    rows_.Switch(window, row);
 }
 
 void TForm1::ButtonClick(int row) {
     Form2->OpenSetting(row);
+}
+
+void TForm1Access::SetLabelEnabled(int row, bool enabled) {
+    form.Label(row)->setEnabled(enabled);
+}
+
+void TForm1Access::SetLabelColor(int row, RowColor color) {
+    const Rgb rgb = RgbOf(color);
+    SetFontColor(form.Label(row), QColor(rgb.red, rgb.green, rgb.blue));
+}
+
+void TForm1Access::SetLabelCaption(int row, std::string_view caption) {
+    SetCaption(form.Label(row), Latin1(caption));
+}
+
+void TForm1Access::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
+    // Each setter tells screen readers of its change once; the caption's own change tells nothing, as the
+    // label's name is set.
+    form.Label(row)->setAccessibleName(Utf8(labelName));
+    form.CheckBox(row)->setAccessibleDescription(Utf8(checkBoxDescription));
 }

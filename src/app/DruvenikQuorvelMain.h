@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Clock.h"
+#include "CloseAction.h"
 #include "Form.h"
 #include "RowDisplay.h"
+#include "TimerRows.h"
 
 #include <QCheckBox>
 #include <QTimer>
@@ -17,8 +19,6 @@ class QPushButton;
 namespace Ui {
 class TForm1;
 }
-
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
@@ -39,7 +39,7 @@ public:
     QPushButton* Button(int row) const { return buttons[row - 1]; }
 
     void FormCreate();
-    void FormClose(TCloseAction& CloseAction);
+    void FormClose(quorvel::TCloseAction& CloseAction);
     void Timer1Timer();
 
     void CheckBox1Change() { CheckBoxChange(1); }
@@ -69,20 +69,19 @@ protected:
 private:
     void CheckBoxChange(int row);
     void ButtonClick(int row);
-    void ShowRow(int row);
-    void SetDescription(int row, std::string_view description);
     void ShowLabelFaces();
 
     std::unique_ptr<Ui::TForm1> ui;
     std::array<QLabel*, RowCount> labels{};
     std::array<QCheckBox*, RowCount> checkBoxes{};
     std::array<QPushButton*, RowCount> buttons{};
+    quorvel::TimerRows rows_;
 };
 
-// The main window as the settings steps read and assign it.
-class MainWindowSettings : public FormPositionOf<quorvel::MainWindowAccess> {
+// The main window as the core reads, assigns and shows it.
+class TForm1Access : public FormPositionOf<quorvel::TimerRowsAccess> {
 public:
-    explicit MainWindowSettings(TForm1& form)
+    explicit TForm1Access(TForm1& form)
         : FormPositionOf(form)
         , form(form) {}
 
@@ -91,6 +90,10 @@ public:
     bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }
     // The box's toggled signal runs the row's handler, and only when the state changes.
     void SetChecked(int row, bool checked) override { form.CheckBox(row)->setChecked(checked); }
+    void SetLabelEnabled(int row, bool enabled) override;
+    void SetLabelColor(int row, quorvel::RowColor color) override;
+    void SetLabelCaption(int row, std::string_view caption) override;
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
 
 private:
     TForm1& form;

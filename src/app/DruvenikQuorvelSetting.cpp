@@ -1,20 +1,41 @@
 #include "DruvenikQuorvelSetting.h"
 
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
 #include "SettingsSteps.h"
-#include "AccessibleWords.h"
-#include "RowStart.h"
+#include "StartButton.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 using namespace quorvel;
 
 TForm2* Form2 = nullptr;
+
+namespace {
+
+// The dialog as "開始" reads and hides it.
+class StartAccess final : public FormPositionOf<SettingDialogAccess> {
+public:
+    StartAccess(TForm2& form, const Ui::TForm2& ui)
+        : FormPositionOf(form)
+        , form_(form)
+        , ui_(ui) {}
+
+    std::string RowCaption() const override { return ui_.Label1->text().toStdString(); }
+    int HoursValue() const override { return ui_.SpinEdit1->Value(); }
+    int MinutesValue() const override { return ui_.SpinEdit2->Value(); }
+    void Hide() override { form_.setVisible(false); }
+
+private:
+    TForm2& form_;
+    const Ui::TForm2& ui_;
+};
+
+} // namespace
 
 TForm2::TForm2()
     : TForm(QAccessible::Dialog)
@@ -79,13 +100,7 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2::Button1Click() {
-    const int row = RowOfCaption(ui->Label1->text().toStdString());
-    if (row != 0) {
-        Form1->SetTime[row - 1] =
-            StartTarget([this] { return ui->SpinEdit1->Value(); }, [this] { return ui->SpinEdit2->Value(); });
-        Form1->CheckBox(row)->setChecked(true);
-    }
-    setVisible(false);
-
-    SaveRowStarted(FormPosition(*this), MainWindowSettings(*Form1), row);
+    StartAccess dialog(*this, *ui);
+    TForm1Access window(*Form1);
+    StartRow(dialog, window);
 }

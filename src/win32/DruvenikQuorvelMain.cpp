@@ -64,20 +64,29 @@ void TForm1::CreateControls() {
         SetAccessibleName(buttons[row - 1]->Handle(), SetButtonName(row));
     }
     for (int row = 1; row <= RowCount; ++row) {
-        Label(row).Create(Handle(), LabelId + row, OffCaption, {16, labelTops[row - 1], 53, 24}, false);
-        Label(row).SetFontColor(ColorRef(RowColor::Blue));
-        SetDescription(row, OffDescription);
+        const RowView& design = rows_.View(row);
+        Label(row).Create(Handle(), LabelId + row, design.caption, {16, labelTops[row - 1], 53, 24},
+                          design.enabled);
+        rows_.ShowBuilt(*this, row);
     }
 }
 
-void TForm1::SetDescription(int row, std::string_view description) {
-    // Said again only when the words change: once a minute, or when the target is reached. The label
-    // is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
-    if (descriptions[row - 1] == description)
-        return;
-    descriptions[row - 1] = description;
-    SetAccessibleName(Label(row).Handle(), LabelName(row, description));
-    SetAccessibleDescription(CheckBox(row).Handle(), CheckBoxDescription(row, description));
+void TForm1::SetLabelEnabled(int row, bool enabled) {
+    Label(row).SetEnabled(enabled);
+}
+
+void TForm1::SetLabelColor(int row, RowColor color) {
+    Label(row).SetFontColor(ColorRef(color));
+}
+
+void TForm1::SetLabelCaption(int row, std::string_view caption) {
+    Label(row).SetCaption(caption);
+}
+
+void TForm1::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
+    // The label is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
+    SetAccessibleName(Label(row).Handle(), labelName);
+    SetAccessibleDescription(CheckBox(row).Handle(), checkBoxDescription);
 }
 
 void TForm1::ApplyDpi() {
@@ -108,24 +117,11 @@ void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
 }
 
 void TForm1::Timer1Timer() {
-    for (int row = 1; row <= RowCount; ++row) {
-        if (!CheckBox(row).Checked())
-            continue;
-        const RowDisplay shown = ShowRow(SetTime[row - 1]);
-        Label(row).SetFontColor(ColorRef(shown.color));
-        Label(row).SetCaption(shown.caption);
-        SetDescription(row, RowDescription(shown));
-    }
+    rows_.Tick(*this);
 }
 
 void TForm1::CheckBoxChange(int row) {
-    if (CheckBox(row).Checked()) {
-        Label(row).SetEnabled(true);
-    } else {
-        Label(row).SetEnabled(false);
-        Label(row).SetCaption(OffCaption);
-        SetDescription(row, OffDescription);
-    }
+    rows_.Switch(*this, row);
 }
 
 void TForm1::ButtonClick(int row) {
@@ -134,14 +130,11 @@ void TForm1::ButtonClick(int row) {
 
 void TForm1::Close() {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
-    TCloseAction action = TCloseAction::caFree;
-    if (!RunHandler([&] { FormClose(action); }))
+    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); }, &ShowException))
         return;
-    if (action == TCloseAction::caFree) {
-        ending = true;
-        KillTimer(Handle(), Timer1);
-        PostQuitMessage(0);
-    }
+    ending = true;
+    KillTimer(Handle(), Timer1);
+    PostQuitMessage(0);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

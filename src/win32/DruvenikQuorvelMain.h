@@ -1,19 +1,18 @@
 #pragma once
 
+#include "CloseAction.h"
 #include "Controls.h"
 #include "Form.h"
 #include "SettingsSteps.h"
+#include "TimerRows.h"
 
 #include <array>
 #include <optional>
-#include <string>
 #include <string_view>
-
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
-class TForm1 final : public TForm, public quorvel::MainWindowAccess {
+class TForm1 final : public TForm, public quorvel::TimerRowsAccess {
 public:
     TForm1();
 
@@ -32,7 +31,7 @@ public:
     const TCheckBox& CheckBox(int row) const { return *checkBoxes[row - 1]; }
 
     void FormCreate();
-    void FormClose(TCloseAction& CloseAction);
+    void FormClose(quorvel::TCloseAction& CloseAction);
     void Timer1Timer();
 
     void CheckBox1Change() { CheckBoxChange(1); }
@@ -78,12 +77,16 @@ private:
     void CheckBoxChange(int row);
     void ButtonClick(int row);
     void Close();
-    void SetDescription(int row, std::string_view description);
+    // A row as the core shows it.
+    void SetLabelEnabled(int row, bool enabled) override;
+    void SetLabelColor(int row, quorvel::RowColor color) override;
+    void SetLabelCaption(int row, std::string_view caption) override;
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
 
     std::array<TLabel*, quorvel::RowCount> labels{};
     std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
     std::array<TButton*, quorvel::RowCount> buttons{};
-    std::array<std::string, quorvel::RowCount> descriptions{};
+    quorvel::TimerRows rows_;
     quorvel::GdiObject<HFONT> font;
     quorvel::GdiObject<HFONT> labelFont;
     bool ending = false;

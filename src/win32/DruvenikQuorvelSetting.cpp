@@ -1,12 +1,12 @@
 #include "DruvenikQuorvelSetting.h"
 
 #include "Accessible.h"
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "AccessibleWords.h"
-#include "RowStart.h"
+#include "StartButton.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -107,14 +107,7 @@ void TForm2::OpenSetting(int row) {
 }
 
 void TForm2::Button1Click() {
-    const int row = RowOfCaption(Label1.Caption());
-    if (row != 0) {
-        Form1->SetTime[row - 1] =
-            StartTarget([this] { return SpinEdit1.Value(); }, [this] { return SpinEdit2.Value(); });
-        Form1->CheckBox(row).SetChecked(true);
-    }
-    SetVisible(false);
-    SaveRowStarted(*this, *Form1, row);
+    StartRow(*this, *Form1);
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,11 +3,12 @@
 #include "Controls.h"
 #include "Form.h"
 #include "SettingsSteps.h"
+#include "StartButton.h"
 
 #include <optional>
 
 // The timer setting dialog: hours and minutes from now give a row its new target.
-class TForm2 final : public TForm, public quorvel::WindowPositionAccess {
+class TForm2 final : public TForm, public quorvel::SettingDialogAccess {
 public:
     TForm2();
 
@@ -25,6 +26,11 @@ public:
     std::int32_t Left() const override { return FrameLeft(); }
     void SetTop(std::int32_t top) override { SetFrameTop(top); }
     void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
+    // What "開始" reads and hides.
+    std::string RowCaption() const override { return Label1.Caption(); }
+    int HoursValue() const override { return SpinEdit1.Value(); }
+    int MinutesValue() const override { return SpinEdit2.Value(); }
+    void Hide() override { SetVisible(false); }
 
 protected:
     void CreateControls() override;

@@ -1,0 +1,71 @@
+#include "TimerRows.h"
+
+#include "AccessibleWords.h"
+
+#include <utility>
+
+namespace quorvel {
+namespace {
+
+void SetWords(RowView& view, int row, std::string_view words) {
+    view.labelName = LabelName(row, words);
+    view.checkBoxDescription = CheckBoxDescription(row, words);
+}
+
+} // namespace
+
+TimerRows::TimerRows() {
+    for (int row = 1; row <= RowCount; ++row) {
+        RowView& view = views_[row - 1];
+        view.caption = OffCaption;
+        SetWords(view, row, OffDescription);
+    }
+}
+
+void TimerRows::ShowBuilt(TimerRowsAccess& window, int row) {
+    const RowView& view = View(row);
+    window.SetLabelEnabled(row, view.enabled);
+    window.SetLabelColor(row, view.color);
+    window.SetLabelCaption(row, view.caption);
+    window.SetRowWords(row, view.labelName, view.checkBoxDescription);
+}
+
+void TimerRows::Tick(TimerRowsAccess& window) {
+    for (int row = 1; row <= RowCount; ++row) {
+        if (!window.Checked(row))
+            continue;
+        const RowDisplay shown = ShowRow(window.Targets()[row - 1]);
+        RowView next = View(row);
+        next.color = shown.color;
+        next.caption = shown.caption;
+        SetWords(next, row, RowDescription(shown));
+        Show(window, row, std::move(next));
+    }
+}
+
+void TimerRows::Switch(TimerRowsAccess& window, int row) {
+    RowView next = View(row);
+    if (window.Checked(row)) {
+        next.enabled = true;
+    } else {
+        next.enabled = false;
+        next.caption = OffCaption;
+        SetWords(next, row, OffDescription);
+    }
+    Show(window, row, std::move(next));
+}
+
+void TimerRows::Show(TimerRowsAccess& window, int row, RowView next) {
+    const RowView& view = View(row);
+    if (next.enabled != view.enabled)
+        window.SetLabelEnabled(row, next.enabled);
+    if (next.color != view.color)
+        window.SetLabelColor(row, next.color);
+    if (next.caption != view.caption)
+        window.SetLabelCaption(row, next.caption);
+    if (next.labelName != view.labelName)
+        window.SetRowWords(row, next.labelName, next.checkBoxDescription);
+    views_.at(row - 1) = std::move(next);
+}
+
+} // namespace quorvel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "RowDisplay.h"
+#include "SettingsSteps.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// What a row's label shows, and what a screen reader hears of the row: the label's accessible name and
+// the check box's accessible description, both the row's number and words ("timer 3, 00:10 left").
+struct RowView {
+    std::string caption;
+    RowColor color = RowColor::Blue;
+    bool enabled = false;
+    std::string labelName;
+    std::string checkBoxDescription;
+    friend bool operator==(const RowView&, const RowView&) = default;
+};
+
+// What the rows need of the main window besides its targets and check boxes: its way of showing a row.
+// The setters are called in the order a row is drawn (the label's state, its colour, its caption, then
+// the words), each only with a change, but for a row just built, which is given everything.
+class TimerRowsAccess : public MainWindowAccess {
+public:
+    virtual void SetLabelEnabled(int row, bool enabled) = 0;
+    virtual void SetLabelColor(int row, RowColor color) = 0;
+    virtual void SetLabelCaption(int row, std::string_view caption) = 0;
+    virtual void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) = 0;
+
+protected:
+    ~TimerRowsAccess() = default;
+};
+
+// The main window's seven rows as they are shown, and the moments that change one: the tick of a
+// switched-on row, switching it off and switching it on. Each moment shows only what it changed, so that
+// screen readers hear a row's words only when they change: once a minute, at the target, when the row is
+// switched off.
+class TimerRows {
+public:
+    // Every row as designed: "00:00" in blue, disabled, off.
+    TimerRows();
+
+    const RowView& View(int row) const { return views_.at(row - 1); }
+
+    // The whole of a row's view, once its label and check box are built.
+    void ShowBuilt(TimerRowsAccess& window, int row);
+    // The tick: rows 1 to 7 in turn. A switched-on row shows its target by ShowRow (two clock readings),
+    // colour first; a row that is off is left as it is.
+    void Tick(TimerRowsAccess& window);
+    // The row switch, by the state the row's check box shows: on enables the label and changes nothing
+    // else until the next tick; off disables it, shows "00:00" and keeps the colour. The target stays.
+    void Switch(TimerRowsAccess& window, int row);
+
+private:
+    void Show(TimerRowsAccess& window, int row, RowView next);
+
+    std::array<RowView, RowCount> views_;
+};
+
+} // namespace quorvel

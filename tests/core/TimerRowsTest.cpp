@@ -1,0 +1,260 @@
+#include "TimerRows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+void PrintTo(const RowView& view, std::ostream* out) {
+    *out << view.caption << (view.color == RowColor::Blue ? " blue " : " red ")
+         << (view.enabled ? "enabled, " : "disabled, ") << view.labelName << " / "
+         << view.checkBoxDescription;
+}
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kMinute = 1.0 / 1440.0;
+constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
+
+using Log = std::vector<std::string>;
+
+// A main window as the rows see it: it logs what it is told to show, and the fixture's clock logs its
+// readings into the same log.
+class FakeWindow : public TimerRowsAccess {
+public:
+    std::array<DateTime, RowCount> targets{};
+    std::array<bool, RowCount> checked{};
+    Log log;
+
+    std::int32_t Top() const override { return 0; }
+    std::int32_t Left() const override { return 0; }
+    void SetTop(std::int32_t) override {}
+    void SetLeft(std::int32_t) override {}
+    std::array<DateTime, RowCount>& Targets() override { return targets; }
+    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    bool Checked(int row) const override { return checked.at(row - 1); }
+    void SetChecked(int row, bool value) override { checked.at(row - 1) = value; }
+
+    void SetLabelEnabled(int row, bool enabled) override {
+        log.push_back(std::to_string(row) + (enabled ? " enabled" : " disabled"));
+    }
+    void SetLabelColor(int row, RowColor color) override {
+        log.push_back(std::to_string(row) + (color == RowColor::Blue ? " blue" : " red"));
+    }
+    void SetLabelCaption(int row, std::string_view caption) override {
+        log.push_back(std::to_string(row) + " " + std::string(caption));
+    }
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override {
+        log.push_back(std::to_string(row) + " words " + std::string(labelName) + " / " +
+                      std::string(checkBoxDescription));
+    }
+};
+
+// Seven rows as designed in a fake window, with a clock that reads the readings queued for it (the last
+// one again when they run out) and logs each reading.
+class TimerRowsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetClockSource([this] {
+            window.log.push_back("clock");
+            const DateTime reading = readings.empty() ? last : readings.front();
+            if (!readings.empty())
+                readings.erase(readings.begin());
+            return last = reading;
+        });
+    }
+    void TearDown() override { SetClockSource({}); }
+
+    void Switch(int row, bool on) {
+        window.checked.at(row - 1) = on;
+        rows.Switch(window, row);
+    }
+    void TickAt(std::vector<DateTime> next) {
+        readings = std::move(next);
+        rows.Tick(window);
+    }
+    // What the window was told since the last call.
+    Log Told() { return std::exchange(window.log, {}); }
+
+    TimerRows rows;
+    FakeWindow window;
+    std::vector<DateTime> readings;
+    DateTime last = kStart;
+};
+
+TEST_F(TimerRowsTest, EveryRowStartsAsDesignedAndABuiltRowIsShownWhole) {
+    for (int row = 1; row <= RowCount; ++row) {
+        const std::string off = "timer " + std::to_string(row) + ", off";
+        EXPECT_EQ(rows.View(row), (RowView{"00:00", RowColor::Blue, false, off, off})) << row;
+    }
+    rows.ShowBuilt(window, 3);
+    EXPECT_EQ(Told(), (Log{"3 disabled", "3 blue", "3 00:00", "3 words timer 3, off / timer 3, off"}));
+}
+
+// The tick reads the clock twice for each row that is on, in row order, and only then shows the row:
+// the colour from the first reading, the caption from the second, then the words. Rows that are off
+// take no reading and are not touched.
+TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
+    window.targets[1] = kStart;
+    window.targets[4] = kStart + 10 * kMinute;
+    Switch(2, true);
+    Switch(5, true);
+    Told();
+    TickAt({kStart + kSecond, kStart - 4 * kMinute, kStart, kStart});
+    EXPECT_EQ(Told(),
+              (Log{"clock", "clock", "2 red", "2 00:04",
+                   "2 words timer 2, 00:04 since the target / timer 2, 00:04 since the target", "clock",
+                   "clock", "5 00:10", "5 words timer 5, 00:10 left / timer 5, 00:10 left"}));
+    EXPECT_EQ(rows.View(2), (RowView{"00:04", RowColor::Red, true, "timer 2, 00:04 since the target",
+                                     "timer 2, 00:04 since the target"}));
+
+    // With every row off a tick reads nothing and shows nothing.
+    Switch(2, false);
+    Switch(5, false);
+    Told();
+    TickAt({kStart});
+    EXPECT_EQ(Told(), Log{});
+}
+
+// A tick shows only what changed since the row was last shown: a screen reader hears the words once a
+// minute, at the target, or when the clock turns the colour back, never at every tick.
+struct TickCase {
+    const char* name;
+    DateTime target;
+    DateTime first, second; // the readings of the two ticks, each used for both of its readings
+    Log told;               // by the second tick
+};
+
+const DateTime kTarget = kStart + 10 * kMinute + 30 * kSecond;
+const DateTime kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const TickCase kTickCases[] = {
+    {"SameMinuteShowsNothing", kTarget, kStart, kStart + 10 * kSecond, {}},
+    {"NextMinuteCaptionAndWords",
+     kTarget,
+     kStart,
+     kStart + kMinute,
+     {"3 00:09", "3 words timer 3, 00:09 left / timer 3, 00:09 left"}},
+    {"TargetReachedColourCaptionAndWords",
+     kTarget,
+     kTarget - kMinute,
+     kTarget,
+     {"3 red", "3 00:00", "3 words timer 3, 00:00 since the target / timer 3, 00:00 since the target"}},
+    {"ClockSetBackColourAndWordsOnly",
+     kTarget,
+     kTarget + kMinute,
+     kTarget - kMinute,
+     {"3 blue", "3 words timer 3, 00:01 left / timer 3, 00:01 left"}},
+    {"NoTimeShowsNothingNew", kNaN, kStart, kStart + kMinute, {}},
+};
+
+void PrintTo(const TickCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TimerRowsTicks : public TimerRowsTest, public testing::WithParamInterface<TickCase> {};
+
+TEST_P(TimerRowsTicks, ShowOnlyWhatChanged) {
+    const TickCase& c = GetParam();
+    window.targets[2] = c.target;
+    Switch(3, true);
+    TickAt({c.first, c.first});
+    Told();
+    TickAt({c.second, c.second});
+    Log expected{"clock", "clock"};
+    expected.insert(expected.end(), c.told.begin(), c.told.end());
+    EXPECT_EQ(Told(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(TimerRowsTest, TimerRowsTicks, testing::ValuesIn(kTickCases),
+                         [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
+
+// The row switch, by the state the check box shows: on enables the label and leaves its text, colour and
+// words to the next tick; off disables it and shows "00:00" and the words "off", keeping the colour. A
+// switch reads no clock and leaves the target alone.
+enum class Step { On, Off, Tick };
+
+struct SwitchCase {
+    const char* name;
+    std::vector<Step> before; // row 3, whose target passed five minutes ago
+    bool on;
+    Log told;
+    RowView after;
+};
+
+const std::string kOff = "timer 3, off";
+const std::string kPassed = "timer 3, 00:05 since the target";
+
+const SwitchCase kSwitchCases[] = {
+    {"OnEnablesOnly", {}, true, {"3 enabled"}, {"00:00", RowColor::Blue, true, kOff, kOff}},
+    {"OffAfterATickKeepsTheColour",
+     {Step::On, Step::Tick},
+     false,
+     {"3 disabled", "3 00:00", "3 words timer 3, off / timer 3, off"},
+     {"00:00", RowColor::Red, false, kOff, kOff}},
+    {"OffBeforeAnyTickOnlyDisables",
+     {Step::On},
+     false,
+     {"3 disabled"},
+     {"00:00", RowColor::Blue, false, kOff, kOff}},
+    {"OnAgainShowsTheRedZerosUntilTheTick",
+     {Step::On, Step::Tick, Step::Off},
+     true,
+     {"3 enabled"},
+     {"00:00", RowColor::Red, true, kOff, kOff}},
+    {"OnWhileOnShowsNothing",
+     {Step::On, Step::Tick},
+     true,
+     {},
+     {"00:05", RowColor::Red, true, kPassed, kPassed}},
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TimerRowsSwitches : public TimerRowsTest, public testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(TimerRowsSwitches, ShowTheRowsNewState) {
+    const SwitchCase& c = GetParam();
+    const DateTime target = kStart - 5 * kMinute;
+    window.targets[2] = target;
+    for (Step step : c.before) {
+        if (step == Step::Tick)
+            TickAt({kStart});
+        else
+            Switch(3, step == Step::On);
+    }
+    Told();
+    Switch(3, c.on);
+    EXPECT_EQ(Told(), c.told);
+    EXPECT_EQ(rows.View(3), c.after);
+    EXPECT_EQ(window.targets[2], target);
+}
+
+INSTANTIATE_TEST_SUITE_P(TimerRowsTest, TimerRowsSwitches, testing::ValuesIn(kSwitchCases),
+                         [](const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
+
+// Switched off and on again, a row counts on towards the same target: the next tick shows the time
+// since it, and the colour, still red, is not set again.
+TEST_F(TimerRowsTest, ARowSwitchedOffAndOnAgainResumesItsTarget) {
+    window.targets[2] = kStart - 5 * kMinute;
+    Switch(3, true);
+    TickAt({kStart});
+    Switch(3, false);
+    Switch(3, true);
+    Told();
+    TickAt({kStart + kMinute});
+    EXPECT_EQ(Told(), (Log{"clock", "clock", "3 00:06",
+                           "3 words timer 3, 00:06 since the target / timer 3, 00:06 since the target"}));
+}
+
+} // namespace
+} // namespace quorvel
