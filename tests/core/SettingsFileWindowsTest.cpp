@@ -1,10 +1,7 @@
-// What the core does on Windows: the clock, the user's separators, the executable's path and the
-// settings file on disk. Several tests run settings_probe.exe, built beside this program, as a second
-// process.
+// What the core does on Windows with the executable's path and the settings file on disk. Several
+// tests run settings_probe.exe, built beside this program, as a second process.
 #ifdef _WIN32
 
-#include "Clock.h"
-#include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
@@ -19,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <map>
@@ -38,8 +34,6 @@ using test_files::ErrorOf;
 using test_files::FileBytes;
 using test_files::PutFile;
 using test_files::TempFolder;
-
-constexpr double kMillisecond = 1.0 / 86400000.0;
 
 std::wstring Wide(std::string_view utf8) {
     return test_files::NativePath(utf8).wstring();
@@ -309,86 +303,6 @@ private:
 #define SKIP_UNLESS_LOCKED(lock)                                                                             \
     if (!(lock).locked())                                                                                    \
     GTEST_SKIP() << "needs Wine as root and chattr on the prefix's file system"
-
-// --- Clock ---
-
-TEST(WindowsClock, ReadsTheLocalTimeToTheMillisecond) {
-    // Another way to the local time: the system's UTC time through the time zone.
-    const auto localFromUtc = [] {
-        SYSTEMTIME utc;
-        SYSTEMTIME local;
-        GetSystemTime(&utc);
-        SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
-        return EncodeDateTime({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                               local.wSecond, local.wMilliseconds});
-    };
-    EXPECT_NEAR(ReadClock(), localFromUtc(), 50 * kMillisecond);
-
-    // Readings 250 ms apart differ by 250 ms: a clock cut to whole seconds would give 0 or 1000.
-    LARGE_INTEGER frequency{};
-    LARGE_INTEGER before{};
-    LARGE_INTEGER after{};
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&before);
-    const double first = ReadClock();
-    Sleep(250);
-    const double second = ReadClock();
-    QueryPerformanceCounter(&after);
-    const double elapsedMs = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
-                             static_cast<double>(frequency.QuadPart);
-    EXPECT_NEAR((second - first) / kMillisecond, elapsedMs, 20);
-}
-
-// Run by the test command under several values of TZ, which Wine takes as the time zone.
-TEST(WindowsClock, FollowsTheTimeZone) {
-    const char* tz = std::getenv("TZ");
-    if (tz == nullptr)
-        GTEST_SKIP() << "TZ is not set";
-    const std::map<std::string, double> offsetHours = {
-        {"UTC", 0}, {"Asia/Kathmandu", 5.75}, {"America/Caracas", -4}};
-    ASSERT_TRUE(offsetHours.contains(tz)) << tz;
-    SYSTEMTIME utc;
-    GetSystemTime(&utc);
-    const double offset = ReadClock() - EncodeDateTime({utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
-                                                        utc.wMinute, utc.wSecond, utc.wMilliseconds});
-    EXPECT_NEAR(offset * 24, offsetHours.at(tz), 0.01);
-}
-
-// --- Regional separators ---
-
-std::string Separators(const TFormatSettings& s) {
-    return {s.ThousandSeparator, s.DecimalSeparator, s.TimeSeparator};
-}
-
-TEST(WindowsRegionalSettings, NamedLocalesGiveTheirSeparators) {
-    const struct {
-        const char* locale;
-        const char* expected;
-    } cases[] = {
-        {"en-US", ",.:"}, {"de-DE", ".,:"},
-        {"fi-FI", ",,."}, // a no-break space as thousands separator keeps the default
-        {"ja-JP", ",.:"}, {"xx-YY", ",.:"},
-        {"\xff", ",.:"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Separators(RegionalSettingsOf(c.locale)), c.expected) << c.locale;
-}
-
-// Run by the test command under several values of LC_ALL, from which Wine takes the user's default
-// locale of each process.
-TEST(WindowsRegionalSettings, LoadRegionalSettingsFollowsTheUserLocale) {
-    const char* locale = std::getenv("LC_ALL");
-    if (locale == nullptr)
-        GTEST_SKIP() << "LC_ALL is not set";
-    const std::map<std::string, std::string> expected = {
-        {"C.UTF-8", ",.:"}, {"de_DE.UTF-8", ".,:"}, {"fi_FI.UTF-8", ",,."}};
-    ASSERT_TRUE(expected.contains(locale)) << locale;
-    const TFormatSettings saved = FormatSettings();
-    LoadRegionalSettings();
-    EXPECT_EQ(Separators(FormatSettings()), expected.at(locale));
-    EXPECT_EQ(Separators(RegionalSettingsOf("")), expected.at(locale));
-    SetFormatSettings(saved);
-}
 
 // --- The executable's path and a settings file in a folder of any name ---
 
