@@ -2,7 +2,9 @@
 
 #include "SettingsFile.h"
 
+#include "QuotedText.h"
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,7 +27,7 @@ struct ErrorTextCase {
 };
 
 void PrintTo(const ErrorTextCase& c, std::ostream* out) {
-    *out << '"' << c.message << '"';
+    *out << test_text::Quoted(c.message);
 }
 
 const ErrorTextCase kErrorTextCases[] = {
@@ -54,7 +56,7 @@ struct TitleCase {
 };
 
 void PrintTo(const TitleCase& c, std::ostream* out) {
-    *out << '"' << c.path << '"';
+    *out << test_text::Quoted(c.path);
 }
 
 const TitleCase kTitleCases[] = {

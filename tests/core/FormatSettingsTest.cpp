@@ -1,5 +1,7 @@
 #include "FormatSettings.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,7 +35,7 @@ struct FirstAsciiCase {
 };
 
 void PrintTo(const FirstAsciiCase& c, std::ostream* os) {
-    *os << '"' << c.value << '"';
+    *os << test_text::Quoted(c.value);
 }
 
 const FirstAsciiCase kFirstAsciiCases[] = {
@@ -62,7 +64,7 @@ struct TimeFormatCase {
 };
 
 void PrintTo(const TimeFormatCase& c, std::ostream* os) {
-    *os << '"' << c.format << '"';
+    *os << test_text::Quoted(c.format);
 }
 
 const TimeFormatCase kTimeFormatCases[] = {
@@ -123,7 +125,7 @@ struct LocaleCase {
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) {
-    *os << c.locale;
+    *os << test_text::Quoted(c.locale);
 }
 
 // glibc: de_DE has T_FMT "%T"; fi_FI has "%H.%M.%S" and U+202F as thousands separator.

@@ -3,6 +3,8 @@
 
 #include "FormatSettings.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,7 +26,7 @@ struct NamedLocaleCase {
 };
 
 void PrintTo(const NamedLocaleCase& c, std::ostream* os) {
-    *os << '"' << c.locale << '"';
+    *os << test_text::Quoted(c.locale);
 }
 
 const NamedLocaleCase kNamedLocaleCases[] = {

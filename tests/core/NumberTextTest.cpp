@@ -1,6 +1,8 @@
 #include "NumberText.h"
 #include "StoredDecimal.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -82,7 +84,7 @@ struct IntegerReadCase {
 };
 
 void PrintTo(const IntegerReadCase& c, std::ostream* out) {
-    *out << '"' << c.text << '"';
+    *out << test_text::Quoted(c.text);
 }
 
 const IntegerReadCase kIntegerReadCases[] = {
@@ -128,7 +130,7 @@ struct RejectedIntegerCase {
 };
 
 void PrintTo(const RejectedIntegerCase& c, std::ostream* out) {
-    *out << '"' << c.text << '"';
+    *out << test_text::Quoted(c.text);
 }
 
 const RejectedIntegerCase kRejectedIntegerCases[] = {
@@ -240,7 +242,7 @@ struct DecimalReadCase {
 };
 
 void PrintTo(const DecimalReadCase& c, std::ostream* out) {
-    *out << '"' << c.text << "\" under " << Name(c.settings);
+    *out << test_text::Quoted(c.text) << " under " << Name(c.settings);
 }
 
 const DecimalReadCase kDecimalReadCases[] = {
@@ -307,7 +309,7 @@ struct RejectedDecimalCase {
 };
 
 void PrintTo(const RejectedDecimalCase& c, std::ostream* out) {
-    *out << '"' << c.text << "\" under " << Name(c.settings);
+    *out << test_text::Quoted(c.text) << " under " << Name(c.settings);
 }
 
 const RejectedDecimalCase kRejectedDecimalCases[] = {

@@ -1,5 +1,7 @@
 #include "RowStart.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,7 +20,7 @@ struct CaptionCase {
 };
 
 void PrintTo(const CaptionCase& c, std::ostream* out) {
-    *out << '"' << c.caption << '"';
+    *out << test_text::Quoted(c.caption);
 }
 
 const CaptionCase kCaptionCases[] = {

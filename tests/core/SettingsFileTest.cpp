@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 #include "SettingsDocument.h"
 
+#include "QuotedText.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,7 @@ struct PathCase {
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) {
-    *out << '"' << c.executable << '"';
+    *out << test_text::Quoted(c.executable);
 }
 
 const PathCase kPathCases[] = {

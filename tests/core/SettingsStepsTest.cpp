@@ -1,6 +1,7 @@
 #include "SettingsSteps.h"
 
 #include "SettingsFile.h"
+#include "QuotedText.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +219,7 @@ struct StartCase {
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
-    *out << '"' << c.before << '"';
+    *out << test_text::Quoted(c.before);
 }
 
 const StartCase kStartCases[] = {

@@ -1,5 +1,7 @@
 #include "SpinEditValue.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -159,7 +161,7 @@ struct OfferCase {
 };
 
 void PrintTo(const OfferCase& c, std::ostream* out) {
-    *out << '"' << c.text << '"';
+    *out << test_text::Quoted(c.text);
 }
 
 const OfferCase kOfferCases[] = {
