@@ -456,17 +456,36 @@ TEST_F(SettingsFileWindowsTestReplace, FileThatTheAccessListKeepsFromWritingIsNo
 
 // Devices and pipes are not files: reading neither blocks nor takes their bytes, writing creates
 // nothing.
-TEST_F(SettingsFileWindowsTestReplace, DevicesAndPipesAreRefused) {
+struct DeviceCase {
+    const char* name;
+    const char* path; // else a named pipe of the test's
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* out) {
+    *out << (c.path ? c.path : "a named pipe");
+}
+
+const DeviceCase kDeviceCases[] = {
+    {"Nul", "NUL"},
+    {"Con", "CON"},
+    {"NamedPipe", nullptr},
+};
+
+class SettingsFileWindowsTestDevice : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(SettingsFileWindowsTestDevice, IsRefused) {
     const std::wstring pipeName = L"\\\\.\\pipe\\quorvel-test-" + std::to_wstring(GetCurrentProcessId());
     const HANDLE pipe =
         CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 4096, 4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    for (const std::string& path : {std::string("NUL"), std::string("CON"), Utf8(pipeName)}) {
-        EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path); }), "Unable to open file \"" + path + "\"");
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "Unable to create file \"" + path + "\"");
-    }
+    const std::string path = GetParam().path ? GetParam().path : Utf8(pipeName);
+    EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path); }), "Unable to open file \"" + path + "\"");
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "Unable to create file \"" + path + "\"");
     CloseHandle(pipe);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestDevice, testing::ValuesIn(kDeviceCases),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
 
 // Supported where the user may create symbolic links (developer mode, administrators); Wine makes
 // them as Unix symbolic links.
