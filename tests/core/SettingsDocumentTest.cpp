@@ -315,6 +315,16 @@ TEST(SettingsDocumentTest, ACommentNamedFirstSectionIsTrimmedByTheFirstWrite) {
     EXPECT_EQ(SettingsDocument::Parse(document.Serialize()).Sections()[0].name, "; x");
 }
 
+// The sixteen writes of a close, each a rewrite of the file.
+void WriteAClose(SettingsDocument& document) {
+    document.WriteInteger("Form1", "Top", 200);
+    document.WriteInteger("Form1", "Left", 300);
+    for (int k = 0; k < 7; ++k)
+        document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
+    for (int n = 1; n <= 7; ++n)
+        document.WriteBool("TimerEn", std::to_string(n), n == 1);
+}
+
 // The sixteen writes of a close read the file once, when it is opened, unless the document has to be
 // read back once because its text does not read back unchanged.
 struct ReadingsCase {
@@ -345,12 +355,7 @@ TEST_P(SettingsDocumentTestReadings, WritesDoNotReadBackWhatTheyWrote) {
         PutFile(path, c.file);
     const std::size_t before = SettingsDocument::ReadingsForTesting();
     SettingsDocument document = SettingsDocument::Open(path);
-    document.WriteInteger("Form1", "Top", 200);
-    document.WriteInteger("Form1", "Left", 300);
-    for (int k = 0; k < 7; ++k)
-        document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
-    for (int n = 1; n <= 7; ++n)
-        document.WriteBool("TimerEn", std::to_string(n), n == 1);
+    WriteAClose(document);
     EXPECT_EQ(SettingsDocument::ReadingsForTesting() - before, c.readings);
     EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
     EXPECT_EQ(document.Serialize(), FileBytes(path));
@@ -394,12 +399,7 @@ TEST(SettingsDocumentTest, ManyLinesKeepMemoryAFewTimesTheFile) {
             SettingsDocument document = SettingsDocument::Open(path);
             if (document.ReadInteger("Form1", "Top", 112) != 1)
                 ::_exit(3);
-            document.WriteInteger("Form1", "Top", 200);
-            document.WriteInteger("Form1", "Left", 300);
-            for (int k = 0; k < 7; ++k)
-                document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
-            for (int n = 1; n <= 7; ++n)
-                document.WriteBool("TimerEn", std::to_string(n), n == 1);
+            WriteAClose(document);
         } catch (...) {
             ::_exit(2);
         }
