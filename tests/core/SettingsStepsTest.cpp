@@ -1,7 +1,7 @@
 #include "SettingsSteps.h"
 
-#include "SettingsFile.h"
 #include "QuotedText.h"
+#include "SettingsFile.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
