@@ -2,34 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quorvel {
 namespace {
 
-TEST(RowDescription, SaysTimeLeftBeforeTheTargetAndTimeSinceFromIt) {
-    const struct {
-        const char* name;
-        RowDisplay shown;
-        const char* description;
-    } cases[] = {
-        {"Ahead", {RowColor::Blue, "00:10"}, "00:10 left"},
-        {"AtTheTarget", {RowColor::Red, "00:00"}, "00:00 since the target"},
-        {"Past", {RowColor::Red, "00:10"}, "00:10 since the target"},
-        {"NoTime", {RowColor::Red, std::string(NoTimeCaption)}, "no time"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RowDescription(c.shown), c.description) << c.name;
-    // Blue and red of the same text are told apart; the same display gives the same words.
-    EXPECT_NE(RowDescription({RowColor::Blue, "00:10"}), RowDescription({RowColor::Red, "00:10"}));
-    EXPECT_EQ(OffDescription, "off");
+struct DescriptionCase {
+    const char* name;
+    RowDisplay shown;
+    const char* description;
+};
+
+void PrintTo(const DescriptionCase& row, std::ostream* out) {
+    *out << (row.shown.color == RowColor::Blue ? "blue " : "red ") << row.shown.caption;
 }
 
-TEST(RowNames, TellTheSevenRowsApart) {
+const DescriptionCase kDescriptionCases[] = {
+    {"Ahead", {RowColor::Blue, "00:10"}, "00:10 left"},
+    {"AtTheTarget", {RowColor::Red, "00:00"}, "00:00 since the target"},
+    {"Past", {RowColor::Red, "00:10"}, "00:10 since the target"},
+    {"NoTime", {RowColor::Red, std::string(NoTimeCaption)}, "no time"},
+};
+
+class AccessibleWordsTestRowDescription : public testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(AccessibleWordsTestRowDescription, SaysTimeLeftBeforeTheTargetAndTimeSinceFromIt) {
+    EXPECT_EQ(RowDescription(GetParam().shown), GetParam().description);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibleWordsTestRowDescription, testing::ValuesIn(kDescriptionCases),
+                         [](const testing::TestParamInfo<DescriptionCase>& info) { return info.param.name; });
+
+TEST(AccessibleWordsTest, RowDescriptionTellsBlueFromRedOfTheSameText) {
+    EXPECT_NE(RowDescription({RowColor::Blue, "00:10"}), RowDescription({RowColor::Red, "00:10"}));
+}
+
+TEST(AccessibleWordsTest, RowNamesTellTheSevenRowsApart) {
     EXPECT_EQ(SetButtonName(1), "set 1");
     EXPECT_EQ(SetButtonName(7), "set 7");
     EXPECT_EQ(TimerName(3), "timer 3");
     EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
+    EXPECT_EQ(OffDescription, "off");
     EXPECT_EQ(CheckBoxDescription(5, OffDescription), "timer 5, off");
     EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
 }

@@ -24,7 +24,7 @@ struct FailingWindow : Window {
         : Window(true) {}
 };
 
-TEST(CreateForm, TheReferenceNamesTheWindowBeforeItsConstructionRuns) {
+TEST(FormHandlersTest, CreateFormNamesTheWindowBeforeItsConstructionRuns) {
     seenDuringConstruction = nullptr;
     quorvel::CreateForm(global);
     ASSERT_NE(global, nullptr);
@@ -33,13 +33,13 @@ TEST(CreateForm, TheReferenceNamesTheWindowBeforeItsConstructionRuns) {
     global = nullptr;
 }
 
-TEST(CreateForm, AFailedConstructionEmptiesTheReferenceAgain) {
+TEST(FormHandlersTest, AFailedConstructionEmptiesTheReferenceAgain) {
     FailingWindow* failing = nullptr;
     EXPECT_THROW(quorvel::CreateForm(failing), std::runtime_error);
     EXPECT_EQ(failing, nullptr);
 }
 
-TEST(RunHandler, ReportsWhatEscapesAndSaysWhetherTheHandlerRanToItsEnd) {
+TEST(FormHandlersTest, RunHandlerReportsWhatEscapesAndSaysWhetherTheHandlerRanToItsEnd) {
     std::string reported;
     const auto report = [&](std::string_view message) { reported = message; };
 

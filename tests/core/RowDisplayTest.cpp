@@ -62,9 +62,9 @@ void PrintTo(const RowCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ShowRowCases : public testing::TestWithParam<RowCase> {};
+class RowDisplayTestShowRow : public testing::TestWithParam<RowCase> {};
 
-TEST_P(ShowRowCases, ColourFromTheFirstReadingCaptionFromTheSecond) {
+TEST_P(RowDisplayTestShowRow, ColourFromTheFirstReadingCaptionFromTheSecond) {
     const RowCase& c = GetParam();
     ScriptedClock clock({c.first, c.second});
     EXPECT_EQ(ShowRow(c.target, TFormatSettings{}), (RowDisplay{c.color, c.caption}));
@@ -72,15 +72,15 @@ TEST_P(ShowRowCases, ColourFromTheFirstReadingCaptionFromTheSecond) {
     EXPECT_EQ(clock.Taken(), 2u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShowRowCases, testing::ValuesIn(kRowCases),
+INSTANTIATE_TEST_SUITE_P(Table, RowDisplayTestShowRow, testing::ValuesIn(kRowCases),
                          [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
 
-TEST(ShowRow, UsesTheRegionalTimeSeparator) {
+TEST(RowDisplayTest, ShowRowUsesTheRegionalTimeSeparator) {
     ScriptedClock clock({kStart, kStart});
     EXPECT_EQ(ShowRow(kStart + 1.5 / 24, TFormatSettings{',', '.', '.'}).caption, "01.30");
 }
 
-TEST(RowColors, AreBlueAndRed) {
+TEST(RowDisplayTest, RowColorsAreBlueAndRed) {
     EXPECT_EQ(RgbOf(RowColor::Blue), (Rgb{0, 0, 255}));
     EXPECT_EQ(RgbOf(RowColor::Red), (Rgb{255, 0, 0}));
 }

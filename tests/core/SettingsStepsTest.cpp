@@ -1,5 +1,6 @@
 #include "SettingsSteps.h"
 
+#include "QuotedText.h"
 #include "SettingsFile.h"
 #include "TempFiles.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -182,7 +184,7 @@ TEST_F(SettingsStepsTest, SavingKeepsWhatOthersWroteAndTheOrderOfSections) {
 
 // What "開始" and a check-box switch save is what a close saves, at once: a program killed after
 // them keeps the rows.
-class SavedAtOnceTest : public SettingsStepsTest {
+class SettingsStepsTestSavedAtOnce : public SettingsStepsTest {
 protected:
     void SetUp() override {
         SettingsStepsTest::SetUp();
@@ -210,24 +212,47 @@ protected:
     FakeWindow window;
 };
 
-TEST_F(SavedAtOnceTest, StartWritesTheDialogThenWhatTheCloseWrites) {
-    for (std::string_view before : {std::string_view(), std::string_view("; mine\r\n[TimerEn]\r\n3=0\r\n")}) {
-        SCOPED_TRACE(before);
-        PutFile(path, before);
-        SaveRowStarted(dialog, window, 3);
-        const std::string saved = FileBytes(path);
-        EXPECT_EQ(saved, ClosedFile(before, &dialog));
-        // The close that follows changes no byte.
-        SaveMainWindowSettings(window);
-        EXPECT_EQ(FileBytes(path), saved);
+struct StartCase {
+    const char* name;
+    std::string_view before; // the file before "開始"
+    const char* saved;       // what "開始" leaves, if the row says
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.before);
+}
+
+const StartCase kStartCases[] = {
+    {"NoFile", {}, nullptr},
+    {"TheUsersOwnFile", "; mine\r\n[TimerEn]\r\n3=0\r\n",
+     "; mine\r\n[TimerEn]\r\n3=1\r\n1=0\r\n2=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
+     "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+     "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+     "[SetTime]\r\n0=45366.25\r\n1=45366.25\r\n2=45366.75\r\n3=45366.25\r\n"
+     "4=45366.25\r\n5=45366.25\r\n6=45366.25\r\n"},
+};
+
+class SettingsStepsTestStart : public SettingsStepsTestSavedAtOnce,
+                               public testing::WithParamInterface<StartCase> {};
+
+TEST_P(SettingsStepsTestStart, WritesTheDialogThenWhatTheCloseWrites) {
+    const StartCase& c = GetParam();
+    PutFile(path, c.before);
+    SaveRowStarted(dialog, window, 3);
+    const std::string saved = FileBytes(path);
+    EXPECT_EQ(saved, ClosedFile(c.before, &dialog));
+    // The close that follows changes no byte.
+    SaveMainWindowSettings(window);
+    EXPECT_EQ(FileBytes(path), saved);
+    if (c.saved != nullptr) {
+        EXPECT_EQ(FileBytes(path), c.saved);
     }
-    EXPECT_EQ(FileBytes(path), "; mine\r\n[TimerEn]\r\n3=1\r\n1=0\r\n2=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
-                               "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
-                               "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
-                               "[SetTime]\r\n0=45366.25\r\n1=45366.25\r\n2=45366.75\r\n3=45366.25\r\n"
-                               "4=45366.25\r\n5=45366.25\r\n6=45366.25\r\n");
-    // Without a file the sections stand in the order of their first writes.
-    std::filesystem::remove(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestStart, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(SettingsStepsTestSavedAtOnce, StartWithoutAFileWritesTheSectionsInTheOrderOfTheirFirstWrites) {
     SaveRowStarted(dialog, window, 3);
     EXPECT_EQ(FileBytes(path).find("[Form2]"), 0u);
     EXPECT_LT(FileBytes(path).find("[Form1]"), FileBytes(path).find("[SetTime]"));
@@ -240,7 +265,7 @@ TEST_F(SavedAtOnceTest, StartWritesTheDialogThenWhatTheCloseWrites) {
 
 // A switch writes what the close writes; the first save of a new file is then the main window's, and
 // a later "開始" adds the dialog's section at the end.
-TEST_F(SavedAtOnceTest, ASwitchWritesWhatTheCloseWrites) {
+TEST_F(SettingsStepsTestSavedAtOnce, ASwitchWritesWhatTheCloseWrites) {
     window.checked[4] = true;
     SaveRowSwitched(window, 5);
     EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
@@ -255,7 +280,7 @@ TEST_F(SavedAtOnceTest, ASwitchWritesWhatTheCloseWrites) {
 
 // Loading the file assigns the stored states, which runs the rows' handlers as a switch would; it
 // writes nothing.
-TEST_F(SavedAtOnceTest, LoadingTheStatesWritesNothing) {
+TEST_F(SettingsStepsTestSavedAtOnce, LoadingTheStatesWritesNothing) {
     const std::string stored = "[TimerEn]\n1=1\n3=1\n7=1\n";
     PutFile(path, stored);
     FakeWindow loaded;
@@ -266,7 +291,7 @@ TEST_F(SavedAtOnceTest, LoadingTheStatesWritesNothing) {
 
 // A save that fails reports it to the handler's caller (the error dialog); "開始" that could not save
 // the dialog's position has not saved the rows either, and the row is saved by the next save.
-TEST_F(SavedAtOnceTest, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
+TEST_F(SettingsStepsTestSavedAtOnce, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
     std::filesystem::create_directory(path);
     EXPECT_THROW(SaveRowStarted(dialog, window, 3), SettingsError);
     EXPECT_THROW(SaveRowSwitched(window, 5), SettingsError);
@@ -277,27 +302,52 @@ TEST_F(SavedAtOnceTest, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
 
 // Where the window system does not tell windows' positions (they read as 0,0), every save keeps the
 // stored ones and writes the rest; without a stored position none is written.
-TEST_F(SavedAtOnceTest, APositionThatIsNotKnownIsNeverWritten) {
-    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
-    dialog = window = FakeWindow();
-    dialog.positionKnown = window.positionKnown = false;
-    window.checked[1] = true;
-    const std::function<void()> saves[] = {[&] { SaveMainWindowSettings(window); },
-                                           [&] { SaveRowStarted(dialog, window, 2); },
-                                           [&] { SaveRowSwitched(window, 2); }};
-    for (const auto& save : saves) {
-        PutFile(path, stored);
-        save();
-        EXPECT_EQ(FileBytes(path).find(stored.substr(0, stored.find("[Form2]"))), 0u);
-        EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=180\r\nLeft=420\r\n"), std::string::npos);
-        EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=1\r\n"), std::string::npos);
-        std::filesystem::remove(path);
-        save();
-        EXPECT_EQ(FileBytes(path).find("Top="), std::string::npos);
-        EXPECT_EQ(FileBytes(path).find("[SetTime]"), 0u);
+class SettingsStepsTestUnknownPosition : public SettingsStepsTestSavedAtOnce {
+protected:
+    void SetUp() override {
+        SettingsStepsTestSavedAtOnce::SetUp();
+        dialog = window = FakeWindow();
+        dialog.positionKnown = window.positionKnown = false;
+        window.checked[1] = true;
     }
-    // The dialog's position alone: nothing to write, no file.
+};
+
+struct SaveCase {
+    const char* name;
+    void (*save)(FakeWindow& dialog, FakeWindow& window);
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SaveCase kSaveCases[] = {
+    {"Close", [](FakeWindow&, FakeWindow& window) { SaveMainWindowSettings(window); }},
+    {"Start", [](FakeWindow& dialog, FakeWindow& window) { SaveRowStarted(dialog, window, 2); }},
+    {"Switch", [](FakeWindow&, FakeWindow& window) { SaveRowSwitched(window, 2); }},
+};
+
+class SettingsStepsTestUnknownPositionSave : public SettingsStepsTestUnknownPosition,
+                                             public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SettingsStepsTestUnknownPositionSave, NeverWritesThePosition) {
+    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    const auto save = [&] { GetParam().save(dialog, window); };
+    PutFile(path, stored);
+    save();
+    EXPECT_EQ(FileBytes(path).find(stored.substr(0, stored.find("[Form2]"))), 0u);
+    EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=180\r\nLeft=420\r\n"), std::string::npos);
+    EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=1\r\n"), std::string::npos);
     std::filesystem::remove(path);
+    save();
+    EXPECT_EQ(FileBytes(path).find("Top="), std::string::npos);
+    EXPECT_EQ(FileBytes(path).find("[SetTime]"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestUnknownPositionSave, testing::ValuesIn(kSaveCases),
+                         [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
+
+TEST_F(SettingsStepsTestUnknownPosition, TheDialogsPositionAloneWritesNoFile) {
     SaveSettingDialogSettings(dialog);
     EXPECT_FALSE(FileExists());
 }

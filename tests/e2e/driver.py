@@ -16,9 +16,10 @@ step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 pr
 
 The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; the run ends its
 server first and the server it starts itself last, so nothing else may use the prefix meanwhile), else
-a prefix of its own that it boots first and ends last. Standard library only, but for the keyboard
-scenario of the Linux program, which reads its accessibility tree through AT-SPI (python3-pyatspi,
-at-spi2-core), and the Windows program's names, read by tests/e2e/msaa_probe.cpp (QUORVEL_MSAA_PROBE).
+a prefix of its own that it boots first and ends last. Standard library only, but for the scenarios
+of the Linux program that read its accessibility tree through AT-SPI (the keyboard and the one heard at
+the target: python3-pyatspi, at-spi2-core), and the Windows program's names, read by
+tests/e2e/msaa_probe.cpp (QUORVEL_MSAA_PROBE).
 """
 
 import os
@@ -535,7 +536,8 @@ def now_days():
 
 
 def ini_value(path, section, key_):
-    """The first value of key in the first section of that name, as the program reads it."""
+    """The first value of key_ in the first section of that name, in a file the program wrote: names are
+    matched exactly, not folded and trimmed as the program reads a file edited by hand."""
     current = None
     with open(path, "rb") as f:
         for line in f.read().decode("latin-1").replace("\r", "").split("\n"):
@@ -1567,9 +1569,9 @@ SCHEMES = (("light", None), ("dark", ("32 32 32", "255 255 255")), ("grey", ("12
 
 
 def scenario_focus(run):
-    """The focused check box and push button of the main window and the dialog's "開始" show their focus by
-    a ring of at least 3:1 against their unfocused look and the background, in each scheme; only the
-    focused control changes. Figures go to the log."""
+    """The focused check box and push button of the main window show their focus by a ring of at least 3:1
+    against their unfocused look and the background, in each scheme; only the focused control changes.
+    Figures go to the log."""
     reg = [run.launcher.wine, "reg"]
     env = run.launcher.env()
     colours = r"HKCU\Control Panel\Colors"

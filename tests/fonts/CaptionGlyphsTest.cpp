@@ -1,6 +1,6 @@
 // The captions on a system whose fonts cannot draw Japanese, as a fresh Debian 12 with nothing but
 // libqt6widgets6 and its DejaVu fonts: fontconfig is told of DejaVu alone before the program starts.
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include "ErrorDialog.h"
 
@@ -22,9 +22,9 @@ public:
     }
 };
 
-class ErrorDialogTest : public WindowsTest {};
+class ApplicationTest : public WindowsTest {};
 
-TEST_F(ErrorDialogTest, OkGoesOnWithTheNextMessage) {
+TEST_F(ApplicationTest, TheErrorDialogsOkGoesOnWithTheNextMessage) {
     Failing failing;
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
@@ -38,7 +38,7 @@ TEST_F(ErrorDialogTest, OkGoesOnWithTheNextMessage) {
     EXPECT_EQ(errors.size(), 2u);
 }
 
-TEST_F(ErrorDialogTest, CancelEndsTheProgramAtOnceWithStatusZero) {
+TEST_F(ApplicationTest, TheErrorDialogsCancelEndsTheProgramAtOnceWithStatusZero) {
     EXPECT_EXIT(
         {
             answer = QMessageBox::Cancel;
@@ -50,7 +50,7 @@ TEST_F(ErrorDialogTest, CancelEndsTheProgramAtOnceWithStatusZero) {
 }
 
 // The real message box, answered by a user who finds it open.
-TEST_F(ErrorDialogTest, TheBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
+TEST_F(ApplicationTest, TheErrorBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
     TApplication::SetErrorDialog({});
     const std::string message = "Unable to create file \"/tmp/r<b>3/quorvel.ini\"";
     bool inspected = false;
@@ -76,7 +76,7 @@ TEST_F(ErrorDialogTest, TheBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
     EXPECT_TRUE(inspected);
 }
 
-TEST_F(ErrorDialogTest, ClosingTheMainWindowSavesAndClosesIt) {
+TEST_F(ApplicationTest, ClosingTheMainWindowSavesAndClosesIt) {
     CreateWindows();
     Form1->show();
     Form2->OpenSetting(1);

@@ -1,4 +1,4 @@
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QTimer>
 #include <QtTest/QTest>

@@ -1,10 +1,11 @@
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QtTest/QTest>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -126,9 +127,21 @@ struct TickCase {
     const char* text;
 };
 
-class TickTest : public MainWindowTest, public ::testing::WithParamInterface<TickCase> {};
+void PrintTo(const TickCase& c, std::ostream* out) {
+    *out << c.target << " days from the clock";
+}
 
-TEST_P(TickTest, ColoursAndTextsFollowTheClock) {
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+
+const TickCase kTickCases[] = {
+    {"NinetySecondsAhead", 90 * Second, Blue, "00:01"},
+    {"TwoMinutesPast", -2 * Minute, Red, "00:02"},
+    {"NotANumber", NaN, Red, "--:--"},
+};
+
+class MainWindowTestTick : public MainWindowTest, public ::testing::WithParamInterface<TickCase> {};
+
+TEST_P(MainWindowTestTick, ColoursAndTextsFollowTheClock) {
     const TickCase& c = GetParam();
     StartRow(2, Start + c.target);
     Form1->Timer1Timer();
@@ -137,13 +150,8 @@ TEST_P(TickTest, ColoursAndTextsFollowTheClock) {
     EXPECT_TRUE(errors.empty());
 }
 
-const double NaN = std::numeric_limits<double>::quiet_NaN();
-
-INSTANTIATE_TEST_SUITE_P(Targets, TickTest,
-                         ::testing::Values(TickCase{"NinetySecondsAhead", 90 * Second, Blue, "00:01"},
-                                           TickCase{"TwoMinutesPast", -2 * Minute, Red, "00:02"},
-                                           TickCase{"NotANumber", NaN, Red, "--:--"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowTestTick, ::testing::ValuesIn(kTickCases),
+                         [](const ::testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
 TEST_F(MainWindowTest, TickRedrawsOnlyRowsThatAreOnAndFollowsAClockSetBack) {
     StartRow(1, Start + 90 * Second);

@@ -1,10 +1,12 @@
 #include "SpinEdit.h"
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QtTest/QTest>
+
+#include <ostream>
 
 namespace {
 
@@ -109,9 +111,22 @@ struct EntryCase {
     double minutes;
 };
 
-class EntryTest : public SettingDialogTest, public ::testing::WithParamInterface<EntryCase> {};
+void PrintTo(const EntryCase& c, std::ostream* out) {
+    *out << (c.paste ? "pasted " : "typed ") << '"' << c.hoursText.toStdString() << "\" and \""
+         << c.minutesText.toStdString() << '"';
+}
 
-TEST_P(EntryTest, TheBoxesKeepTheirTextAndGiveALimitedValue) {
+const EntryCase kEntryCases[] = {
+    {"TooManyHours", "99", "75", false, 23, 59},
+    {"Negative", "-5", "-0", false, 0, 0},
+    {"Cleared", "", "", false, 7, 0},
+    {"PastedFractions", "2.5", "3.5", true, 2, 4},
+    {"PastedWords", "nan", "abc", true, 7, 0},
+};
+
+class SettingDialogTestEntry : public SettingDialogTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(SettingDialogTestEntry, TheBoxesKeepTheirTextAndGiveALimitedValue) {
     const EntryCase& c = GetParam();
     Form2->OpenSetting(5);
     Enter(hours, "7");
@@ -124,13 +139,8 @@ TEST_P(EntryTest, TheBoxesKeepTheirTextAndGiveALimitedValue) {
     EXPECT_EQ(Form1->SetTime[4], (c.hours / 24.0 + Start) + c.minutes / 1440.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EntryTest,
-                         ::testing::Values(EntryCase{"TooManyHours", "99", "75", false, 23, 59},
-                                           EntryCase{"Negative", "-5", "-0", false, 0, 0},
-                                           EntryCase{"Cleared", "", "", false, 7, 0},
-                                           EntryCase{"PastedFractions", "2.5", "3.5", true, 2, 4},
-                                           EntryCase{"PastedWords", "nan", "abc", true, 7, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingDialogTestEntry, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
 
 TEST_F(SettingDialogTest, SetForAnotherRowHandsTheOpenDialogOver) {
     Form2->OpenSetting(2);

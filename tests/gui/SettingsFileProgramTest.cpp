@@ -59,12 +59,7 @@ protected:
         app = top / "app";
         fs::create_directory(app);
         Install(app / "quorvel");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("SESSION_MANAGER"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(ProgramEnvironment());
         process.setWorkingDirectory(QString::fromStdString(top.string()));
     }
 

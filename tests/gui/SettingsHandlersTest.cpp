@@ -1,13 +1,14 @@
 #include "FormatSettings.h"
 #include "NumberText.h"
 #include "SpinEdit.h"
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QLineEdit>
 #include <QtTest/QTest>
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,23 +109,41 @@ TEST_F(SettingsHandlersTest, AWindowPartlyOnAScreenStaysExactlyWhereItWas) {
     EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=-5\r\nLeft=-100\r\n"), 0u);
 }
 
-TEST_F(SettingsHandlersTest, AMaximisedOrMinimisedWindowSavesThePlaceItReturnsTo) {
-    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized}) {
-        WriteIni("[Form1]\r\nTop=200\r\nLeft=300\r\n");
-        CreateWindows();
-        Form1->show();
-        Form1->setWindowState(state);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(Form1->windowState() & state) << state;
-        if (state != Qt::WindowMinimized) {
-            ASSERT_NE(Form1->pos(), QPoint(300, 200)) << "the platform did not move the window for " << state;
-        }
-        EXPECT_TRUE(Form1->close());
-        EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=200\r\nLeft=300\r\n"), 0u) << state << "\n" << ReadIni();
-        TearDown();
-        SetUp();
-    }
+struct StateCase {
+    const char* name;
+    Qt::WindowState state;
+};
+
+void PrintTo(const StateCase& c, std::ostream* out) {
+    *out << "window state " << c.state;
 }
+
+const StateCase kStateCases[] = {
+    {"Maximised", Qt::WindowMaximized},
+    {"FullScreen", Qt::WindowFullScreen},
+    {"Minimised", Qt::WindowMinimized},
+};
+
+class SettingsHandlersTestWindowState : public SettingsHandlersTest,
+                                        public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(SettingsHandlersTestWindowState, SavesThePlaceTheWindowReturnsTo) {
+    const Qt::WindowState state = GetParam().state;
+    WriteIni("[Form1]\r\nTop=200\r\nLeft=300\r\n");
+    CreateWindows();
+    Form1->show();
+    Form1->setWindowState(state);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Form1->windowState() & state);
+    if (state != Qt::WindowMinimized) {
+        ASSERT_NE(Form1->pos(), QPoint(300, 200)) << "the platform did not move the window";
+    }
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=200\r\nLeft=300\r\n"), 0u) << ReadIni();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestWindowState, ::testing::ValuesIn(kStateCases),
+                         [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
     now = At(9, 12, 30, 500);
@@ -293,17 +312,36 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
 }
 
 // Wayland keeps windows' places to itself, so there the saves leave the stored positions alone.
-TEST(WindowPositionTest, OnlyWaylandDoesNotTellWindowPositions) {
-    for (const auto& [platform, known] : {std::pair{"xcb", true}, std::pair{"offscreen", true},
-                                          std::pair{"windows", true}, std::pair{"wayland", false},
-                                          std::pair{"wayland-egl", false}}) {
-        EXPECT_EQ(TForm::PlatformTellsPositions(QString::fromLatin1(platform)), known) << platform;
-    }
+struct PlatformCase {
+    const char* name;
+    const char* platform;
+    bool known;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+    *out << c.platform;
+}
+
+const PlatformCase kPlatformCases[] = {
+    {"Xcb", "xcb", true},          {"Offscreen", "offscreen", true},     {"Windows", "windows", true},
+    {"Wayland", "wayland", false}, {"WaylandEgl", "wayland-egl", false},
+};
+
+class SettingsHandlersTestPlatform : public ::testing::TestWithParam<PlatformCase> {};
+
+TEST_P(SettingsHandlersTestPlatform, OnlyWaylandDoesNotTellWindowPositions) {
+    EXPECT_EQ(TForm::PlatformTellsPositions(QString::fromLatin1(GetParam().platform)), GetParam().known);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestPlatform, ::testing::ValuesIn(kPlatformCases),
+                         [](const ::testing::TestParamInfo<PlatformCase>& info) { return info.param.name; });
+
+TEST_F(SettingsHandlersTest, ThisPlatformTellsWindowPositions) {
     EXPECT_TRUE(TForm::PositionKnown());
 }
 
 // The program-wide separators come from the user's locale; the test sets them as a user would.
-class RegionalTest : public SettingsHandlersTest {
+class SettingsHandlersTestRegional : public SettingsHandlersTest {
 protected:
     void UseLocale(const char* name) {
         setenv("LC_ALL", name, 1);
@@ -316,7 +354,7 @@ protected:
     }
 };
 
-TEST_F(RegionalTest, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
+TEST_F(SettingsHandlersTestRegional, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
     UseLocale("de_DE.UTF-8");
     ASSERT_EQ(quorvel::FormatSettings().DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
     WriteIni("[SetTime]\r\n0=45366,5\r\n1=45366\r\n2=45366.5\r\n");

@@ -4,7 +4,7 @@
 
 #include "ProgramProcess.h"
 #include "SessionEnd.h"
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,17 +14,14 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
+#include <ostream>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 // Counts the times a file in a folder is replaced by another (a rewrite of the settings file).
 class RewriteCounter {
@@ -74,19 +71,14 @@ int RewritesPerSave() {
 }
 
 // The built program, copied into a folder of its own with its settings file beside it, run headless.
-class ProgramTest : public ::testing::Test {
+class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         program = folder.filePath(QStringLiteral("quorvel"));
         ini = folder.filePath(QStringLiteral("quorvel.ini"));
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("SESSION_MANAGER"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(ProgramEnvironment());
         process.setWorkingDirectory(folder.path());
     }
 
@@ -102,16 +94,12 @@ protected:
     void Start(const QStringList& arguments = {}) {
         process.start(program, arguments);
         ASSERT_TRUE(process.waitForStarted());
-        long long last = -1;
-        int still = 0;
-        for (int i = 0; i < 200 && still < 3; ++i) {
-            std::this_thread::sleep_for(100ms);
-            const long long time = ProcessorTime(process);
-            ASSERT_GE(time, 0) << "the program ended: " << process.readAllStandardError().toStdString();
-            still = time == last ? still + 1 : 0;
-            last = time;
+        const bool rested = ComesToRest(process, [] { return false; });
+        if (!rested) {
+            ASSERT_GE(ProcessorTime(process), 0)
+                << "the program ended: " << process.readAllStandardError().toStdString();
         }
-        ASSERT_EQ(still, 3) << "the program never came to rest";
+        ASSERT_TRUE(rested) << "the program never came to rest";
     }
 
     // Sends the signal; expects the program to end by itself with status 0.
@@ -133,51 +121,78 @@ protected:
     QProcess process;
 };
 
-TEST_F(ProgramTest, EachStopSignalSavesOnceAndEndsWithStatusZero) {
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << "signal " << c.signal;
+}
+
+const SignalCase kSignalCases[] = {
+    {"Terminate", SIGTERM},
+    {"HangUp", SIGHUP},
+    {"Interrupt", SIGINT},
+};
+
+class ShellTestStopSignal : public ShellTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ShellTestStopSignal, SavesOnceAndEndsWithStatusZero) {
+    const int signal = GetParam().signal;
     const int rewritesPerSave = RewritesPerSave();
     ASSERT_GT(rewritesPerSave, 0);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        QFile::remove(ini);
-        Start();
-        RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
-        StopWith(signal);
-        EXPECT_THAT(ReadIni(), ::testing::HasSubstr("[TimerEn]\r\n1=0\r\n")) << "signal " << signal;
-        EXPECT_EQ(rewrites.Count(), rewritesPerSave) << "signal " << signal;
-    }
+    Start();
+    RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
+    StopWith(signal);
+    EXPECT_THAT(ReadIni(), ::testing::HasSubstr("[TimerEn]\r\n1=0\r\n"));
+    EXPECT_EQ(rewrites.Count(), rewritesPerSave);
 }
 
-TEST_F(ProgramTest, AStopSignalWhileTheStartUpErrorBoxIsOpenEndsWithStatusZeroAndWritesNothing) {
+TEST_P(ShellTestStopSignal, WhileTheStartUpErrorBoxIsOpenEndsWithStatusZeroAndWritesNothing) {
     // A link to itself cannot be opened, whoever runs the test: the first window's creation reports it.
     std::filesystem::create_symlink("quorvel.ini", ini.toStdString());
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        Start();
-        StopWith(signal);
-        EXPECT_EQ(std::filesystem::read_symlink(ini.toStdString()), "quorvel.ini");
-        EXPECT_EQ(
-            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
-    }
+    Start();
+    StopWith(GetParam().signal);
+    EXPECT_EQ(std::filesystem::read_symlink(ini.toStdString()), "quorvel.ini");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+              2);
 }
 
-TEST_F(ProgramTest, CommandLineArgumentsAreIgnored) {
-    const QStringList cases[] = {
-        {QStringLiteral("-geometry"), QStringLiteral("300x200+500+400")},
-        {QStringLiteral("-platform"), QStringLiteral("no-such-platform")},
-        {QStringLiteral("-qwindowtitle"), QStringLiteral("Hello"), QStringLiteral("-reverse"),
-         QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-display"),
-         QStringLiteral(":99")},
-        {QStringLiteral("--help"), QStringLiteral("x.ini")},
-    };
-    for (const QStringList& arguments : cases) {
-        QFile::remove(ini);
-        Start(arguments);
-        StopWith(SIGTERM);
-        EXPECT_THAT(ReadIni(), ::testing::StartsWith("[Form1]\r\nTop=112\r\nLeft=68\r\n"))
-            << arguments.join(u' ').toStdString();
-    }
+INSTANTIATE_TEST_SUITE_P(Table, ShellTestStopSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+struct ArgumentsCase {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* out) {
+    *out << c.arguments.join(u' ').toStdString();
+}
+
+const ArgumentsCase kArgumentsCases[] = {
+    {"Geometry", {QStringLiteral("-geometry"), QStringLiteral("300x200+500+400")}},
+    {"Platform", {QStringLiteral("-platform"), QStringLiteral("no-such-platform")}},
+    {"TitleReverseStyleAndDisplay",
+     {QStringLiteral("-qwindowtitle"), QStringLiteral("Hello"), QStringLiteral("-reverse"),
+      QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-display"), QStringLiteral(":99")}},
+    {"HelpAndAFile", {QStringLiteral("--help"), QStringLiteral("x.ini")}},
+};
+
+class ShellTestCommandLine : public ShellTest, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(ShellTestCommandLine, ArgumentsAreIgnored) {
+    Start(GetParam().arguments);
+    StopWith(SIGTERM);
+    EXPECT_THAT(ReadIni(), ::testing::StartsWith("[Form1]\r\nTop=112\r\nLeft=68\r\n"));
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x.ini"))));
 }
 
-TEST_F(ProgramTest, StartUpLoadsNoImageFormatPlugin) {
+INSTANTIATE_TEST_SUITE_P(Table, ShellTestCommandLine, ::testing::ValuesIn(kArgumentsCases),
+                         [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
+
+TEST_F(ShellTest, StartUpLoadsNoImageFormatPlugin) {
     Start();
     QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
@@ -187,9 +202,9 @@ TEST_F(ProgramTest, StartUpLoadsNoImageFormatPlugin) {
 
 // The end of the desktop session, driven as the platform drives it, in a copy of this process so that
 // the stop-signal handlers stay there.
-class SessionEndTest : public WindowsTest {};
+class ShellTestSessionEnd : public WindowsTest {};
 
-TEST_F(SessionEndTest, EverySessionEndSavesOnceAndALaterStopSignalSavesAgain) {
+TEST_F(ShellTestSessionEnd, EverySessionEndSavesOnceAndALaterStopSignalSavesAgain) {
     EXPECT_EXIT(
         {
             const int rewritesPerSave = RewritesPerSave();

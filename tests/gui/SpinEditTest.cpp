@@ -94,9 +94,9 @@ std::ostream& operator<<(std::ostream& out, const EditCase& c) {
     return out << c.name;
 }
 
-class SpinEditEditing : public SpinEditTest, public ::testing::WithParamInterface<EditCase> {};
+class SpinEditTestEditing : public SpinEditTest, public ::testing::WithParamInterface<EditCase> {};
 
-TEST_P(SpinEditEditing, KeepsTextAndReadsValue) {
+TEST_P(SpinEditTestEditing, KeepsTextAndReadsValue) {
     const EditCase& c = GetParam();
     TSpinEdit& box = c.maxValue == 23 ? hours : minutes;
     box.setFocus();
@@ -119,7 +119,7 @@ TEST_P(SpinEditEditing, KeepsTextAndReadsValue) {
     EXPECT_EQ(box.Value(), c.value);
 }
 
-const EditCase editCases[] = {
+const EditCase kEditCases[] = {
     {"TypedAboveRangeShownAsTypedButLimited", 23, 0, {Typed("99")}, "99", 23},
     {"ClearedBoxKeepsValue", 23, 7, {Pressed(Qt::Key_Backspace)}, "", 7},
     {"PlusSignTypable", 23, 0, {Typed("+7")}, "+7", 7},
@@ -152,8 +152,8 @@ const EditCase editCases[] = {
     {"TypingAfterAStepGoesToTheEnd", 23, 0, {Typed("5"), Pressed(Qt::Key_Down), Typed("1")}, "41", 23},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpinEditEditing, ::testing::ValuesIn(editCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditTestEditing, ::testing::ValuesIn(kEditCases),
+                         [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
 TEST_F(SpinEditTest, StartsAtZero) {
     TSpinEdit box;

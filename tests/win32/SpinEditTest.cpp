@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,48 +132,59 @@ struct Act {
     int delta = 0;
 };
 
-TEST_F(SpinEditTest, KeysAndTheWheelStepAndLeaveTheCaretAfterTheNumber) {
-    const struct {
-        const char* name;
-        int start;
-        std::vector<Act> acts;
-        std::wstring text;
-    } cases[] = {
-        {"PageUp", 0, {{Act::Key, VK_PRIOR}}, L"10"},
-        {"PageUpStopsAtTheTop", 20, {{Act::Key, VK_PRIOR}}, L"23"},
-        {"PageDown", 15, {{Act::Key, VK_NEXT}}, L"5"},
-        {"WheelThreeNotches",
-         0,
-         {{Act::Wheel, 0, L"", WHEEL_DELTA},
-          {Act::Wheel, 0, L"", WHEEL_DELTA},
-          {Act::Wheel, 0, L"", WHEEL_DELTA}},
-         L"3"},
-        {"WheelHalfNotchesAddUp", 0, {{Act::Wheel, 0, L"", 60}, {Act::Wheel, 0, L"", 60}}, L"1"},
-        {"WheelDownTwoNotches", 5, {{Act::Wheel, 0, L"", -2 * WHEEL_DELTA}}, L"3"},
-        {"DigitAfterDown", 0, {{Act::Type, 0, L"5"}, {Act::Key, VK_DOWN}, {Act::Type, 0, L"1"}}, L"41"},
-        {"DigitAfterUp", 0, {{Act::Key, VK_UP}, {Act::Type, 0, L"2"}}, L"12"},
-    };
-    for (const auto& c : cases) {
-        SetFocus(box.Edit());
-        box.SetValue(c.start);
-        SendMessageW(box.Edit(), EM_SETSEL, 0, -1);
-        for (const Act& act : c.acts) {
-            switch (act.kind) {
-            case Act::Key:
-                Key(act.key);
-                break;
-            case Act::Type:
-                Type(act.text);
-                break;
-            case Act::Wheel:
-                SendMessageW(box.Edit(), WM_MOUSEWHEEL,
-                             MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(act.delta))), 0);
-                break;
-            }
-        }
-        EXPECT_EQ(Text(), c.text) << c.name;
-    }
+struct StepCase {
+    const char* name;
+    int start;
+    std::vector<Act> acts;
+    std::wstring text;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+const StepCase kStepCases[] = {
+    {"PageUp", 0, {{Act::Key, VK_PRIOR}}, L"10"},
+    {"PageUpStopsAtTheTop", 20, {{Act::Key, VK_PRIOR}}, L"23"},
+    {"PageDown", 15, {{Act::Key, VK_NEXT}}, L"5"},
+    {"WheelThreeNotches",
+     0,
+     {{Act::Wheel, 0, L"", WHEEL_DELTA},
+      {Act::Wheel, 0, L"", WHEEL_DELTA},
+      {Act::Wheel, 0, L"", WHEEL_DELTA}},
+     L"3"},
+    {"WheelHalfNotchesAddUp", 0, {{Act::Wheel, 0, L"", 60}, {Act::Wheel, 0, L"", 60}}, L"1"},
+    {"WheelDownTwoNotches", 5, {{Act::Wheel, 0, L"", -2 * WHEEL_DELTA}}, L"3"},
+    {"DigitAfterDown", 0, {{Act::Type, 0, L"5"}, {Act::Key, VK_DOWN}, {Act::Type, 0, L"1"}}, L"41"},
+    {"DigitAfterUp", 0, {{Act::Key, VK_UP}, {Act::Type, 0, L"2"}}, L"12"},
+};
+
+class SpinEditTestSteps : public SpinEditTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(SpinEditTestSteps, KeysAndTheWheelStepAndLeaveTheCaretAfterTheNumber) {
+    const StepCase& c = GetParam();
+    SetFocus(box.Edit());
+    box.SetValue(c.start);
+    SendMessageW(box.Edit(), EM_SETSEL, 0, -1);
+    for (const Act& act : c.acts) {
+        switch (act.kind) {
+        case Act::Key:
+            Key(act.key);
+            break;
+        case Act::Type:
+            Type(act.text);
+            break;
+        case Act::Wheel:
+            SendMessageW(box.Edit(), WM_MOUSEWHEEL,
+                         MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(act.delta))), 0);
+            break;
+        }
+    }
+    EXPECT_EQ(Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditTestSteps, ::testing::ValuesIn(kStepCases),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
 TEST_F(SpinEditTest, AnArrowClickTakesTheFocusWithTheCaretAfterTheNumber) {
     SetFocus(other);

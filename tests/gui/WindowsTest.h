@@ -82,6 +82,6 @@ protected:
 inline const QColor Blue(0, 0, 255);
 inline const QColor Red(255, 0, 0);
 
-// One minute, one second and one millisecond as day fractions.
+// One minute and one second as day fractions.
 inline constexpr double Minute = 1.0 / 1440;
 inline constexpr double Second = 1.0 / 86400;
