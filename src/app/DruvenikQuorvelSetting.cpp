@@ -4,8 +4,8 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
+#include "RowStart.h"
 #include "SettingsSteps.h"
-#include "StartButton.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QKeyEvent>

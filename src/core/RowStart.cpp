@@ -20,4 +20,15 @@ DateTime StartTarget(const std::function<int()>& hours, const std::function<int(
     return (h / 24.0 + now) + m / 1440.0;
 }
 
+void StartRow(SettingDialogAccess& dialog, MainWindowAccess& window) {
+    const int row = RowOfCaption(dialog.RowCaption());
+    if (row != 0) {
+        window.Targets()[row - 1] =
+            StartTarget([&] { return dialog.HoursValue(); }, [&] { return dialog.MinutesValue(); });
+        window.SetChecked(row, true);
+    }
+    dialog.Hide();
+    SaveRowStarted(dialog, window, row);
+}
+
 } // namespace quorvel

@@ -6,7 +6,7 @@
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "StartButton.h"
+#include "RowStart.h"
 
 #include <commctrl.h>
 #include <oleacc.h>

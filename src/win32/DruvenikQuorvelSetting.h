@@ -3,7 +3,7 @@
 #include "Controls.h"
 #include "Form.h"
 #include "SettingsSteps.h"
-#include "StartButton.h"
+#include "RowStart.h"
 
 #include <optional>
 

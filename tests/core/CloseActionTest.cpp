@@ -31,10 +31,10 @@ void PrintTo(const CloseCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CloseActionCloses : public testing::TestWithParam<CloseCase> {};
+class CloseActionTestCloses : public testing::TestWithParam<CloseCase> {};
 
 // The handler finds caFree preset; the program ends when the handler runs to its end and leaves it.
-TEST_P(CloseActionCloses, EndTheProgramOnlyWhenTheHandlerRanToItsEndWithCaFree) {
+TEST_P(CloseActionTestCloses, EndTheProgramOnlyWhenTheHandlerRanToItsEndWithCaFree) {
     const CloseCase& c = GetParam();
     std::vector<TCloseAction> seen;
     std::vector<std::string> reported;
@@ -49,7 +49,7 @@ TEST_P(CloseActionCloses, EndTheProgramOnlyWhenTheHandlerRanToItsEndWithCaFree) 
     EXPECT_EQ(reported, c.reported);
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseActionTest, CloseActionCloses, testing::ValuesIn(kCloseCases),
+INSTANTIATE_TEST_SUITE_P(Table, CloseActionTestCloses, testing::ValuesIn(kCloseCases),
                          [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 
 // An abandoned close leaves nothing behind: the next close runs the handler again, from caFree.

@@ -159,9 +159,9 @@ void PrintTo(const TickCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TimerRowsTicks : public TimerRowsTest, public testing::WithParamInterface<TickCase> {};
+class TimerRowsTestTicks : public TimerRowsTest, public testing::WithParamInterface<TickCase> {};
 
-TEST_P(TimerRowsTicks, ShowOnlyWhatChanged) {
+TEST_P(TimerRowsTestTicks, ShowOnlyWhatChanged) {
     const TickCase& c = GetParam();
     window.targets[2] = c.target;
     Switch(3, true);
@@ -173,7 +173,7 @@ TEST_P(TimerRowsTicks, ShowOnlyWhatChanged) {
     EXPECT_EQ(Told(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(TimerRowsTest, TimerRowsTicks, testing::ValuesIn(kTickCases),
+INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestTicks, testing::ValuesIn(kTickCases),
                          [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
 // The row switch, by the state the check box shows: on enables the label and leaves its text, colour and
@@ -220,9 +220,9 @@ void PrintTo(const SwitchCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class TimerRowsSwitches : public TimerRowsTest, public testing::WithParamInterface<SwitchCase> {};
+class TimerRowsTestSwitches : public TimerRowsTest, public testing::WithParamInterface<SwitchCase> {};
 
-TEST_P(TimerRowsSwitches, ShowTheRowsNewState) {
+TEST_P(TimerRowsTestSwitches, ShowTheRowsNewState) {
     const SwitchCase& c = GetParam();
     const DateTime target = kStart - 5 * kMinute;
     window.targets[2] = target;
@@ -239,7 +239,7 @@ TEST_P(TimerRowsSwitches, ShowTheRowsNewState) {
     EXPECT_EQ(window.targets[2], target);
 }
 
-INSTANTIATE_TEST_SUITE_P(TimerRowsTest, TimerRowsSwitches, testing::ValuesIn(kSwitchCases),
+INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestSwitches, testing::ValuesIn(kSwitchCases),
                          [](const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
 // Switched off and on again, a row counts on towards the same target: the next tick shows the time

@@ -52,9 +52,9 @@ const Conversion kConversions[] = {
     {"LoneContinuation", "\x80quorvel.ini", L"", From::Utf8},
 };
 
-class Win32ToolboxConversion : public testing::TestWithParam<Conversion> {};
+class Win32ToolboxTestConversion : public testing::TestWithParam<Conversion> {};
 
-TEST_P(Win32ToolboxConversion, GivesTheSameTextOrNothing) {
+TEST_P(Win32ToolboxTestConversion, GivesTheSameTextOrNothing) {
     const Conversion& c = GetParam();
     if (c.from != From::Wide) {
         EXPECT_EQ(Wide(c.utf8), c.wide);
@@ -64,7 +64,7 @@ TEST_P(Win32ToolboxConversion, GivesTheSameTextOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Win32ToolboxConversion, testing::ValuesIn(kConversions),
+INSTANTIATE_TEST_SUITE_P(Table, Win32ToolboxTestConversion, testing::ValuesIn(kConversions),
                          [](const testing::TestParamInfo<Conversion>& info) { return info.param.name; });
 
 std::wstring& ModulePath() {
@@ -83,7 +83,7 @@ unsigned long FakeModulePath(wchar_t* buffer, unsigned long size) {
 
 // An executable whose name cannot be told in UTF-8 has no settings file: one with a replacement
 // character in place of the unpaired surrogate would be another program's.
-TEST(Win32ToolboxPaths, AnExecutableNameThatCannotBeConvertedNamesNoSettingsFile) {
+TEST(Win32ToolboxTest, AnExecutableNameThatCannotBeConvertedNamesNoSettingsFile) {
     const test_files::TempFolder folder;
     ModulePath() = folder.path().wstring() + L"\\quorvel\xD83D.exe";
     detail::SetModuleFileNameQueryForTesting(&FakeModulePath);
@@ -117,7 +117,7 @@ struct CountedWindowTraits {
     }
 };
 
-class Win32ToolboxOwners : public testing::Test {
+class Win32ToolboxTestOwners : public testing::Test {
 protected:
     void SetUp() override {
         freed.clear();
@@ -125,7 +125,7 @@ protected:
     }
 };
 
-TEST_F(Win32ToolboxOwners, FreeEachHandleOnceAndOnlyWhenItIsLetGo) {
+TEST_F(Win32ToolboxTestOwners, FreeEachHandleOnceAndOnlyWhenItIsLetGo) {
     using Owner = UniqueHandle<CountedTraits>;
     {
         Owner first(1);
@@ -148,7 +148,7 @@ TEST_F(Win32ToolboxOwners, FreeEachHandleOnceAndOnlyWhenItIsLetGo) {
     EXPECT_EQ(freed, (std::vector<int>{1, 3, 4}));
 }
 
-TEST_F(Win32ToolboxOwners, GiveBackWhatTheyGotWithTheSameWindow) {
+TEST_F(Win32ToolboxTestOwners, GiveBackWhatTheyGotWithTheSameWindow) {
     const HWND window = reinterpret_cast<HWND>(42);
     {
         const WindowHandle<CountedWindowTraits> got(window);
@@ -161,7 +161,7 @@ TEST_F(Win32ToolboxOwners, GiveBackWhatTheyGotWithTheSameWindow) {
 }
 
 // The owners of the core's handles call the system's own function for each.
-TEST_F(Win32ToolboxOwners, CloseKernelAndFindHandles) {
+TEST_F(Win32ToolboxTestOwners, CloseKernelAndFindHandles) {
     HANDLE event = nullptr;
     {
         const KernelHandle owner(CreateEventW(nullptr, TRUE, FALSE, nullptr));

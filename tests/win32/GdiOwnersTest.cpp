@@ -7,7 +7,7 @@ namespace {
 // A font selected into a device context for a while: the context has its old font back before the
 // font goes, and the font's owner deletes it, as the windows do with the fonts that a change of
 // resolution replaces.
-TEST(GdiOwners, SelectedFontIsDeselectedBeforeItIsDeleted) {
+TEST(GdiOwnersTest, SelectedFontIsDeselectedBeforeItIsDeleted) {
     const quorvel::MemoryDc dc(CreateCompatibleDC(nullptr));
     ASSERT_TRUE(dc);
     const HGDIOBJ before = GetCurrentObject(dc.get(), OBJ_FONT);
