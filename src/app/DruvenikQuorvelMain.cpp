@@ -73,8 +73,9 @@ TForm1::TForm1(RunContext& run)
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
         // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
         // user set.
-        connect(CheckBox(row), &QCheckBox::clicked, this,
-                [this, row] { RunHandler(Run(), [&] { SaveRowSwitched(TForm1Access(*this), row, Run()); }); });
+        connect(CheckBox(row), &QCheckBox::clicked, this, [this, row] {
+            RunHandler(Run(), [&] { SaveRowSwitched(TForm1Access(*this), row, Run()); });
+        });
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
 

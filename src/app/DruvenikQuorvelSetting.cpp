@@ -51,7 +51,8 @@ TForm2::TForm2(RunContext& run)
     setFixedSize(size());
     move(SettingDialogDesignPosition.left, SettingDialogDesignPosition.top);
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { RunHandler(Run(), [this] { Button1Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { RunHandler(Run(), [this] { Button1Click(); }); });
 
     RunHandler(Run(), [this] { FormCreate(); });
     KeepReachable(SettingDialogDesignPosition);

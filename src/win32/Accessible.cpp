@@ -40,7 +40,8 @@ const Told* FindTold(const Accessibility::State& state, HWND control);
 // program's words last, and then hears the system's.
 class ControlAccessible final : public IAccessible, public IOleWindow {
 public:
-    ControlAccessible(HWND control, ComPtr<IAccessible> standard, std::weak_ptr<const Accessibility::State> told)
+    ControlAccessible(HWND control, ComPtr<IAccessible> standard,
+                      std::weak_ptr<const Accessibility::State> told)
         : control(control)
         , standard(std::move(standard))
         , told(std::move(told)) {}

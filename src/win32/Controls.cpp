@@ -13,12 +13,13 @@
 #include <stdexcept>
 
 void TControl::CreateHandle(const ControlParent& parent, int id, const wchar_t* className,
-                            const std::wstring& text, DWORD style, DWORD exStyle, DesignRect rect, long role) {
+                            const std::wstring& text, DWORD style, DWORD exStyle, DesignRect rect,
+                            long role) {
     design = rect;
-    handle =
-        CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                        rect.width, rect.height, parent.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                        GetModuleHandleW(nullptr), nullptr);
+    handle = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
+                             rect.top, rect.width, rect.height, parent.window,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                             nullptr);
     if (!handle)
         throw std::runtime_error("Failed to create window");
     placedDpi = 96;
@@ -40,7 +41,8 @@ void TControl::Layout(int dpi) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TLabel::Create(const ControlParent& parent, int id, std::string_view text, DesignRect rect, bool enabled) {
+void TLabel::Create(const ControlParent& parent, int id, std::string_view text, DesignRect rect,
+                    bool enabled) {
     caption = text;
     CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
                  rect, ROLE_SYSTEM_STATICTEXT);
@@ -282,8 +284,8 @@ void TSpinEdit::Create(const ControlParent& parent, int editId, int upDownId, De
     // The up-down control keeps a position of its own that never moves: every step is refused at
     // UDN_DELTAPOS and done on the value here, so it never reaches an end and never touches the text.
     upDown = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
-                             0, rect.height, parent.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)),
-                             instance, nullptr);
+                             0, rect.height, parent.window,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)), instance, nullptr);
     if (!edit || !upDown)
         throw std::runtime_error("Failed to create window");
     SendMessageW(upDown, UDM_SETRANGE32, 0, 2);

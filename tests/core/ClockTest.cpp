@@ -144,7 +144,8 @@ TEST_F(ClockTestTimeZone, ReadClockIsLocalTimeAndFollowsAChangedZone) {
                    zone.offsetHours / 24.0;
         };
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::abs(clock.ReadClock() - expected()) > kSecond && std::chrono::steady_clock::now() < giveUp)
+        while (std::abs(clock.ReadClock() - expected()) > kSecond &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_NEAR(clock.ReadClock(), expected(), kSecond) << zone.tz;
     }

@@ -373,8 +373,8 @@ TEST_P(SettingsFileWindowsTestUnknownPath, ReadsAndWritesNothing) {
     const std::string shown = c.cut ? Utf8(cut) : "";
     const fs::path before = fs::current_path();
     fs::current_path(folder.path());
-    const Executable executable =
-        detail::ExecutableOf([&](wchar_t* buffer, unsigned long size) { return c.query(start, buffer, size); });
+    const Executable executable = detail::ExecutableOf(
+        [&](wchar_t* buffer, unsigned long size) { return c.query(start, buffer, size); });
     EXPECT_EQ(executable.path, "");
     const SettingsFile file = SettingsFile::BesideExecutable(executable);
     EXPECT_EQ(file.Path(), "");

@@ -80,8 +80,8 @@ unsigned long FakeModulePath(const std::wstring& path, wchar_t* buffer, unsigned
 TEST(Win32ToolboxTest, AnExecutableNameThatCannotBeConvertedNamesNoSettingsFile) {
     const test_files::TempFolder folder;
     const std::wstring path = folder.path().wstring() + L"\\quorvel\xD83D.exe";
-    const Executable executable =
-        detail::ExecutableOf([&](wchar_t* buffer, unsigned long size) { return FakeModulePath(path, buffer, size); });
+    const Executable executable = detail::ExecutableOf(
+        [&](wchar_t* buffer, unsigned long size) { return FakeModulePath(path, buffer, size); });
     EXPECT_EQ(executable.path, "");
     const SettingsFile file = SettingsFile::BesideExecutable(executable);
     try {

@@ -59,7 +59,8 @@ private:
 int RewritesPerSave() {
     QTemporaryDir folder;
     quorvel::RunContext measured{
-        .settingsFile = quorvel::RunSettingsFile(folder.filePath(QStringLiteral("quorvel.ini")).toStdString()),
+        .settingsFile =
+            quorvel::RunSettingsFile(folder.filePath(QStringLiteral("quorvel.ini")).toStdString()),
         .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
     RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
     CreateForm(Form1, measured);

@@ -50,7 +50,8 @@ int Report() {
         quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(settingsFile.File());
         document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
         out += "top=" +
-               std::to_string(quorvel::SettingsDocument::Open(settingsFile.File()).ReadInteger("Form1", "Top", 112)) +
+               std::to_string(
+                   quorvel::SettingsDocument::Open(settingsFile.File()).ReadInteger("Form1", "Top", 112)) +
                "\n";
     } catch (const std::exception& error) {
         out += std::string("error=") + error.what() + "\n";
