@@ -1,3 +1,4 @@
+#include "RunContext.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsSteps.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,7 +91,12 @@ void ManyLines(benchmark::State& state) {
     const std::string path = (folder / "quorvel.ini").string();
     const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
     const std::string tail = "[Form1]\nTop=200\nLeft=300\n[SetTime]\n0=45366.5\n[TimerEn]\n1=1\n";
-    SetSettingsFilePathForTesting(path);
+    RunContext run{.formatSettings = kDot,
+                   .settingsFile = RunSettingsFile(path),
+                   .errors = ErrorReporting([](const std::string&, const std::string& text) {
+                       std::fprintf(stderr, "%s\n", text.c_str());
+                       return ErrorAnswer::Ok;
+                   })};
     double opening = 0, closing = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,18 +114,17 @@ void ManyLines(benchmark::State& state) {
         state.ResumeTiming();
         Window window;
         auto begin = std::chrono::steady_clock::now();
-        LoadMainWindowSettings(window);
+        LoadMainWindowSettings(window, run);
         auto end = std::chrono::steady_clock::now();
         opening += std::chrono::duration<double>(end - begin).count();
         if (window.top != 200 || !window.checked[0])
             state.SkipWithError("the stored values were not read");
         window.top = 201;
         begin = std::chrono::steady_clock::now();
-        SaveMainWindowSettings(window);
+        SaveMainWindowSettings(window, run);
         end = std::chrono::steady_clock::now();
         closing += std::chrono::duration<double>(end - begin).count();
     }
-    SetSettingsFilePathForTesting(std::nullopt);
     fs::remove_all(folder);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -52,8 +52,8 @@ constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
 
 } // namespace
 
-TForm1::TForm1()
-    : TForm(QAccessible::Window)
+TForm1::TForm1(RunContext& run)
+    : TForm(QAccessible::Window, run)
     , ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     move(MainWindowDesignPosition.left, MainWindowDesignPosition.top);
@@ -73,8 +73,9 @@ TForm1::TForm1()
         connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
         // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
         // user set.
-        connect(CheckBox(row), &QCheckBox::clicked, this,
-                [this, row] { RunHandler([&] { SaveRowSwitched(TForm1Access(*this), row); }); });
+        connect(CheckBox(row), &QCheckBox::clicked, this, [this, row] {
+            RunHandler(Run(), [&] { SaveRowSwitched(TForm1Access(*this), row, Run()); });
+        });
         connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
     }
 
@@ -87,7 +88,7 @@ TForm1::TForm1()
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1.start();
 
-    RunHandler([this] { FormCreate(); });
+    RunHandler(Run(), [this] { FormCreate(); });
     KeepReachable(MainWindowDesignPosition);
 }
 
@@ -95,18 +96,19 @@ TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
     TForm1Access window(*Form1);
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, Run());
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
     const TForm1Access window(*this);
-    SaveMainWindowSettings(window);
+    SaveMainWindowSettings(window, Run());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
     event->ignore();
-    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); }, &TApplication::ShowException))
+    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
+                       [this](std::string_view message) { Run().errors.ReportError(message); }))
         return;
     event->accept();
     Timer1.stop();
@@ -120,7 +122,7 @@ void TForm1::SaveOnSessionEnd() {
 
 void TForm1::Timer1Timer() {
     TForm1Access window(*this);
-    rows_.Tick(window);
+    rows_.Tick(window, Run().clock, Run().formatSettings);
 }
 
 void TForm1::ShowLabelFaces() {

@@ -24,7 +24,7 @@ class TForm1;
 // button, redrawn once a second.
 class TForm1 : public TForm {
 public:
-    TForm1();
+    explicit TForm1(quorvel::RunContext& run);
     ~TForm1() override;
 
     static constexpr int RowCount = quorvel::RowCount;

@@ -37,8 +37,8 @@ private:
 
 } // namespace
 
-TForm2::TForm2()
-    : TForm(QAccessible::Dialog)
+TForm2::TForm2(RunContext& run)
+    : TForm(QAccessible::Dialog, run)
     , ui(std::make_unique<Ui::TForm2>()) {
     ui->setupUi(this);
 
@@ -51,9 +51,10 @@ TForm2::TForm2()
     setFixedSize(size());
     move(SettingDialogDesignPosition.left, SettingDialogDesignPosition.top);
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this,
+            [this] { RunHandler(Run(), [this] { Button1Click(); }); });
 
-    RunHandler([this] { FormCreate(); });
+    RunHandler(Run(), [this] { FormCreate(); });
     KeepReachable(SettingDialogDesignPosition);
     if (Form1)
         KeepClearOf(*Form1, SettingDialogDesignPosition);
@@ -63,7 +64,7 @@ TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
     FormPosition dialog(*Form2);
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, Run());
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -102,5 +103,5 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 void TForm2::Button1Click() {
     StartAccess dialog(*this, *ui);
     TForm1Access window(*Form1);
-    StartRow(dialog, window);
+    StartRow(dialog, window, Run());
 }

@@ -18,13 +18,6 @@
 
 namespace {
 
-// A plain widget's window would be exposed as a filler.
-QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
-    if (auto* form = dynamic_cast<TForm*>(object))
-        return new QAccessibleWidget(form, form->AccessibleRole());
-    return nullptr;
-}
-
 // The platform's style with the check boxes' squares scaled like the rest of the design, and a focus
 // mark along the edges of the focused push button, check box or spin edit.
 class FormStyle : public QProxyStyle {
@@ -117,13 +110,9 @@ std::vector<quorvel::ScreenRect> WorkAreas() {
 
 } // namespace
 
-TForm::TForm(QAccessible::Role role)
-    : accessibleRole(role) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(FormAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+TForm::TForm(QAccessible::Role role, quorvel::RunContext& run)
+    : accessibleRole(role)
+    , run_(run) {
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
     setAttribute(Qt::WA_KeyboardFocusChange);
@@ -133,6 +122,12 @@ TForm::TForm(QAccessible::Role role)
         setAttribute(Qt::WA_KeyboardFocusChange);
         now->update();
     });
+}
+
+QAccessibleInterface* TForm::AccessibleFactory(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, form->AccessibleRole());
+    return nullptr;
 }
 
 void TForm::ScaleDesign() {

@@ -1,5 +1,7 @@
 #include "SpinEdit.h"
 
+#include "Form.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QInputMethodEvent>
@@ -133,12 +135,6 @@ private:
     static constexpr int TextMargin = 2; // a line edit's space between its frame and its text
 };
 
-QAccessibleInterface* SpinEditAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TSpinEdit") && object && object->isWidgetType())
-        return new SpinEditAccessible(static_cast<TSpinEdit*>(object));
-    return nullptr;
-}
-
 void ValueChanged(TSpinEdit* box) {
     QAccessibleValueChangeEvent event(box, box->Value());
     QAccessible::updateAccessibility(&event);
@@ -146,13 +142,14 @@ void ValueChanged(TSpinEdit* box) {
 
 } // namespace
 
+QAccessibleInterface* TSpinEdit::AccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TSpinEdit") && object && object->isWidgetType())
+        return new SpinEditAccessible(static_cast<TSpinEdit*>(object));
+    return nullptr;
+}
+
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QAbstractSpinBox(parent) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(SpinEditAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
     lineEdit()->setText(QStringLiteral("0"));
 }
@@ -238,8 +235,15 @@ bool TSpinEdit::event(QEvent* event) {
     return handled;
 }
 
+const quorvel::TFormatSettings& TSpinEdit::FormatSettings() const {
+    // A box not (yet) placed in a window of the program reads numbers with the default separators.
+    static constexpr quorvel::TFormatSettings kDefaults{};
+    const auto* form = dynamic_cast<const TForm*>(window());
+    return form ? form->Run().formatSettings : kDefaults;
+}
+
 void TSpinEdit::TextChanged(const QString& text) {
-    if (value.FollowText(text.toStdString())) {
+    if (value.FollowText(text.toStdString(), FormatSettings())) {
         update(); // the arrow buttons may change between enabled and disabled
         ValueChanged(this);
     }

@@ -4,7 +4,7 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
-#include "FormatSettings.h"
+#include "RunContext.h"
 #include "SessionEnd.h"
 
 #include <QIcon>
@@ -76,7 +76,10 @@ void PreferX11UnderWayland() {
 
 int main(int /*argc*/, char** argv) {
     CatchStopSignals();
-    quorvel::LoadRegionalSettings();
+    // What the run needs besides its windows, made before any of them: the user's regional settings
+    // are read once, here, for the whole run.
+    quorvel::RunContext run{.formatSettings = quorvel::LoadRegionalSettings(),
+                            .errors = quorvel::ErrorReporting(&TApplication::ErrorBox)};
     PreferX11UnderWayland();
 
     // The program has no command-line options, and the toolkit is given none of its own (-geometry,
@@ -84,7 +87,7 @@ int main(int /*argc*/, char** argv) {
     static char name[] = "quorvel";
     char* arguments[] = {argv[0] ? argv[0] : name, nullptr};
     int argumentCount = 1;
-    TApplication application(argumentCount, arguments);
+    TApplication application(argumentCount, arguments, run);
     // Docks and task switchers find the menu entry, its name and icon, by the desktop entry's id.
     TApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
     WatchSessionEnd(application);
@@ -92,9 +95,9 @@ int main(int /*argc*/, char** argv) {
     SendAccessibleTextChanges();
 #endif
 
-    CreateForm(Form1);
+    CreateForm(Form1, run);
     std::unique_ptr<TForm1> mainForm(Form1);
-    CreateForm(Form2);
+    CreateForm(Form2, run);
     std::unique_ptr<TForm2> settingForm(Form2);
 
     Form1->show();

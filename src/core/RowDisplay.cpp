@@ -4,10 +4,10 @@
 
 namespace quorvel {
 
-RowDisplay ShowRow(DateTime target, const TFormatSettings& settings) {
-    const RowColor color = ReadClock() < target ? RowColor::Blue : RowColor::Red;
+RowDisplay ShowRow(DateTime target, Clock& clock, const TFormatSettings& settings) {
+    const RowColor color = clock.ReadClock() < target ? RowColor::Blue : RowColor::Red;
     try {
-        return {color, RemainingTimeText(target - ReadClock(), settings)};
+        return {color, RemainingTimeText(target - clock.ReadClock(), settings)};
     } catch (const EInvalidOp&) {
         // Only a hand-edited file gives such a target; the row says so instead of stopping the tick.
         return {RowColor::Red, std::string(NoTimeCaption)};

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "RowDisplay.h"
+#include "RunContext.h"
 
 namespace quorvel {
 
@@ -13,22 +14,22 @@ int RowOfCaption(std::string_view caption) {
     return 0;
 }
 
-DateTime StartTarget(const std::function<int()>& hours, const std::function<int()>& minutes) {
+DateTime StartTarget(const std::function<int()>& hours, Clock& clock, const std::function<int()>& minutes) {
     const int h = hours();
-    const DateTime now = ReadClock();
+    const DateTime now = clock.ReadClock();
     const int m = minutes();
     return (h / 24.0 + now) + m / 1440.0;
 }
 
-void StartRow(SettingDialogAccess& dialog, MainWindowAccess& window) {
+void StartRow(SettingDialogAccess& dialog, MainWindowAccess& window, RunContext& run) {
     const int row = RowOfCaption(dialog.RowCaption());
     if (row != 0) {
-        window.Targets()[row - 1] =
-            StartTarget([&] { return dialog.HoursValue(); }, [&] { return dialog.MinutesValue(); });
+        window.Targets()[row - 1] = StartTarget([&] { return dialog.HoursValue(); }, run.clock,
+                                                [&] { return dialog.MinutesValue(); });
         window.SetChecked(row, true);
     }
     dialog.Hide();
-    SaveRowStarted(dialog, window, row);
+    SaveRowStarted(dialog, window, row, run);
 }
 
 } // namespace quorvel

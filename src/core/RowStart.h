@@ -14,7 +14,7 @@ int RowOfCaption(std::string_view caption);
 
 // The target that "開始" gives a row: (hours / 24 + now) + minutes / 1440, reading the hours, then the
 // clock, then the minutes, in that order.
-DateTime StartTarget(const std::function<int()>& hours, const std::function<int()>& minutes);
+DateTime StartTarget(const std::function<int()>& hours, Clock& clock, const std::function<int()>& minutes);
 
 // What the setting dialog's "開始" needs of the dialog besides its position: the row number it shows,
 // the values of its hours and minutes boxes, and hiding it.
@@ -29,9 +29,9 @@ protected:
     ~SettingDialogAccess() = default;
 };
 
-// "開始": the row of the dialog's caption (RowOfCaption) gets its target (StartTarget) and is switched on,
-// which runs its change handler when it was off; a caption of no row changes no row. Then the dialog
-// hides, and the settings file takes what SaveRowStarted saves.
-void StartRow(SettingDialogAccess& dialog, MainWindowAccess& window);
+// "開始": the row of the dialog's caption (RowOfCaption) gets its target (StartTarget, on the run's
+// clock) and is switched on, which runs its change handler when it was off; a caption of no row changes
+// no row. Then the dialog hides, and the run's settings file takes what SaveRowStarted saves.
+void StartRow(SettingDialogAccess& dialog, MainWindowAccess& window, RunContext& run);
 
 } // namespace quorvel

@@ -651,14 +651,6 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
     return std::make_unique<PosixFile>(path);
 }
 
-std::string ExecutableSource() {
-#ifdef __linux__
-    return "/proc/self/exe";
-#else
-    return {};
-#endif
-}
-
 } // namespace detail
 
 namespace {
@@ -689,6 +681,14 @@ bool OtherFiles(const std::string& a, const std::string& b) {
 #endif
 
 } // namespace
+
+Executable RunningExecutable() {
+#ifdef __linux__
+    return {ExecutablePath(), "/proc/self/exe"};
+#else
+    return {ExecutablePath(), {}};
+#endif
+}
 
 std::string ExecutablePath() {
 #if defined(__APPLE__)

@@ -494,21 +494,12 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
 
 namespace {
 
-DWORD SystemModuleFileName(wchar_t* buffer, DWORD size) {
-    return GetModuleFileNameW(nullptr, buffer, size);
-}
-
-ModuleFileNameQuery& ModuleQuery() {
-    static ModuleFileNameQuery query = &SystemModuleFileName;
-    return query;
-}
-
-// The executable's path as far as the system tells it, and whether it told all of it. Windows paths
+// The executable's path as far as the query tells it, and whether it told all of it. Windows paths
 // are at most 32767 UTF-16 units long.
-std::pair<std::wstring, bool> ModulePath() {
+std::pair<std::wstring, bool> ModulePath(const ModuleFileNameQuery& query) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ModuleQuery()(buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = query(buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
@@ -523,20 +514,22 @@ std::pair<std::wstring, bool> ModulePath() {
 
 } // namespace
 
-void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query) {
-    ModuleQuery() = query != nullptr ? query : &SystemModuleFileName;
-}
-
-std::string ExecutableSource() {
-    const auto [path, complete] = ModulePath();
-    return complete ? std::string() : Utf8(path);
+Executable ExecutableOf(const ModuleFileNameQuery& query) {
+    const auto [path, complete] = ModulePath(query);
+    if (!complete)
+        return {{}, Utf8(path)};
+    return {Utf8(path), {}};
 }
 
 } // namespace detail
 
+Executable RunningExecutable() {
+    return detail::ExecutableOf(
+        [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+}
+
 std::string ExecutablePath() {
-    const auto [path, complete] = detail::ModulePath();
-    return complete ? Utf8(path) : std::string();
+    return RunningExecutable().path;
 }
 
 } // namespace quorvel

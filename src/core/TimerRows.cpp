@@ -30,11 +30,11 @@ void TimerRows::ShowBuilt(TimerRowsAccess& window, int row) {
     window.SetRowWords(row, view.labelName, view.checkBoxDescription);
 }
 
-void TimerRows::Tick(TimerRowsAccess& window) {
+void TimerRows::Tick(TimerRowsAccess& window, Clock& clock, const TFormatSettings& settings) {
     for (int row = 1; row <= RowCount; ++row) {
         if (!window.Checked(row))
             continue;
-        const RowDisplay shown = ShowRow(window.Targets()[row - 1]);
+        const RowDisplay shown = ShowRow(window.Targets()[row - 1], clock, settings);
         RowView next = View(row);
         next.color = shown.color;
         next.caption = shown.caption;

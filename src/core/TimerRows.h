@@ -49,7 +49,7 @@ public:
     void ShowBuilt(TimerRowsAccess& window, int row);
     // The tick: rows 1 to 7 in turn. A switched-on row shows its target by ShowRow (two clock readings),
     // colour first; a row that is off is left as it is.
-    void Tick(TimerRowsAccess& window);
+    void Tick(TimerRowsAccess& window, Clock& clock, const TFormatSettings& settings);
     // The row switch, by the state the row's check box shows: on enables the label and changes nothing
     // else until the next tick; off disables it, shows "00:00" and keeps the colour. The target stays.
     void Switch(TimerRowsAccess& window, int row);

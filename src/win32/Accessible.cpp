@@ -9,6 +9,7 @@
 #include <wrl/client.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -25,22 +26,6 @@ struct Told {
     long role = 0;
 };
 
-std::map<HWND, Told> told;
-ComPtr<IAccPropServices> services;
-bool started = false;
-bool comTried = false;
-bool com = false;
-// What controls were given before the service was started, to give them once it is.
-std::map<std::pair<HWND, Property>, std::wstring> waiting;
-
-bool StartCom() {
-    if (!comTried) {
-        comTried = true;
-        com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    }
-    return com;
-}
-
 HRESULT GiveText(const std::wstring& text, BSTR* out) {
     if (!out)
         return E_POINTER;
@@ -48,13 +33,18 @@ HRESULT GiveText(const std::wstring& text, BSTR* out) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
+const Told* FindTold(const Accessibility::State& state, HWND control);
+
 // The system's object for a control, told what the program says of it. It asks the program at every
-// call, so that a reader holding it hears the latest words.
+// call, so that a reader holding it hears the latest words; a reader may hold it longer than the
+// program's words last, and then hears the system's.
 class ControlAccessible final : public IAccessible, public IOleWindow {
 public:
-    ControlAccessible(HWND control, ComPtr<IAccessible> standard)
+    ControlAccessible(HWND control, ComPtr<IAccessible> standard,
+                      std::weak_ptr<const Accessibility::State> told)
         : control(control)
-        , standard(std::move(standard)) {}
+        , standard(std::move(standard))
+        , told(std::move(told)) {}
     ControlAccessible(const ControlAccessible&) = delete;
     ControlAccessible& operator=(const ControlAccessible&) = delete;
 
@@ -198,17 +188,73 @@ private:
     const Told* Self(const VARIANT& child) const {
         if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
             return nullptr;
-        const auto found = told.find(control);
-        return found == told.end() ? nullptr : &found->second;
+        const auto state = told.lock();
+        return state ? FindTold(*state, control) : nullptr;
     }
 
     HWND control;
     ComPtr<IAccessible> standard;
+    std::weak_ptr<const Accessibility::State> told;
     ULONG references = 1;
 };
 
+} // namespace
+
+// What the program tells of its controls, and the service and COM it tells it through.
+class Accessibility::State : public std::enable_shared_from_this<Accessibility::State> {
+public:
+    ~State() {
+        services_.Reset();
+        if (com_)
+            CoUninitialize();
+    }
+
+    bool StartAnnotations();
+    void Set(HWND control, Property property, std::string_view text);
+    void SetRole(HWND control, long role);
+
+    const Told* Find(HWND control) const {
+        const auto found = told_.find(control);
+        return found == told_.end() ? nullptr : &found->second;
+    }
+
+    // The control's window procedure, in front of its own: the subclass's data is the state.
+    static LRESULT CALLBACK AccessibleProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                UINT_PTR, DWORD_PTR state);
+
+private:
+    bool StartCom();
+    LRESULT AccessibleObject(HWND control, WPARAM flags);
+    Told& TellOf(HWND control);
+    bool Give(HWND control, Property property, const std::wstring& text);
+
+    std::map<HWND, Told> told_;
+    ComPtr<IAccPropServices> services_;
+    bool started_ = false;
+    bool comTried_ = false;
+    bool com_ = false;
+    // What controls were given before the service was started, to give them once it is.
+    std::map<std::pair<HWND, Property>, std::wstring> waiting_;
+};
+
+namespace {
+
+const Told* FindTold(const Accessibility::State& state, HWND control) {
+    return state.Find(control);
+}
+
+} // namespace
+
+bool Accessibility::State::StartCom() {
+    if (!comTried_) {
+        comTried_ = true;
+        com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    }
+    return com_;
+}
+
 // The answer to WM_GETOBJECT for the control's client area, or 0 to leave it to the system.
-LRESULT AccessibleObject(HWND control, WPARAM flags) {
+LRESULT Accessibility::State::AccessibleObject(HWND control, WPARAM flags) {
     if (!StartCom())
         return 0;
     ComPtr<IAccessible> standard;
@@ -218,43 +264,44 @@ LRESULT AccessibleObject(HWND control, WPARAM flags) {
         return 0;
     // The object starts with the one reference that the owner takes over.
     ComPtr<IAccessible> object;
-    object.Attach(new ControlAccessible(control, std::move(standard)));
+    object.Attach(new ControlAccessible(control, std::move(standard), weak_from_this()));
     const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, object.Get());
     return FAILED(static_cast<HRESULT>(result)) ? 0 : result;
 }
 
-LRESULT CALLBACK AccessibleProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                     DWORD_PTR) {
+LRESULT CALLBACK Accessibility::State::AccessibleProcedure(HWND window, UINT message, WPARAM wParam,
+                                                           LPARAM lParam, UINT_PTR, DWORD_PTR state) {
+    auto* self = reinterpret_cast<State*>(state);
     if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
-        if (const LRESULT answer = AccessibleObject(window, wParam))
+        if (const LRESULT answer = self->AccessibleObject(window, wParam))
             return answer;
     } else if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(window, &AccessibleProcedure, 0);
-        told.erase(window);
+        self->told_.erase(window);
     }
     return DefSubclassProc(window, message, wParam, lParam);
 }
 
-Told& TellOf(HWND control) {
-    const auto [where, added] = told.try_emplace(control);
+Told& Accessibility::State::TellOf(HWND control) {
+    const auto [where, added] = told_.try_emplace(control);
     if (added)
-        SetWindowSubclass(control, &AccessibleProcedure, 0, 0);
+        SetWindowSubclass(control, &AccessibleProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
     return where->second;
 }
 
-bool Give(HWND control, Property property, const std::wstring& text) {
-    const HRESULT result = services->SetHwndPropStr(
+bool Accessibility::State::Give(HWND control, Property property, const std::wstring& text) {
+    const HRESULT result = services_->SetHwndPropStr(
         control, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF,
         property == Property::Name ? PROPID_ACC_NAME : PROPID_ACC_DESCRIPTION, text.c_str());
     if (result == E_NOTIMPL) {
         // A service that keeps nothing (Wine's) is as good as none.
-        services.Reset();
+        services_.Reset();
         return false;
     }
     return true;
 }
 
-void Set(HWND control, Property property, std::string_view text) {
+void Accessibility::State::Set(HWND control, Property property, std::string_view text) {
     if (!control)
         return;
     std::wstring wide = Wide(text);
@@ -265,51 +312,54 @@ void Set(HWND control, Property property, std::string_view text) {
         return;
     has = true;
     kept = wide;
-    if (!started)
-        waiting[{control, property}] = std::move(wide);
-    else if (services)
+    if (!started_)
+        waiting_[{control, property}] = std::move(wide);
+    else if (services_)
         Give(control, property, wide);
     NotifyWinEvent(property == Property::Name ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_DESCRIPTIONCHANGE,
                    control, OBJID_CLIENT, CHILDID_SELF);
 }
 
-} // namespace
+void Accessibility::State::SetRole(HWND control, long role) {
+    if (control)
+        TellOf(control).role = role;
+}
 
-bool StartAccessibleAnnotations() {
-    if (started)
-        return services != nullptr;
-    started = true;
+bool Accessibility::State::StartAnnotations() {
+    if (started_)
+        return services_ != nullptr;
+    started_ = true;
     if (!StartCom() ||
         FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void**>(services.ReleaseAndGetAddressOf()))))
-        services.Reset();
-    for (const auto& [key, text] : waiting) {
-        if (!services || !IsWindow(key.first))
+                                reinterpret_cast<void**>(services_.ReleaseAndGetAddressOf()))))
+        services_.Reset();
+    for (const auto& [key, text] : waiting_) {
+        if (!services_ || !IsWindow(key.first))
             continue;
         if (!Give(key.first, key.second, text))
             break;
     }
-    waiting.clear();
-    return services != nullptr;
+    waiting_.clear();
+    return services_ != nullptr;
 }
 
-void EndAccessibleAnnotations() {
-    services.Reset();
-    if (com)
-        CoUninitialize();
-    com = false;
-    waiting.clear();
+Accessibility::Accessibility()
+    : state_(std::make_shared<State>()) {}
+
+Accessibility::~Accessibility() = default;
+
+bool Accessibility::StartAnnotations() {
+    return state_->StartAnnotations();
 }
 
-void SetAccessibleName(HWND control, std::string_view name) {
-    Set(control, Property::Name, name);
+void Accessibility::SetAccessibleName(HWND control, std::string_view name) {
+    state_->Set(control, Property::Name, name);
 }
 
-void SetAccessibleDescription(HWND control, std::string_view description) {
-    Set(control, Property::Description, description);
+void Accessibility::SetAccessibleDescription(HWND control, std::string_view description) {
+    state_->Set(control, Property::Description, description);
 }
 
-void SetAccessibleRole(HWND control, long role) {
-    if (control)
-        TellOf(control).role = role;
+void Accessibility::SetAccessibleRole(HWND control, long role) {
+    state_->SetRole(control, role);
 }

@@ -2,15 +2,17 @@
 
 #include "ErrorDialog.h"
 
-void ShowException(std::string_view message) noexcept {
+quorvel::ErrorAnswer ErrorBox(const std::string& title, const std::string& text) {
+    // Modal for the whole program, as the ticks go on behind it.
+    const int answer =
+        MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
+                    MB_ICONERROR | MB_OKCANCEL | MB_DEFBUTTON1 | MB_TASKMODAL | MB_SETFOREGROUND);
+    return answer == IDOK ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
+}
+
+void ShowException(quorvel::RunContext& run, std::string_view message) noexcept {
     try {
-        quorvel::ReportError(message, [](const std::string& title, const std::string& text) {
-            // Modal for the whole program, as the ticks go on behind it.
-            const int answer =
-                MessageBoxW(nullptr, Wide(text).c_str(), Wide(title).c_str(),
-                            MB_ICONERROR | MB_OKCANCEL | MB_DEFBUTTON1 | MB_TASKMODAL | MB_SETFOREGROUND);
-            return answer == IDOK ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
-        });
+        run.errors.ReportError(message);
     } catch (...) {
         // Not even the report could be made (out of memory): go on, as after OK.
     }

@@ -1,6 +1,5 @@
 #include "Controls.h"
 
-#include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "DesignLook.h"
@@ -13,16 +12,18 @@
 #include <optional>
 #include <stdexcept>
 
-void TControl::CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text,
-                            DWORD style, DWORD exStyle, DesignRect rect) {
+void TControl::CreateHandle(const ControlParent& parent, int id, const wchar_t* className,
+                            const std::wstring& text, DWORD style, DWORD exStyle, DesignRect rect,
+                            long role) {
     design = rect;
-    handle =
-        CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                        rect.width, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                        GetModuleHandleW(nullptr), nullptr);
+    handle = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
+                             rect.top, rect.width, rect.height, parent.window,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                             nullptr);
     if (!handle)
         throw std::runtime_error("Failed to create window");
     placedDpi = 96;
+    parent.accessibility.SetAccessibleRole(handle, role);
 }
 
 void TControl::SetFont(HFONT newFont) {
@@ -40,11 +41,11 @@ void TControl::Layout(int dpi) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TLabel::Create(HWND parent, int id, std::string_view text, DesignRect rect, bool enabled) {
+void TLabel::Create(const ControlParent& parent, int id, std::string_view text, DesignRect rect,
+                    bool enabled) {
     caption = text;
     CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
-                 rect);
-    SetAccessibleRole(handle, ROLE_SYSTEM_STATICTEXT);
+                 rect, ROLE_SYSTEM_STATICTEXT);
 }
 
 void TLabel::SetCaption(std::string_view text) {
@@ -118,11 +119,11 @@ LRESULT TLabel::ControlColor(HDC dc) const {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-void TCheckBox::Create(HWND parent, int id, std::string_view caption, DesignRect rect,
+void TCheckBox::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
                        std::function<void()> handler) {
     onChange = std::move(handler);
-    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect);
-    SetAccessibleRole(handle, ROLE_SYSTEM_CHECKBUTTON);
+    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect,
+                 ROLE_SYSTEM_CHECKBUTTON);
     ShowFocusRing();
 }
 
@@ -265,25 +266,26 @@ void TControl::ShowFocusRing() {
     SetWindowSubclass(handle, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-void TButton::Create(HWND parent, int id, std::string_view caption, DesignRect rect) {
-    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect);
-    SetAccessibleRole(handle, ROLE_SYSTEM_PUSHBUTTON);
+void TButton::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect) {
+    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect,
+                 ROLE_SYSTEM_PUSHBUTTON);
     ShowFocusRing();
 }
 
-void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue) {
+void TSpinEdit::Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue) {
+    run_ = &parent.run;
     design = rect;
     value.SetMaxValue(maxValue);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", Wide(value.Text()).c_str(),
                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, rect.left, rect.top,
-                           rect.width, rect.height, parent,
+                           rect.width, rect.height, parent.window,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(editId)), instance, nullptr);
     // The up-down control keeps a position of its own that never moves: every step is refused at
     // UDN_DELTAPOS and done on the value here, so it never reaches an end and never touches the text.
     upDown = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
-                             0, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)),
-                             instance, nullptr);
+                             0, rect.height, parent.window,
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)), instance, nullptr);
     if (!edit || !upDown)
         throw std::runtime_error("Failed to create window");
     SendMessageW(upDown, UDM_SETRANGE32, 0, 2);
@@ -291,8 +293,8 @@ void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, i
     UDACCEL oneAtATime{0, 1};
     SendMessageW(upDown, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
     SetWindowSubclass(edit, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-    SetAccessibleRole(edit, ROLE_SYSTEM_TEXT);
-    SetAccessibleRole(upDown, ROLE_SYSTEM_SPINBUTTON);
+    parent.accessibility.SetAccessibleRole(edit, ROLE_SYSTEM_TEXT);
+    parent.accessibility.SetAccessibleRole(upDown, ROLE_SYSTEM_SPINBUTTON);
 }
 
 void TSpinEdit::SetFont(HFONT font) {
@@ -318,7 +320,7 @@ void TSpinEdit::TextChanged() {
     const int length = GetWindowTextLengthW(edit);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
-    value.FollowText(Utf8(text));
+    value.FollowText(Utf8(text), run_->formatSettings);
 }
 
 void TSpinEdit::Stepped(int delta) {
@@ -485,10 +487,10 @@ std::optional<LRESULT> TSpinEdit::OnKeyDown(WPARAM key) {
     }();
     if (!step)
         return std::nullopt;
-    RunHandler([&] { Step(quorvel::SpinEditValue::KeySteps(*step)); });
+    RunHandler(*run_, [&] { Step(quorvel::SpinEditValue::KeySteps(*step)); });
     return 0;
 }
 
 void TSpinEdit::OnMouseWheel(int delta) {
-    RunHandler([&] { Wheel(delta); });
+    RunHandler(*run_, [&] { Wheel(delta); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Accessible.h"
 #include "SpinEditValue.h"
 #include "Win32.h"
 
@@ -10,9 +11,22 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+struct RunContext;
+}
+
 // A control's place in its window's design: client-area pixels at 96 pixels per inch.
 struct DesignRect {
     int left, top, width, height;
+};
+
+// The window a control is made in, and what the control reaches through it: the window's run (the
+// regional settings and the error dialog of what the control handles itself) and what screen readers
+// are told.
+struct ControlParent {
+    HWND window;
+    quorvel::RunContext& run;
+    Accessibility& accessibility;
 };
 
 class TControl {
@@ -25,8 +39,9 @@ public:
 protected:
     TControl() = default;
     ~TControl() = default;
-    void CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text, DWORD style,
-                      DWORD exStyle, DesignRect rect);
+    // Creates the control in the parent's window, with the role screen readers are told.
+    void CreateHandle(const ControlParent& parent, int id, const wchar_t* className, const std::wstring& text,
+                      DWORD style, DWORD exStyle, DesignRect rect, long role);
     // A push button or check box with the focus shows it by a solid ring in the text colour, which
     // stands out from the face and from the unfocused look in every colour scheme.
     void ShowFocusRing();
@@ -45,7 +60,7 @@ private:
 // disabled label is drawn greyed by the system.
 class TLabel : public TControl {
 public:
-    void Create(HWND parent, int id, std::string_view caption, DesignRect rect, bool enabled);
+    void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect, bool enabled);
 
     const std::string& Caption() const { return caption; }
     // An unchanged caption, colour or state changes nothing on screen.
@@ -70,7 +85,7 @@ private:
 // (BN_CLICKED), or an assignment of the other state from code. Assigning the state it has runs nothing.
 class TCheckBox : public TControl {
 public:
-    void Create(HWND parent, int id, std::string_view caption, DesignRect rect,
+    void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
                 std::function<void()> onChange);
 
     bool Checked() const { return checked; }
@@ -90,17 +105,18 @@ LRESULT DrawButton(const NMCUSTOMDRAW& draw, int layoutDpi, int dpi);
 
 class TButton : public TControl {
 public:
-    void Create(HWND parent, int id, std::string_view caption, DesignRect rect);
+    void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect);
 };
 
 // A whole-number spin edit: an edit box with an up-down control beside it. Typing, by keys or through
 // an input method, is limited to the digits, "+" and "-" with the editing keys; pasting, and text set
 // by another program, bring in any text. The value follows every text change and the text is never
 // corrected; the arrows, the Up, Down, PageUp and PageDown keys and the mouse wheel step the value and
-// then rewrite the text, with the caret after it.
+// then rewrite the text, with the caret after it. The value is read with the regional settings of its
+// window's run, and an error of what the box handles itself goes to the run's error dialog.
 class TSpinEdit {
 public:
-    void Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue);
+    void Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue);
 
     HWND Edit() const { return edit; }
     HWND UpDown() const { return upDown; }
@@ -132,6 +148,7 @@ private:
     void ShowValue();
     void PutCaretAtEnd();
 
+    quorvel::RunContext* run_ = nullptr;
     quorvel::SpinEditValue value;
     quorvel::WheelSteps wheel;
     HWND edit = nullptr;

@@ -38,8 +38,9 @@ COLORREF ColorRef(RowColor color) {
 
 } // namespace
 
-TForm1::TForm1()
-    : labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
+TForm1::TForm1(RunContext& run, Accessibility& accessibility)
+    : TForm(run, accessibility)
+    , labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
     , checkBoxes{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
     , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
     // The labels repaint alone when their text changes: the window does not paint its background under
@@ -48,24 +49,24 @@ TForm1::TForm1()
                   MainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
     SetTimer(Handle(), AnnotationTimer, USER_TIMER_MINIMUM, nullptr);
-    RunHandler([this] { FormCreate(); });
+    RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
 }
 
 void TForm1::CreateControls() {
     // Creation order is tab order: the check boxes, then the buttons.
     for (int row = 1; row <= RowCount; ++row) {
-        CheckBox(row).Create(Handle(), CheckBoxId + row, IntegerText(row),
+        CheckBox(row).Create(AsParent(), CheckBoxId + row, IntegerText(row),
                              {88, checkBoxTops[row - 1], 29, 22},
                              [this, row] { (this->*checkBoxHandlers[row - 1])(); });
     }
     for (int row = 1; row <= RowCount; ++row) {
-        buttons[row - 1]->Create(Handle(), ButtonId + row, "set", {120, buttonTops[row - 1], 32, 17});
-        SetAccessibleName(buttons[row - 1]->Handle(), SetButtonName(row));
+        buttons[row - 1]->Create(AsParent(), ButtonId + row, "set", {120, buttonTops[row - 1], 32, 17});
+        ScreenReaders().SetAccessibleName(buttons[row - 1]->Handle(), SetButtonName(row));
     }
     for (int row = 1; row <= RowCount; ++row) {
         const RowView& design = rows_.View(row);
-        Label(row).Create(Handle(), LabelId + row, design.caption, {16, labelTops[row - 1], 53, 24},
+        Label(row).Create(AsParent(), LabelId + row, design.caption, {16, labelTops[row - 1], 53, 24},
                           design.enabled);
         rows_.ShowBuilt(*this, row);
     }
@@ -85,8 +86,8 @@ void TForm1::SetLabelCaption(int row, std::string_view caption) {
 
 void TForm1::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
     // The label is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
-    SetAccessibleName(Label(row).Handle(), labelName);
-    SetAccessibleDescription(CheckBox(row).Handle(), checkBoxDescription);
+    ScreenReaders().SetAccessibleName(Label(row).Handle(), labelName);
+    ScreenReaders().SetAccessibleDescription(CheckBox(row).Handle(), checkBoxDescription);
 }
 
 void TForm1::ApplyDpi() {
@@ -109,15 +110,15 @@ void TForm1::ApplyDpi() {
 }
 
 void TForm1::FormCreate() {
-    LoadMainWindowSettings(*Form1);
+    LoadMainWindowSettings(*Form1, Run());
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    SaveMainWindowSettings(*this);
+    SaveMainWindowSettings(*this, Run());
 }
 
 void TForm1::Timer1Timer() {
-    rows_.Tick(*this);
+    rows_.Tick(*this, Run().clock, Run().formatSettings);
 }
 
 void TForm1::CheckBoxChange(int row) {
@@ -130,7 +131,8 @@ void TForm1::ButtonClick(int row) {
 
 void TForm1::Close() {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
-    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); }, &ShowException))
+    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
+                       [this](std::string_view message) { ShowException(Run(), message); }))
         return;
     ending = true;
     KillTimer(Handle(), Timer1);
@@ -157,7 +159,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TIMECHANGE:
     case WM_SETTINGCHANGE:
         // The clock or the time zone may have changed: the next tick counts in the new one.
-        ClockChanged();
+        Run().clock.ClockChanged();
         break;
     case WM_QUERYENDSESSION:
         return TRUE;
@@ -180,12 +182,12 @@ std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
         // The user's click or key, saved after the row's handler: the settings file keeps what the user
         // set.
         const int row = id - CheckBoxId;
-        RunHandler([&] {
+        RunHandler(Run(), [&] {
             CheckBox(row).Clicked();
-            SaveRowSwitched(*this, row);
+            SaveRowSwitched(*this, row, Run());
         });
     } else if (id > ButtonId && id <= ButtonId + RowCount) {
-        RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
+        RunHandler(Run(), [&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
     }
     return 0;
 }
@@ -193,10 +195,10 @@ std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
 void TForm1::OnTimer(UINT_PTR timer) {
     if (timer == AnnotationTimer) {
         KillTimer(Handle(), AnnotationTimer);
-        StartAccessibleAnnotations();
+        ScreenReaders().StartAnnotations();
     }
     if (timer == Timer1 && !ending)
-        RunHandler([this] { Timer1Timer(); });
+        RunHandler(Run(), [this] { Timer1Timer(); });
 }
 
 std::optional<LRESULT> TForm1::OnCtlColorStatic(HDC dc, HWND control) {
@@ -217,7 +219,7 @@ void TForm1::OnEndSession(bool sessionEnds) {
     if (!sessionEnds)
         return;
     try {
-        SaveMainWindowSettings(*this);
+        SaveMainWindowSettings(*this, Run());
     } catch (const std::exception& error) {
         OutputDebugStringW(Wide(error.what()).c_str());
     }

@@ -14,7 +14,7 @@
 // button, redrawn once a second.
 class TForm1 final : public TForm, public quorvel::TimerRowsAccess {
 public:
-    TForm1();
+    TForm1(quorvel::RunContext& run, Accessibility& accessibility);
 
     TButton Button1, Button2, Button3, Button4, Button5, Button6, Button7;
     TCheckBox CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7;

@@ -31,12 +31,13 @@ constexpr DWORD FixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMI
 
 } // namespace
 
-TForm2::TForm2() {
+TForm2::TForm2(RunContext& run, Accessibility& accessibility)
+    : TForm(run, accessibility) {
     // Hidden until a row opens it: its controls, with the search for a font with the Japanese glyphs
     // and the measuring of the labels, wait until then.
     CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition, true});
-    SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
-    RunHandler([this] { FormCreate(); });
+    ScreenReaders().SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
+    RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
     // Without a stored position, a larger font would have it cover the main window's title bar.
     if (Form1)
@@ -46,16 +47,16 @@ TForm2::TForm2() {
 void TForm2::CreateControls() {
     // Creation order is window order, and tab order for the hours, the minutes and "開始". Each box's
     // caption, drawn after it, comes just before it, so that the system names the box after it.
-    Label1.Create(Handle(), Label1Id, "1", {8, 12, 10, 20}, true);
-    Label2.Create(Handle(), Label2Id, Hours, {88, 16, 24, 12}, true);
-    SpinEdit1.Create(Handle(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
-    Label3.Create(Handle(), Label3Id, Minutes, {176, 16, 12, 12}, true);
-    SpinEdit2.Create(Handle(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
-    Button1.Create(Handle(), Button1Id, Start, {200, 10, 48, 25});
+    Label1.Create(AsParent(), Label1Id, "1", {8, 12, 10, 20}, true);
+    Label2.Create(AsParent(), Label2Id, Hours, {88, 16, 24, 12}, true);
+    SpinEdit1.Create(AsParent(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
+    Label3.Create(AsParent(), Label3Id, Minutes, {176, 16, 12, 12}, true);
+    SpinEdit2.Create(AsParent(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
+    Button1.Create(AsParent(), Button1Id, Start, {200, 10, 48, 25});
     // Where the system's rule is missing (Wine), and for the arrows, which it does not name.
     for (const auto& [box, name] : {std::pair{&SpinEdit1, Hours}, std::pair{&SpinEdit2, Minutes}}) {
-        SetAccessibleName(box->Edit(), name);
-        SetAccessibleName(box->UpDown(), name);
+        ScreenReaders().SetAccessibleName(box->Edit(), name);
+        ScreenReaders().SetAccessibleName(box->UpDown(), name);
     }
 }
 
@@ -86,7 +87,7 @@ void TForm2::ApplyDpi() {
 }
 
 void TForm2::FormCreate() {
-    LoadSettingDialogSettings(*Form2);
+    LoadSettingDialogSettings(*Form2, Run());
 }
 
 void TForm2::OpenSetting(int row) {
@@ -94,7 +95,7 @@ void TForm2::OpenSetting(int row) {
     Label1.SetCaption(IntegerText(row));
     SpinEdit1.SetValue(0);
     SpinEdit2.SetValue(0);
-    SetAccessibleDescription(SpinEdit1.Edit(), TimerName(row));
+    ScreenReaders().SetAccessibleDescription(SpinEdit1.Edit(), TimerName(row));
     // A visible dialog stays where it is, neither raised nor activated.
     if (Visible())
         return;
@@ -107,7 +108,7 @@ void TForm2::OpenSetting(int row) {
 }
 
 void TForm2::Button1Click() {
-    StartRow(*this, *Form1);
+    StartRow(*this, *Form1, Run());
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,11 +133,11 @@ void TForm2::OnCommand(int id, int code) {
     if (id == IDCANCEL) // Escape does what the close box does
         OnClose();
     else if (id == Button1Id && code == BN_CLICKED)
-        RunHandler([this] { Button1Click(); });
+        RunHandler(Run(), [this] { Button1Click(); });
     else if (id == SpinEdit1Id && code == EN_CHANGE)
-        RunHandler([this] { SpinEdit1.TextChanged(); });
+        RunHandler(Run(), [this] { SpinEdit1.TextChanged(); });
     else if (id == SpinEdit2Id && code == EN_CHANGE)
-        RunHandler([this] { SpinEdit2.TextChanged(); });
+        RunHandler(Run(), [this] { SpinEdit2.TextChanged(); });
 }
 
 std::optional<LRESULT> TForm2::OnNotify(const NMHDR& header) {
@@ -144,9 +145,9 @@ std::optional<LRESULT> TForm2::OnNotify(const NMHDR& header) {
         return std::nullopt;
     const int delta = reinterpret_cast<const NMUPDOWN&>(header).iDelta;
     if (header.hwndFrom == SpinEdit1.UpDown())
-        RunHandler([&] { SpinEdit1.Stepped(delta); });
+        RunHandler(Run(), [&] { SpinEdit1.Stepped(delta); });
     else if (header.hwndFrom == SpinEdit2.UpDown())
-        RunHandler([&] { SpinEdit2.Stepped(delta); });
+        RunHandler(Run(), [&] { SpinEdit2.Stepped(delta); });
     return TRUE; // the up-down control keeps its own position
 }
 

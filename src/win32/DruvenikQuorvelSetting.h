@@ -10,7 +10,7 @@
 // The timer setting dialog: hours and minutes from now give a row its new target.
 class TForm2 final : public TForm, public quorvel::SettingDialogAccess {
 public:
-    TForm2();
+    TForm2(quorvel::RunContext& run, Accessibility& accessibility);
 
     TLabel Label1, Label2, Label3;
     TSpinEdit SpinEdit1, SpinEdit2;

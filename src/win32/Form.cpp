@@ -107,7 +107,7 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
     if (!form)
         return DefWindowProcW(window, message, wParam, lParam);
     LRESULT result = 0;
-    RunHandler([&] { result = form->HandleMessage(message, wParam, lParam); });
+    RunHandler(form->Run(), [&] { result = form->HandleMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->handle = nullptr;

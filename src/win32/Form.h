@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Accessible.h"
+#include "Controls.h"
 #include "Win32.h"
 #include "WindowPlacement.h"
 
@@ -9,12 +11,15 @@
 // A top-level window of the program. Its layout is designed at 96 pixels per inch and scaled to the
 // resolution of the monitor it is on; its position is the frame's top-left corner in screen pixels,
 // read and set through the same pair of calls (GetWindowRect, SetWindowPos), so that it never drifts.
+// It works in the run it was made in: its handlers and its controls read the run's clock and regional
+// settings, use its settings file and report their errors in its error dialog.
 class TForm {
 public:
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
     HWND Handle() const { return handle; }
+    quorvel::RunContext& Run() const { return run_; }
 
     std::int32_t FrameTop() const;
     std::int32_t FrameLeft() const;
@@ -44,8 +49,15 @@ protected:
         bool controlsWhenShown = false;
     };
 
-    TForm() = default;
+    TForm(quorvel::RunContext& run, Accessibility& accessibility)
+        : run_(run)
+        , accessibility_(accessibility) {}
     ~TForm();
+
+    // What screen readers are told of the window and its controls.
+    Accessibility& ScreenReaders() const { return accessibility_; }
+    // What the window's controls are made in.
+    ControlParent AsParent() const { return {handle, run_, accessibility_}; }
 
     // Creates the window, hidden, at the design's position, with its controls unless they wait.
     void CreateHandle(const Design& design);
@@ -86,6 +98,8 @@ private:
     void FitClientArea();
     void SetIcons();
 
+    quorvel::RunContext& run_;
+    Accessibility& accessibility_;
     HWND handle = nullptr;
     Design design{};
     void SetDpi(int newDpi);

@@ -84,31 +84,26 @@ TEST(ClockTest, EncodeDateTimeCountsEveryDayOnceAcrossCenturies) {
     }
 }
 
-class ClockTestSource : public testing::Test {
-protected:
-    void TearDown() override { SetClockSource({}); }
-};
-
-TEST_F(ClockTestSource, ReadClockAsksTheSourceAtEveryCall) {
+TEST(ClockTest, ReadClockAsksTheSourceAtEveryCall) {
     double next = 45366.25;
-    SetClockSource([&next] { return next++; });
-    EXPECT_EQ(ReadClock(), 45366.25);
-    EXPECT_EQ(ReadClock(), 45367.25);
+    Clock clock([&next] { return next++; });
+    EXPECT_EQ(clock.ReadClock(), 45366.25);
+    EXPECT_EQ(clock.ReadClock(), 45367.25);
 }
 
-TEST_F(ClockTestSource, EmptySourceRestoresTheSystemClock) {
-    SetClockSource([] { return 1.0; });
-    SetClockSource({});
-    const double reading = ReadClock();
-    EXPECT_NEAR(reading, EncodeDateTime(CurrentLocalTime()), kSecond);
+TEST(ClockTest, AnEmptySourceIsTheSystemClock) {
+    Clock clock{Clock::Source()};
+    const double reading = clock.ReadClock();
+    EXPECT_NEAR(reading, EncodeDateTime(clock.CurrentLocalTime()), kSecond);
 }
 
 TEST(ClockTest, ReadClockAgreesWithTheBrokenDownLocalTime) {
-    const LocalTime t = CurrentLocalTime();
+    Clock clock;
+    const LocalTime t = clock.CurrentLocalTime();
     EXPECT_GE(t.millisecond, 0);
     EXPECT_LT(t.millisecond, 1000);
     EXPECT_GT(t.year, 2000);
-    EXPECT_NEAR(ReadClock(), EncodeDateTime(t), kSecond);
+    EXPECT_NEAR(clock.ReadClock(), EncodeDateTime(t), kSecond);
 }
 
 #ifndef _WIN32
@@ -134,6 +129,7 @@ private:
 };
 
 TEST_F(ClockTestTimeZone, ReadClockIsLocalTimeAndFollowsAChangedZone) {
+    Clock clock;
     const struct {
         const char* tz;
         double offsetHours;
@@ -148,9 +144,10 @@ TEST_F(ClockTestTimeZone, ReadClockIsLocalTimeAndFollowsAChangedZone) {
                    zone.offsetHours / 24.0;
         };
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::abs(ReadClock() - expected()) > kSecond && std::chrono::steady_clock::now() < giveUp)
+        while (std::abs(clock.ReadClock() - expected()) > kSecond &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NEAR(ReadClock(), expected(), kSecond) << zone.tz;
+        EXPECT_NEAR(clock.ReadClock(), expected(), kSecond) << zone.tz;
     }
 }
 #endif

@@ -34,7 +34,8 @@ TEST(ClockWindowsTest, ReadsTheLocalTimeToTheMillisecond) {
         return EncodeDateTime({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
                                local.wSecond, local.wMilliseconds});
     };
-    EXPECT_NEAR(ReadClock(), localFromUtc(), 50 * kMillisecond);
+    Clock clock;
+    EXPECT_NEAR(clock.ReadClock(), localFromUtc(), 50 * kMillisecond);
 
     // Readings 250 ms apart differ by 250 ms: a clock cut to whole seconds would give 0 or 1000.
     LARGE_INTEGER frequency{};
@@ -42,9 +43,9 @@ TEST(ClockWindowsTest, ReadsTheLocalTimeToTheMillisecond) {
     LARGE_INTEGER after{};
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&before);
-    const double first = ReadClock();
+    const double first = clock.ReadClock();
     Sleep(250);
-    const double second = ReadClock();
+    const double second = clock.ReadClock();
     QueryPerformanceCounter(&after);
     const double elapsedMs = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
                              static_cast<double>(frequency.QuadPart);
@@ -59,31 +60,28 @@ TEST(ClockWindowsTest, FollowsTheTimeZone) {
     const std::map<std::string, double> offsetHours = {
         {"UTC", 0}, {"Asia/Kathmandu", 5.75}, {"America/Caracas", -4}};
     ASSERT_TRUE(offsetHours.contains(tz)) << tz;
+    Clock clock;
     const double utc = UtcNow();
-    const double offset = ReadClock() - utc;
+    const double offset = clock.ReadClock() - utc;
     EXPECT_NEAR(offset * 24, offsetHours.at(tz), 0.01);
 }
 
-// The zone's offset as the test sets it, and how often the clock asked for it.
-long long zoneMinutes = 0;
-int zoneQueries = 0;
-
-bool TestZoneOffset(long long& minutes) {
-    ++zoneQueries;
-    minutes = zoneMinutes;
-    return true;
-}
-
+// The system's clock with the zone's offset as the test sets it, counting how often it is asked.
 class ClockWindowsTestZoneChange : public testing::Test {
 protected:
-    void SetUp() override { SetZoneOffsetQueryForTesting(&TestZoneOffset); }
-    void TearDown() override { SetZoneOffsetQueryForTesting(nullptr); }
-
     // The clock's reading minus UTC, in minutes.
-    static double OffsetMinutes() {
+    double OffsetMinutes() {
         const double utc = UtcNow();
-        return (ReadClock() - utc) * 24 * 60;
+        return (clock.ReadClock() - utc) * 24 * 60;
     }
+
+    long long zoneMinutes = 0;
+    int zoneQueries = 0;
+    Clock clock{Clock::ZoneOffsetQuery([this](long long& minutes) {
+        ++zoneQueries;
+        minutes = zoneMinutes;
+        return true;
+    })};
 };
 
 TEST_F(ClockWindowsTestZoneChange, AnnouncedChangeCountsAtTheNextReading) {
@@ -91,10 +89,10 @@ TEST_F(ClockWindowsTestZoneChange, AnnouncedChangeCountsAtTheNextReading) {
     EXPECT_NEAR(OffsetMinutes(), 60, 0.01);
     // Other zones, announced by the system: the very next reading is in the new zone.
     zoneMinutes = 9 * 60;
-    ClockChanged();
+    clock.ClockChanged();
     EXPECT_NEAR(OffsetMinutes(), 9 * 60, 0.01);
     zoneMinutes = 5 * 60 + 45;
-    ClockChanged();
+    clock.ClockChanged();
     EXPECT_NEAR(OffsetMinutes(), 5 * 60 + 45, 0.01);
 }
 
@@ -105,7 +103,7 @@ TEST_F(ClockWindowsTestZoneChange, ATickAsksForTheZoneOnceAndTheNextTickFollowsA
     zoneQueries = 0;
     zoneMinutes = 0;
     for (int reading = 0; reading < 14; ++reading)
-        ReadClock();
+        clock.ReadClock();
     EXPECT_EQ(zoneQueries, 0);
     // An unannounced change (Wine announces none) counts by the next tick, a second later.
     Sleep(1000);

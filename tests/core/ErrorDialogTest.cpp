@@ -12,6 +12,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -86,12 +87,12 @@ struct Shown {
 
 TEST(ErrorDialogTest, OkReturnsAndTheNextErrorShowsTheDialogAgain) {
     std::vector<Shown> shown;
-    const ErrorDialogFunction ok = [&](const std::string& title, const std::string& text) {
+    ErrorReporting errors([&](const std::string& title, const std::string& text) {
         shown.push_back({title, text});
         return ErrorAnswer::Ok;
-    };
-    ReportError("Stream write error", ok);
-    ReportError("second", ok);
+    });
+    errors.ReportError("Stream write error");
+    errors.ReportError("second");
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].title, ProgramTitle(ExecutablePath()));
     EXPECT_EQ(shown[0].title, "core_tests");
@@ -100,23 +101,24 @@ TEST(ErrorDialogTest, OkReturnsAndTheNextErrorShowsTheDialogAgain) {
 }
 
 TEST(ErrorDialogTest, ADialogThatFailsDoesNotLeaveItOpen) {
-    EXPECT_THROW(ReportError("first",
-                             [](const std::string&, const std::string&) -> ErrorAnswer {
-                                 throw std::runtime_error("no dialog");
-                             }),
-                 std::runtime_error);
+    bool fails = true;
     int shown = 0;
-    ReportError("second", [&](const std::string&, const std::string&) {
+    ErrorReporting errors([&](const std::string&, const std::string&) {
+        if (std::exchange(fails, false))
+            throw std::runtime_error("no dialog");
         ++shown;
         return ErrorAnswer::Ok;
     });
+    EXPECT_THROW(errors.ReportError("first"), std::runtime_error);
+    errors.ReportError("second");
     EXPECT_EQ(shown, 1);
 }
 
 TEST(ErrorDialogTestDeathTest, CancelEndsTheProcessAtOnceWithStatusZero) {
     EXPECT_EXIT(
         {
-            ReportError("boom", [](const std::string&, const std::string&) { return ErrorAnswer::Cancel; });
+            ErrorReporting errors([](const std::string&, const std::string&) { return ErrorAnswer::Cancel; });
+            errors.ReportError("boom");
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },
@@ -127,15 +129,14 @@ TEST(ErrorDialogTestDeathTest, AnErrorWhileTheDialogIsOpenEndsTheProcessWithoutA
     EXPECT_EXIT(
         {
             int dialogs = 0;
-            ErrorDialogFunction dialog;
-            dialog = [&](const std::string&, const std::string&) {
+            ErrorReporting errors([&](const std::string&, const std::string&) {
                 if (++dialogs > 1)
                     std::fprintf(stderr, "second dialog\n");
                 // Another handler fails inside the dialog's own message loop.
-                ReportError("second", dialog);
+                errors.ReportError("second");
                 return ErrorAnswer::Ok;
-            };
-            ReportError("first", dialog);
+            });
+            errors.ReportError("first");
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },

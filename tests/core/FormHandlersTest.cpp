@@ -19,6 +19,15 @@ struct Window {
     }
 };
 
+// A window made with what its run gives it.
+struct WindowOfARun {
+    WindowOfARun(std::string& run, int row)
+        : run(run)
+        , row(row) {}
+    std::string& run;
+    int row;
+};
+
 struct FailingWindow : Window {
     FailingWindow()
         : Window(true) {}
@@ -37,6 +46,16 @@ TEST(FormHandlersTest, AFailedConstructionEmptiesTheReferenceAgain) {
     FailingWindow* failing = nullptr;
     EXPECT_THROW(quorvel::CreateForm(failing), std::runtime_error);
     EXPECT_EQ(failing, nullptr);
+}
+
+TEST(FormHandlersTest, CreateFormPassesItsArgumentsToTheConstructor) {
+    std::string run = "the run";
+    WindowOfARun* window = nullptr;
+    quorvel::CreateForm(window, run, 3);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&window->run, &run);
+    EXPECT_EQ(window->row, 3);
+    delete window;
 }
 
 TEST(FormHandlersTest, RunHandlerReportsWhatEscapesAndSaysWhetherTheHandlerRanToItsEnd) {

@@ -152,14 +152,13 @@ TEST_P(FormatSettingsTestLocale, ReadsTheSeparators) {
 INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestLocale, testing::ValuesIn(kLocaleCases),
                          [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
-// Runs LoadRegionalSettings under a chosen environment; puts the environment and the program-wide
-// settings back afterwards so that no other test sees them.
+// Runs LoadRegionalSettings under a chosen environment; puts the environment back afterwards so that
+// no other test sees it.
 class FormatSettingsTestLoad : public testing::Test {
 protected:
     static constexpr const char* kVariables[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
 
     void SetUp() override {
-        savedSettings_ = FormatSettings();
         for (std::size_t i = 0; i < std::size(kVariables); ++i) {
             if (const char* value = std::getenv(kVariables[i])) {
                 savedEnv_[i] = value;
@@ -176,20 +175,17 @@ protected:
                 unsetenv(kVariables[i]);
             }
         }
-        SetFormatSettings(savedSettings_);
     }
 
 private:
-    TFormatSettings savedSettings_;
     std::optional<std::string> savedEnv_[std::size(kVariables)];
 };
 
-TEST_F(FormatSettingsTestLoad, FillsTheProgramWideSettingsFromLcAll) {
+TEST_F(FormatSettingsTestLoad, TakesTheSettingsFromLcAll) {
     REQUIRE_LOCALE("de_DE.UTF-8");
     setenv("LANG", "fi_FI.UTF-8", 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), Settings('.', ',', ':'));
+    EXPECT_EQ(LoadRegionalSettings(), Settings('.', ',', ':'));
 }
 
 TEST_F(FormatSettingsTestLoad, TakesNumbersAndTimeFromTheirOwnCategories) {
@@ -198,23 +194,19 @@ TEST_F(FormatSettingsTestLoad, TakesNumbersAndTimeFromTheirOwnCategories) {
     setenv("LANG", "C", 1);
     setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
     setenv("LC_TIME", "fi_FI.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), Settings('.', ',', '.'));
+    EXPECT_EQ(LoadRegionalSettings(), Settings('.', ',', '.'));
 }
 
 TEST_F(FormatSettingsTestLoad, MissingLocaleOfOneCategoryKeepsOnlyItsDefaults) {
     REQUIRE_LOCALE("fi_FI.UTF-8");
     setenv("LC_NUMERIC", "xx_YY.UTF-8", 1);
     setenv("LC_TIME", "fi_FI.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), Settings(',', '.', '.'));
+    EXPECT_EQ(LoadRegionalSettings(), Settings(',', '.', '.'));
 }
 
 TEST_F(FormatSettingsTestLoad, LocaleThatIsNotGeneratedGivesTheDefaults) {
-    SetFormatSettings(Settings(';', ';', ';'));
     setenv("LANG", "xx_YY.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), TFormatSettings{});
+    EXPECT_EQ(LoadRegionalSettings(), TFormatSettings{});
 }
 
 TEST_F(FormatSettingsTestLoad, LeavesTheProcessLocaleAlone) {

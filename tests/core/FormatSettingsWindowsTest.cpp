@@ -54,11 +54,8 @@ TEST(FormatSettingsWindowsTest, LoadRegionalSettingsFollowsTheUserLocale) {
     const std::map<std::string, std::string> expected = {
         {"C.UTF-8", ",.:"}, {"de_DE.UTF-8", ".,:"}, {"fi_FI.UTF-8", ",,."}};
     ASSERT_TRUE(expected.contains(locale)) << locale;
-    const TFormatSettings saved = FormatSettings();
-    LoadRegionalSettings();
-    EXPECT_EQ(Separators(FormatSettings()), expected.at(locale));
+    EXPECT_EQ(Separators(LoadRegionalSettings()), expected.at(locale));
     EXPECT_EQ(Separators(RegionalSettingsOf("")), expected.at(locale));
-    SetFormatSettings(saved);
 }
 
 } // namespace

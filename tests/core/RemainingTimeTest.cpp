@@ -91,15 +91,5 @@ TEST(RemainingTimeTest, UsesTheGivenTimeSeparator) {
     EXPECT_EQ(RemainingTimeText(1.5 * kHour, dotted), "01.30");
 }
 
-TEST(RemainingTimeTest, DefaultsToTheProgramWideSettings) {
-    const TFormatSettings saved = FormatSettings();
-    TFormatSettings dotted;
-    dotted.TimeSeparator = '.';
-    SetFormatSettings(dotted);
-    const std::string text = RemainingTimeText(1.5 * kHour);
-    SetFormatSettings(saved);
-    EXPECT_EQ(text, "01.30");
-}
-
 } // namespace
 } // namespace quorvel

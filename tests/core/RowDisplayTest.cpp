@@ -22,15 +22,14 @@ constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
 class ScriptedClock {
 public:
     explicit ScriptedClock(std::vector<DateTime> readings)
-        : readings_(std::move(readings)) {
-        SetClockSource([this] { return readings_.at(taken_++); });
-    }
-    ~ScriptedClock() { SetClockSource({}); }
+        : readings_(std::move(readings)) {}
+    Clock& Get() { return clock_; }
     std::size_t Taken() const { return taken_; }
 
 private:
     std::vector<DateTime> readings_;
     std::size_t taken_ = 0;
+    Clock clock_{[this] { return readings_.at(taken_++); }};
 };
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -67,7 +66,7 @@ class RowDisplayTestShowRow : public testing::TestWithParam<RowCase> {};
 TEST_P(RowDisplayTestShowRow, ColourFromTheFirstReadingCaptionFromTheSecond) {
     const RowCase& c = GetParam();
     ScriptedClock clock({c.first, c.second});
-    EXPECT_EQ(ShowRow(c.target, TFormatSettings{}), (RowDisplay{c.color, c.caption}));
+    EXPECT_EQ(ShowRow(c.target, clock.Get(), TFormatSettings{}), (RowDisplay{c.color, c.caption}));
     // Two readings on every road, also when the target has no text; nothing is thrown.
     EXPECT_EQ(clock.Taken(), 2u);
 }
@@ -77,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RowDisplayTestShowRow, testing::ValuesIn(kRowCas
 
 TEST(RowDisplayTest, ShowRowUsesTheRegionalTimeSeparator) {
     ScriptedClock clock({kStart, kStart});
-    EXPECT_EQ(ShowRow(kStart + 1.5 / 24, TFormatSettings{',', '.', '.'}).caption, "01.30");
+    EXPECT_EQ(ShowRow(kStart + 1.5 / 24, clock.Get(), TFormatSettings{',', '.', '.'}).caption, "01.30");
 }
 
 TEST(RowDisplayTest, RowColorsAreBlueAndRed) {

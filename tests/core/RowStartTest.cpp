@@ -1,9 +1,11 @@
 #include "RowStart.h"
 
 #include "QuotedText.h"
+#include "RunContext.h"
 #include "SettingsFile.h"
 #include "StoredDecimal.h"
 #include "TempFiles.h"
+#include "TestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RowStartTestRowOfCaption, testing::ValuesIn(kCap
 
 TEST(RowStartTest, StartTargetReadsHoursThenTheClockThenMinutes) {
     std::vector<std::string> order;
-    SetClockSource([&] {
+    Clock clock([&] {
         order.push_back("clock");
         return kStart;
     });
@@ -66,11 +68,11 @@ TEST(RowStartTest, StartTargetReadsHoursThenTheClockThenMinutes) {
             order.push_back("hours");
             return 1;
         },
+        clock,
         [&] {
             order.push_back("minutes");
             return 30;
         });
-    SetClockSource({});
     EXPECT_EQ(order, (std::vector<std::string>{"hours", "clock", "minutes"}));
     EXPECT_EQ(target, kStart + 0.0625);
 }
@@ -92,15 +94,12 @@ const TargetCase kTargetCases[] = {
     {"OrderOfTheAdditions", 14, 30, 45117.918703671065, 45118.522870337736},
 };
 
-class RowStartTestStartTarget : public testing::TestWithParam<TargetCase> {
-protected:
-    void TearDown() override { SetClockSource({}); }
-};
+class RowStartTestStartTarget : public testing::TestWithParam<TargetCase> {};
 
 TEST_P(RowStartTestStartTarget, AddsTheHoursToNowBeforeTheMinutes) {
     const TargetCase& c = GetParam();
-    SetClockSource([&] { return c.now; });
-    EXPECT_EQ(StartTarget([&] { return c.hours; }, [&] { return c.minutes; }), c.target);
+    Clock clock([&] { return c.now; });
+    EXPECT_EQ(StartTarget([&] { return c.hours; }, clock, [&] { return c.minutes; }), c.target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartTarget, testing::ValuesIn(kTargetCases),
@@ -187,25 +186,20 @@ private:
 // clock that logs its readings.
 class RowStartTestStartRow : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTesting(path);
-        FakeWindow created(log);
-        LoadMainWindowSettings(created);
-        LoadSettingDialogSettings(created);
-        log.clear();
-        SetClockSource([this] {
-            log.push_back("clock");
-            return kStart;
-        });
-    }
-    void TearDown() override {
-        SetClockSource({});
-        SetSettingsFilePathForTesting(std::nullopt);
+    // A run of the test's own with its settings file at the path.
+    RunContext RunAt(const std::string& settingsPath) {
+        return RunContext{.clock = Clock([this] {
+                              log.push_back("clock");
+                              return kStart;
+                          }),
+                          .settingsFile = RunSettingsFile(settingsPath),
+                          .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
     }
 
     TempFolder folder;
     std::string path = folder / "quorvel.ini";
     Log log;
+    RunContext run = RunAt(path);
 };
 
 struct StartCase {
@@ -247,7 +241,7 @@ TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
     FakeDialog dialog(log, c.caption, 1, 30);
     FakeWindow window(log);
     window.checked.fill(c.wasOn);
-    StartRow(dialog, window);
+    StartRow(dialog, window, run);
     EXPECT_EQ(log, c.log);
     for (int row = 1; row <= RowCount; ++row) {
         EXPECT_EQ(window.targets[row - 1], row == c.row ? (1 / 24.0 + kStart) + 30 / 1440.0 : 0) << row;
@@ -256,9 +250,9 @@ TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
 
     // What was saved: the dialog's position, and the row's target and state.
     FakeWindow next(log);
-    LoadMainWindowSettings(next);
+    LoadMainWindowSettings(next, run);
     FakeDialog nextDialog(log, "1", 0, 0);
-    LoadSettingDialogSettings(nextDialog);
+    LoadSettingDialogSettings(nextDialog, run);
     for (int k = 0; k < RowCount; ++k)
         EXPECT_EQ(next.targets[k], reference::RoundedTo15Digits(window.targets[k])) << k;
     EXPECT_EQ(next.checked, window.checked);
@@ -273,10 +267,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartRowCases, testing::ValuesIn(kSt
 // caller.
 TEST_F(RowStartTestStartRow, AFailedSaveLeavesTheRowStartedAndTheDialogHidden) {
     PutFile(folder / "file", "");
-    SetSettingsFilePathForTesting(folder / "file" + "/quorvel.ini");
+    RunContext blocked = RunAt(folder / "file" + "/quorvel.ini");
     FakeDialog dialog(log, "2", 0, 5);
     FakeWindow window(log);
-    EXPECT_THROW(StartRow(dialog, window), SettingsError);
+    EXPECT_THROW(StartRow(dialog, window, blocked), SettingsError);
     EXPECT_EQ(window.targets[1], (0 / 24.0 + kStart) + 5 / 1440.0);
     EXPECT_TRUE(window.checked[1]);
     ASSERT_GE(log.size(), 6u);

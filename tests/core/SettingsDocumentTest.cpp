@@ -353,10 +353,9 @@ TEST_P(SettingsDocumentTestReadings, WritesDoNotReadBackWhatTheyWrote) {
     const std::string path = folder / "quorvel.ini";
     if (!c.file.empty())
         PutFile(path, c.file);
-    const std::size_t before = SettingsDocument::ReadingsForTesting();
     SettingsDocument document = SettingsDocument::Open(path);
     WriteAClose(document);
-    EXPECT_EQ(SettingsDocument::ReadingsForTesting() - before, c.readings);
+    EXPECT_EQ(document.Readings(), c.readings);
     EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
     EXPECT_EQ(document.Serialize(), FileBytes(path));
 }

@@ -161,10 +161,10 @@ TEST(SettingsFileFolderTest, WithoutProcTheExecutablesFileIsUnknownAndNothingIsW
 }
 
 TEST(SettingsFileFolderTest, TheRunsFileIsWorkedOutOnceBesideTheExecutable) {
-    SetSettingsFilePathForTesting(std::nullopt);
-    const SettingsFile& first = SettingsFileOfThisRun();
+    RunSettingsFile run;
+    const SettingsFile& first = run.File();
     EXPECT_EQ(first.Path(), SettingsPathFor(ExecutablePath()));
-    EXPECT_EQ(&SettingsFileOfThisRun(), &first);
+    EXPECT_EQ(&run.File(), &first);
 }
 
 // --- Names and sizes ---

@@ -109,12 +109,10 @@ TEST_F(SettingsFileTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
 #ifndef _WIN32
     EXPECT_TRUE(fs::equivalent(executable, "/proc/self/exe"));
 #endif
-    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
+    EXPECT_EQ(RunSettingsFile().Path(), SettingsPathFor(executable));
 
-    SetSettingsFilePathForTesting("/tmp/elsewhere.ini");
-    EXPECT_EQ(SettingsFilePath(), "/tmp/elsewhere.ini");
-    SetSettingsFilePathForTesting(std::nullopt);
-    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
+    EXPECT_EQ(RunSettingsFile("/tmp/elsewhere.ini").Path(), "/tmp/elsewhere.ini");
+    EXPECT_EQ(RunSettingsFile().Path(), SettingsPathFor(executable));
 }
 
 // --- Opening and rewriting on disk ---

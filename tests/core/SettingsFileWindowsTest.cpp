@@ -330,18 +330,13 @@ TEST(SettingsFileWindowsTest, ProgramInAUnicodeFolderFindsReadsAndWritesItsFile)
 }
 
 // GetModuleFileNameW's answers when it cannot tell the path: nothing, or always only its start.
-std::wstring& CutPathStart() {
-    static std::wstring start;
-    return start;
-}
-
-unsigned long NoModulePath(wchar_t*, unsigned long) {
+unsigned long NoModulePath(const std::wstring&, wchar_t*, unsigned long) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
 }
 
-unsigned long CutModulePath(wchar_t* buffer, unsigned long size) {
-    std::wstring text = CutPathStart();
+unsigned long CutModulePath(const std::wstring& start, wchar_t* buffer, unsigned long size) {
+    std::wstring text = start;
     text.resize(size - 1, L'q');
     std::copy(text.begin(), text.end(), buffer);
     buffer[size - 1] = L'\0';
@@ -354,7 +349,7 @@ unsigned long CutModulePath(wchar_t* buffer, unsigned long size) {
 // not ".ini" in the current folder, nor a file beside a path cut short.
 struct UnknownPathCase {
     const char* name;
-    detail::ModuleFileNameQuery query;
+    unsigned long (*query)(const std::wstring& start, wchar_t* buffer, unsigned long size);
     bool cut; // the path named in the messages is the start the query gives, else ""
 };
 
@@ -372,20 +367,20 @@ class SettingsFileWindowsTestUnknownPath : public testing::TestWithParam<Unknown
 TEST_P(SettingsFileWindowsTestUnknownPath, ReadsAndWritesNothing) {
     const UnknownPathCase& c = GetParam();
     const TempFolder folder;
-    CutPathStart() = folder.path().wstring() + L"\\quorvel";
-    std::wstring cut = CutPathStart();
+    const std::wstring start = folder.path().wstring() + L"\\quorvel";
+    std::wstring cut = start;
     cut.resize(32767, L'q');
     const std::string shown = c.cut ? Utf8(cut) : "";
     const fs::path before = fs::current_path();
     fs::current_path(folder.path());
-    detail::SetModuleFileNameQueryForTesting(c.query);
-    EXPECT_EQ(ExecutablePath(), "");
-    const SettingsFile file = SettingsFile::BesideExecutable();
+    const Executable executable = detail::ExecutableOf(
+        [&](wchar_t* buffer, unsigned long size) { return c.query(start, buffer, size); });
+    EXPECT_EQ(executable.path, "");
+    const SettingsFile file = SettingsFile::BesideExecutable(executable);
     EXPECT_EQ(file.Path(), "");
     EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + shown + "\"");
     EXPECT_EQ(ErrorOf([&] { file.Write("[Form1]\r\nTop=1\r\n"); }),
               "Unable to create file \"" + shown + "\"");
-    detail::SetModuleFileNameQueryForTesting(nullptr);
     fs::current_path(before);
     EXPECT_TRUE(NamesIn(folder.path()).empty());
     EXPECT_TRUE(fs::path(Wide(ExecutablePath())).is_absolute());

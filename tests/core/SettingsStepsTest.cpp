@@ -1,8 +1,10 @@
 #include "SettingsSteps.h"
 
 #include "QuotedText.h"
+#include "RunContext.h"
 #include "SettingsFile.h"
 #include "TempFiles.h"
+#include "TestRun.h"
 
 #include <gtest/gtest.h>
 
@@ -62,32 +64,23 @@ public:
     }
 };
 
-// The settings file in a fresh folder, and a clock that advances a second at every reading.
+// A run with its settings file in a fresh folder and a clock that advances a second at every reading,
+// whose windows were created from the file (there is none yet).
 class SettingsStepsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTesting(path);
-        // A run whose windows were created from the file (there is none yet), whatever a test before
-        // left behind.
-        FakeWindow created;
-        LoadMainWindowSettings(created);
-        LoadSettingDialogSettings(created);
-        SetClockSource([this] { return kStart + ++readings * kSecond; });
-    }
-    void TearDown() override {
-        SetClockSource({});
-        SetSettingsFilePathForTesting(std::nullopt);
-    }
     bool FileExists() const { return std::filesystem::exists(path); }
 
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     int readings = 0;
+    RunContext run{.clock = Clock([this] { return kStart + ++readings * kSecond; }),
+                   .settingsFile = RunSettingsFile(path),
+                   .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
 };
 
 TEST_F(SettingsStepsTest, WithoutAFileEveryValueIsItsDefaultAndNothingIsCreated) {
     FakeWindow window;
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run);
     EXPECT_EQ(window.log, (std::vector<std::string>{"Top=112", "Left=68", "1=off", "2=off", "3=off", "4=off",
                                                     "5=off", "6=off", "7=off"}));
     // Each missing target is a clock reading of its own, taken just before its key is read.
@@ -96,7 +89,7 @@ TEST_F(SettingsStepsTest, WithoutAFileEveryValueIsItsDefaultAndNothingIsCreated)
         EXPECT_EQ(window.targets[k], kStart + (k + 1) * kSecond) << k;
 
     FakeWindow dialog;
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, run);
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"Top=15", "Left=65"}));
     EXPECT_FALSE(FileExists());
 }
@@ -108,7 +101,7 @@ TEST_F(SettingsStepsTest, AFileGivesPositionsTargetsAndStatesInOrder) {
                   "[TimerEn]\n1=1\n2=0\n3=10\n4=true\n5='1'\n6=\n\n"
                   "[Form2]\nTop=180\nLeft=420\n");
     FakeWindow window;
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run);
     EXPECT_EQ(window.log, (std::vector<std::string>{"Top=200", "Left=-8", "1=on", "2=off", "3=on", "4=off",
                                                     "5=on", "6=off", "7=off"}));
     EXPECT_EQ(window.targets[0], 45366.5);
@@ -120,18 +113,18 @@ TEST_F(SettingsStepsTest, AFileGivesPositionsTargetsAndStatesInOrder) {
     EXPECT_EQ(window.targets[6], -INFINITY);
 
     FakeWindow dialog;
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, run);
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"Top=180", "Left=420"}));
 }
 
 TEST_F(SettingsStepsTest, PositionsThatAreNotIntegersGiveTheDefaults) {
     PutFile(path, "[Form1]\r\nTop=abc\r\nLeft=100 ; moved\r\n[Form2]\r\nTop=\r\nLeft=99999999999\r\n");
     FakeWindow window;
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run);
     EXPECT_EQ(window.top, 112);
     EXPECT_EQ(window.left, 68);
     FakeWindow dialog;
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, run);
     EXPECT_EQ(dialog.top, 15);
     EXPECT_EQ(dialog.left, 65);
 }
@@ -141,7 +134,7 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
     FakeWindow dialog;
     dialog.top = 180;
     dialog.left = 420;
-    SaveSettingDialogSettings(dialog);
+    SaveSettingDialogSettings(dialog, run);
     EXPECT_EQ(FileBytes(path), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
 
     FakeWindow window;
@@ -151,7 +144,7 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
     window.targets[0] = (1 / 24.0 + At(9, 15, 7, 250)) + 30 / 1440.0;
     window.targets[2] = (0 / 24.0 + At(9, 20, 41, 750)) + 25 / 1440.0;
     window.checked[0] = window.checked[2] = true;
-    SaveMainWindowSettings(window);
+    SaveMainWindowSettings(window, run);
     EXPECT_EQ(FileBytes(path),
               "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
               "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
@@ -164,7 +157,7 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
 
     // What was saved is what the next start loads.
     FakeWindow next;
-    LoadMainWindowSettings(next);
+    LoadMainWindowSettings(next, run);
     EXPECT_EQ(next.top, 200);
     EXPECT_EQ(next.left, 300);
     EXPECT_EQ(next.checked, window.checked);
@@ -176,7 +169,7 @@ TEST_F(SettingsStepsTest, SavingKeepsWhatOthersWroteAndTheOrderOfSections) {
     FakeWindow dialog;
     dialog.top = -20;
     dialog.left = 40000;
-    SaveSettingDialogSettings(dialog);
+    SaveSettingDialogSettings(dialog, run);
     EXPECT_EQ(FileBytes(path), "; by "
                                "hand\r\n[Form1]\r\nTop=1\r\nTop=2\r\n\r\n[Other]\r\nx=y\r\n\r\n[Form2]"
                                "\r\nLeft=40000\r\nTop=-20\r\n");
@@ -200,11 +193,14 @@ protected:
     std::string ClosedFile(std::string_view before, const FakeWindow* withDialog) {
         const std::string other = folder / "other.ini";
         PutFile(other, before);
-        SetSettingsFilePathForTesting(other);
+        // The same run but for its file.
+        RunContext elsewhere{.clock = run.clock,
+                             .settingsFile = RunSettingsFile(other),
+                             .settingsRecord = run.settingsRecord,
+                             .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
         if (withDialog)
-            SaveSettingDialogSettings(*withDialog);
-        SaveMainWindowSettings(window);
-        SetSettingsFilePathForTesting(path);
+            SaveSettingDialogSettings(*withDialog, elsewhere);
+        SaveMainWindowSettings(window, elsewhere);
         return FileBytes(other);
     }
 
@@ -238,11 +234,11 @@ class SettingsStepsTestStart : public SettingsStepsTestSavedAtOnce,
 TEST_P(SettingsStepsTestStart, WritesTheDialogThenWhatTheCloseWrites) {
     const StartCase& c = GetParam();
     PutFile(path, c.before);
-    SaveRowStarted(dialog, window, 3);
+    SaveRowStarted(dialog, window, 3, run);
     const std::string saved = FileBytes(path);
     EXPECT_EQ(saved, ClosedFile(c.before, &dialog));
     // The close that follows changes no byte.
-    SaveMainWindowSettings(window);
+    SaveMainWindowSettings(window, run);
     EXPECT_EQ(FileBytes(path), saved);
     if (c.saved != nullptr) {
         EXPECT_EQ(FileBytes(path), c.saved);
@@ -253,13 +249,13 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestStart, testing::ValuesIn(kStart
                          [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST_F(SettingsStepsTestSavedAtOnce, StartWithoutAFileWritesTheSectionsInTheOrderOfTheirFirstWrites) {
-    SaveRowStarted(dialog, window, 3);
+    SaveRowStarted(dialog, window, 3, run);
     EXPECT_EQ(FileBytes(path).find("[Form2]"), 0u);
     EXPECT_LT(FileBytes(path).find("[Form1]"), FileBytes(path).find("[SetTime]"));
     EXPECT_LT(FileBytes(path).find("[SetTime]"), FileBytes(path).find("[TimerEn]"));
     // A dialog that shows no row still saves its position and the main window.
     std::filesystem::remove(path);
-    SaveRowStarted(dialog, window, 0);
+    SaveRowStarted(dialog, window, 0, run);
     EXPECT_EQ(FileBytes(path), ClosedFile("", &dialog));
 }
 
@@ -267,13 +263,13 @@ TEST_F(SettingsStepsTestSavedAtOnce, StartWithoutAFileWritesTheSectionsInTheOrde
 // a later "開始" adds the dialog's section at the end.
 TEST_F(SettingsStepsTestSavedAtOnce, ASwitchWritesWhatTheCloseWrites) {
     window.checked[4] = true;
-    SaveRowSwitched(window, 5);
+    SaveRowSwitched(window, 5, run);
     EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
     EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=1\r\n4=0\r\n5=1\r\n"), std::string::npos);
     window.checked[4] = false;
-    SaveRowSwitched(window, 5);
+    SaveRowSwitched(window, 5, run);
     EXPECT_NE(FileBytes(path).find("5=0\r\n"), std::string::npos);
-    SaveRowStarted(dialog, window, 3);
+    SaveRowStarted(dialog, window, 3, run);
     EXPECT_EQ(FileBytes(path).find("[Form1]"), 0u);
     EXPECT_EQ(FileBytes(path).substr(FileBytes(path).find("[Form2]")), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
 }
@@ -284,7 +280,7 @@ TEST_F(SettingsStepsTestSavedAtOnce, LoadingTheStatesWritesNothing) {
     const std::string stored = "[TimerEn]\n1=1\n3=1\n7=1\n";
     PutFile(path, stored);
     FakeWindow loaded;
-    LoadMainWindowSettings(loaded);
+    LoadMainWindowSettings(loaded, run);
     EXPECT_EQ(loaded.log.back(), "7=on");
     EXPECT_EQ(FileBytes(path), stored);
 }
@@ -293,10 +289,10 @@ TEST_F(SettingsStepsTestSavedAtOnce, LoadingTheStatesWritesNothing) {
 // the dialog's position has not saved the rows either, and the row is saved by the next save.
 TEST_F(SettingsStepsTestSavedAtOnce, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
     std::filesystem::create_directory(path);
-    EXPECT_THROW(SaveRowStarted(dialog, window, 3), SettingsError);
-    EXPECT_THROW(SaveRowSwitched(window, 5), SettingsError);
+    EXPECT_THROW(SaveRowStarted(dialog, window, 3, run), SettingsError);
+    EXPECT_THROW(SaveRowSwitched(window, 5, run), SettingsError);
     std::filesystem::remove(path);
-    SaveRowSwitched(window, 5);
+    SaveRowSwitched(window, 5, run);
     EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
 }
 
@@ -314,7 +310,7 @@ protected:
 
 struct SaveCase {
     const char* name;
-    void (*save)(FakeWindow& dialog, FakeWindow& window);
+    void (*save)(FakeWindow& dialog, FakeWindow& window, RunContext& run);
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) {
@@ -322,9 +318,10 @@ void PrintTo(const SaveCase& c, std::ostream* out) {
 }
 
 const SaveCase kSaveCases[] = {
-    {"Close", [](FakeWindow&, FakeWindow& window) { SaveMainWindowSettings(window); }},
-    {"Start", [](FakeWindow& dialog, FakeWindow& window) { SaveRowStarted(dialog, window, 2); }},
-    {"Switch", [](FakeWindow&, FakeWindow& window) { SaveRowSwitched(window, 2); }},
+    {"Close", [](FakeWindow&, FakeWindow& window, RunContext& run) { SaveMainWindowSettings(window, run); }},
+    {"Start",
+     [](FakeWindow& dialog, FakeWindow& window, RunContext& run) { SaveRowStarted(dialog, window, 2, run); }},
+    {"Switch", [](FakeWindow&, FakeWindow& window, RunContext& run) { SaveRowSwitched(window, 2, run); }},
 };
 
 class SettingsStepsTestUnknownPositionSave : public SettingsStepsTestUnknownPosition,
@@ -332,7 +329,7 @@ class SettingsStepsTestUnknownPositionSave : public SettingsStepsTestUnknownPosi
 
 TEST_P(SettingsStepsTestUnknownPositionSave, NeverWritesThePosition) {
     const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
-    const auto save = [&] { GetParam().save(dialog, window); };
+    const auto save = [&] { GetParam().save(dialog, window, run); };
     PutFile(path, stored);
     save();
     EXPECT_EQ(FileBytes(path).find(stored.substr(0, stored.find("[Form2]"))), 0u);
@@ -348,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestUnknownPositionSave, testing::V
                          [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
 
 TEST_F(SettingsStepsTestUnknownPosition, TheDialogsPositionAloneWritesNoFile) {
-    SaveSettingDialogSettings(dialog);
+    SaveSettingDialogSettings(dialog, run);
     EXPECT_FALSE(FileExists());
 }
 
@@ -356,14 +353,14 @@ TEST_F(SettingsStepsTest, ASaveThatCannotWriteFailsWithTheFilesMessage) {
     std::filesystem::create_directory(path);
     FakeWindow window;
     try {
-        SaveMainWindowSettings(window);
+        SaveMainWindowSettings(window, run);
         FAIL() << "no error";
     } catch (const SettingsError& error) {
         EXPECT_EQ(std::string(error.what()), "Unable to create file \"" + path + "\"");
     }
-    EXPECT_THROW(SaveSettingDialogSettings(window), SettingsError);
+    EXPECT_THROW(SaveSettingDialogSettings(window, run), SettingsError);
     // A folder at the path reads as no file.
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run);
     EXPECT_EQ(window.top, 112);
 }
 
@@ -420,8 +417,8 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
     FakeWindow dialog;
     {
         Unreadable locked(path);
-        for (auto load : {std::function<void()>([&] { LoadMainWindowSettings(window); }),
-                          std::function<void()>([&] { LoadSettingDialogSettings(dialog); })}) {
+        for (auto load : {std::function<void()>([&] { LoadMainWindowSettings(window, run); }),
+                          std::function<void()>([&] { LoadSettingDialogSettings(dialog, run); })}) {
             try {
                 load();
                 ADD_FAILURE() << "no error";
@@ -438,8 +435,8 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
         dialog.left = SettingDialogDesignPosition.left;
 
         // Nothing set yet: neither a close nor "開始" touches the file, readable or not.
-        SaveMainWindowSettings(window);
-        SaveSettingDialogSettings(dialog);
+        SaveMainWindowSettings(window, run);
+        SaveSettingDialogSettings(dialog, run);
     }
     EXPECT_EQ(FileBytes(path), kStored);
 
@@ -447,7 +444,7 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
     // nothing else.
     window.targets[2] = 45366.75;
     window.checked[2] = true;
-    SaveRowStarted(dialog, window, 3);
+    SaveRowStarted(dialog, window, 3, run);
     std::string expected(kStored);
     expected.replace(expected.find("2=45000.3"), 9, "2=45366.75");
     expected.replace(expected.find("3=0"), 3, "3=1");
@@ -455,16 +452,16 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
 
     // Row 5 switched on, row 6 switched on and off, row 7 started and then switched off.
     window.checked[4] = true;
-    SaveRowSwitched(window, 5);
+    SaveRowSwitched(window, 5, run);
     for (bool on : {true, false}) {
         window.checked[5] = on;
-        SaveRowSwitched(window, 6);
+        SaveRowSwitched(window, 6, run);
     }
     window.targets[6] = 45366.5;
     window.checked[6] = true;
-    SaveRowStarted(dialog, window, 7);
+    SaveRowStarted(dialog, window, 7, run);
     window.checked[6] = false;
-    SaveRowSwitched(window, 7);
+    SaveRowSwitched(window, 7, run);
     const std::string set = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                             "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45366.75\r\n3=45000.4\r\n"
                             "4=45000.5\r\n5=45000.6\r\n6=45366.5\r\n\r\n"
@@ -472,22 +469,22 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
                             "[Form2]\r\nTop=180\r\nLeft=420\r\n";
     EXPECT_EQ(FileBytes(path), set);
     // The close finds it all saved.
-    SaveMainWindowSettings(window);
+    SaveMainWindowSettings(window, run);
     EXPECT_EQ(FileBytes(path), set);
 
     // Windows the user moved write their positions.
     window.left = 10;
     dialog.top = -5;
-    SaveMainWindowSettings(window);
-    SaveSettingDialogSettings(dialog);
+    SaveMainWindowSettings(window, run);
+    SaveSettingDialogSettings(dialog, run);
     EXPECT_EQ(FileBytes(path).find("[Form1]\r\nTop=112\r\nLeft=10\r\n"), 0u);
     EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=-5\r\nLeft=65\r\n"), std::string::npos);
 
     // The next creation that reads the file saves everything again.
     FakeWindow next;
-    LoadMainWindowSettings(next);
+    LoadMainWindowSettings(next, run);
     next.checked.fill(false);
-    SaveMainWindowSettings(next);
+    SaveMainWindowSettings(next, run);
     EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"),
               std::string::npos);
 }
@@ -497,9 +494,9 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileASaveStillReportsI
     PutFile(path, kStored);
     Unreadable locked(path);
     FakeWindow window;
-    EXPECT_THROW(LoadMainWindowSettings(window), SettingsError);
-    EXPECT_THROW(SaveRowSwitched(window, 1), SettingsError);
-    EXPECT_THROW(SaveMainWindowSettings(window), SettingsError);
+    EXPECT_THROW(LoadMainWindowSettings(window, run), SettingsError);
+    EXPECT_THROW(SaveRowSwitched(window, 1, run), SettingsError);
+    EXPECT_THROW(SaveMainWindowSettings(window, run), SettingsError);
     locked.Release();
     EXPECT_EQ(FileBytes(path), kStored);
 }

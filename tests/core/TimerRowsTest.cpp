@@ -58,27 +58,16 @@ public:
 };
 
 // Seven rows as designed in a fake window, with a clock that reads the readings queued for it (the last
-// one again when they run out) and logs each reading.
+// one again when they run out) and logs each reading, and the regional settings the tick writes with.
 class TimerRowsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetClockSource([this] {
-            window.log.push_back("clock");
-            const DateTime reading = readings.empty() ? last : readings.front();
-            if (!readings.empty())
-                readings.erase(readings.begin());
-            return last = reading;
-        });
-    }
-    void TearDown() override { SetClockSource({}); }
-
     void Switch(int row, bool on) {
         window.checked.at(row - 1) = on;
         rows.Switch(window, row);
     }
     void TickAt(std::vector<DateTime> next) {
         readings = std::move(next);
-        rows.Tick(window);
+        rows.Tick(window, clock, settings);
     }
     // What the window was told since the last call.
     Log Told() { return std::exchange(window.log, {}); }
@@ -87,6 +76,14 @@ protected:
     FakeWindow window;
     std::vector<DateTime> readings;
     DateTime last = kStart;
+    Clock clock{[this] {
+        window.log.push_back("clock");
+        const DateTime reading = readings.empty() ? last : readings.front();
+        if (!readings.empty())
+            readings.erase(readings.begin());
+        return last = reading;
+    }};
+    TFormatSettings settings;
 };
 
 TEST_F(TimerRowsTest, EveryRowStartsAsDesignedAndABuiltRowIsShownWhole) {
@@ -121,6 +118,17 @@ TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
     Told();
     TickAt({kStart});
     EXPECT_EQ(Told(), Log{});
+}
+
+// The remaining times are written with the time separator the tick is given, the program's regional
+// one.
+TEST_F(TimerRowsTest, TheTickWritesWithTheGivenTimeSeparator) {
+    settings.TimeSeparator = '.';
+    window.targets[0] = kStart + 1.5 / 24;
+    Switch(1, true);
+    TickAt({kStart});
+    EXPECT_EQ(rows.View(1).caption, "01.30");
+    EXPECT_EQ(rows.View(1).labelName, "timer 1, 01.30 left");
 }
 
 // A tick shows only what changed since the row was last shown: a screen reader hears the words once a

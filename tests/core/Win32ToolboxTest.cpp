@@ -67,14 +67,8 @@ TEST_P(Win32ToolboxTestConversion, GivesTheSameTextOrNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, Win32ToolboxTestConversion, testing::ValuesIn(kConversions),
                          [](const testing::TestParamInfo<Conversion>& info) { return info.param.name; });
 
-std::wstring& ModulePath() {
-    static std::wstring path;
-    return path;
-}
-
-// As GetModuleFileNameW tells ModulePath().
-unsigned long FakeModulePath(wchar_t* buffer, unsigned long size) {
-    const std::wstring& path = ModulePath();
+// As GetModuleFileNameW tells the path.
+unsigned long FakeModulePath(const std::wstring& path, wchar_t* buffer, unsigned long size) {
     const std::size_t copied = std::min<std::size_t>(path.size(), size - 1);
     std::copy_n(path.begin(), copied, buffer);
     buffer[copied] = L'\0';
@@ -85,17 +79,17 @@ unsigned long FakeModulePath(wchar_t* buffer, unsigned long size) {
 // character in place of the unpaired surrogate would be another program's.
 TEST(Win32ToolboxTest, AnExecutableNameThatCannotBeConvertedNamesNoSettingsFile) {
     const test_files::TempFolder folder;
-    ModulePath() = folder.path().wstring() + L"\\quorvel\xD83D.exe";
-    detail::SetModuleFileNameQueryForTesting(&FakeModulePath);
-    EXPECT_EQ(ExecutablePath(), "");
-    const SettingsFile file = SettingsFile::BesideExecutable();
+    const std::wstring path = folder.path().wstring() + L"\\quorvel\xD83D.exe";
+    const Executable executable = detail::ExecutableOf(
+        [&](wchar_t* buffer, unsigned long size) { return FakeModulePath(path, buffer, size); });
+    EXPECT_EQ(executable.path, "");
+    const SettingsFile file = SettingsFile::BesideExecutable(executable);
     try {
         file.Write("[Form1]\r\nTop=1\r\n");
         ADD_FAILURE() << "written";
     } catch (const SettingsError& error) {
         EXPECT_STREQ(error.what(), "Unable to create file \"\"");
     }
-    detail::SetModuleFileNameQueryForTesting(nullptr);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 

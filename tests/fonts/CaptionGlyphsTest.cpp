@@ -88,6 +88,6 @@ int main(int argc, char** argv) {
     qputenv("FONTCONFIG_FILE", config.toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    // Each test makes its own application object (WindowsTest.h).
     return RUN_ALL_TESTS();
 }

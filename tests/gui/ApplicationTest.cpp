@@ -42,7 +42,7 @@ TEST_F(ApplicationTest, TheErrorDialogsCancelEndsTheProgramAtOnceWithStatusZero)
     EXPECT_EXIT(
         {
             answer = QMessageBox::Cancel;
-            RunHandler([] { throw std::runtime_error("boom"); });
+            RunHandler(run, [] { throw std::runtime_error("boom"); });
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },
@@ -51,7 +51,7 @@ TEST_F(ApplicationTest, TheErrorDialogsCancelEndsTheProgramAtOnceWithStatusZero)
 
 // The real message box, answered by a user who finds it open.
 TEST_F(ApplicationTest, TheErrorBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
-    TApplication::SetErrorDialog({});
+    quorvel::RunContext boxed{.errors = quorvel::ErrorReporting(&TApplication::ErrorBox)};
     const std::string message = "Unable to create file \"/tmp/r<b>3/quorvel.ini\"";
     bool inspected = false;
     QTimer::singleShot(0, [&] {
@@ -72,7 +72,7 @@ TEST_F(ApplicationTest, TheErrorBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_FALSE(RunHandler([&] { throw std::runtime_error(message); }));
+    EXPECT_FALSE(RunHandler(boxed, [&] { throw std::runtime_error(message); }));
     EXPECT_TRUE(inspected);
 }
 

@@ -3,6 +3,9 @@
 #ifdef __linux__
 
 #include "ProgramProcess.h"
+#include "RunContext.h"
+#include "TestApplication.h"
+#include "TestRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,7 +53,8 @@ std::vector<std::string> Entries(const fs::path& folder) {
     return names;
 }
 
-// A copy of the built program in top/app, started by a command of the test's choosing.
+// A copy of the built program in top/app, started by a command of the test's choosing; this process
+// has an application object on a run that expects no error.
 class SettingsFileProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,6 +111,8 @@ protected:
     // What a close writes without a settings file before it.
     static constexpr const char* kSaved = "[TimerEn]\r\n1=0\r\n";
 
+    quorvel::RunContext run{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application{run};
     QTemporaryDir folder;
     fs::path top;
     fs::path app;

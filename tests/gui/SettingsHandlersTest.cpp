@@ -8,7 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +39,7 @@ protected:
 
 TEST_F(SettingsHandlersTest, StartingWithoutAFileUsesTheDefaultsAndCreatesNothing) {
     int readings = 0;
-    quorvel::SetClockSource([&] { return Start + ++readings * Second; });
+    clockReading = [&] { return Start + ++readings * Second; };
     CreateWindows();
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
@@ -259,7 +261,7 @@ TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesO
     now = At(10, 0, 0, 0);
     StartRow(2, "1", "0");
     // Row 2 is saved at once, the dialog's position not (the dialog was not moved).
-    const std::string target = quorvel::DecimalText(1.0 / 24 + now, quorvel::FormatSettings());
+    const std::string target = quorvel::DecimalText(1.0 / 24 + now, run.formatSettings);
     const std::string started = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                                 "[SetTime]\r\n0=45000.1\r\n1=" +
                                 target +
@@ -340,25 +342,30 @@ TEST_F(SettingsHandlersTest, ThisPlatformTellsWindowPositions) {
     EXPECT_TRUE(TForm::PositionKnown());
 }
 
-// The program-wide separators come from the user's locale; the test sets them as a user would.
+// A run's separators come from the user's locale; the test sets it as a user would, for a run under
+// each of two locales.
 class SettingsHandlersTestRegional : public SettingsHandlersTest {
 protected:
-    void UseLocale(const char* name) {
-        setenv("LC_ALL", name, 1);
-        quorvel::LoadRegionalSettings();
+    static quorvel::TFormatSettings LoadedUnder(const char* locale) {
+        const char* before = std::getenv("LC_ALL");
+        const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+        setenv("LC_ALL", locale, 1);
+        const quorvel::TFormatSettings settings = quorvel::LoadRegionalSettings();
+        if (saved)
+            setenv("LC_ALL", saved->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+        return settings;
     }
-    void TearDown() override {
-        UseLocale("C");
-        unsetenv("LC_ALL");
-        SettingsHandlersTest::TearDown();
-    }
+
+    quorvel::RunContext german = RunWith(LoadedUnder("de_DE.UTF-8"));
+    quorvel::RunContext plain = RunWith(LoadedUnder("C"));
 };
 
 TEST_F(SettingsHandlersTestRegional, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
-    UseLocale("de_DE.UTF-8");
-    ASSERT_EQ(quorvel::FormatSettings().DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
+    ASSERT_EQ(german.formatSettings.DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
     WriteIni("[SetTime]\r\n0=45366,5\r\n1=45366\r\n2=45366.5\r\n");
-    CreateWindows();
+    CreateWindows(german);
     EXPECT_EQ(Form1->SetTime[0], 45366.5);
     EXPECT_EQ(Form1->SetTime[1], 45366);
     EXPECT_EQ(Form1->SetTime[2], Start);
@@ -369,9 +376,8 @@ TEST_F(SettingsHandlersTestRegional, TargetsWrittenUnderOneDecimalSeparatorFallB
     delete Form1;
     Form1 = nullptr;
 
-    UseLocale("C");
     now = Start + 1;
-    CreateWindows();
+    CreateWindows(plain);
     EXPECT_EQ(Form1->SetTime[0], Start + 1);
     EXPECT_EQ(Form1->SetTime[1], 45366);
     EXPECT_EQ(Form1->SetTime[2], Start + 1);

@@ -4,6 +4,7 @@
 
 #include "ProgramProcess.h"
 #include "SessionEnd.h"
+#include "TestRun.h"
 #include "WindowsTest.h"
 
 #include <QDir>
@@ -53,24 +54,27 @@ private:
     int count = 0;
 };
 
-// How many times one save replaces the settings file, measured on a close of the main window. Leaves
-// the settings file path at its default.
+// How many times one save replaces the settings file, measured on a close of the main window in a run
+// of its own.
 int RewritesPerSave() {
     QTemporaryDir folder;
-    quorvel::SetSettingsFilePathForTesting(folder.filePath(QStringLiteral("quorvel.ini")).toStdString());
+    quorvel::RunContext measured{
+        .settingsFile =
+            quorvel::RunSettingsFile(folder.filePath(QStringLiteral("quorvel.ini")).toStdString()),
+        .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
     RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
-    CreateForm(Form1);
-    CreateForm(Form2);
+    CreateForm(Form1, measured);
+    CreateForm(Form2, measured);
     Form1->close();
     delete Form2;
     Form2 = nullptr;
     delete Form1;
     Form1 = nullptr;
-    quorvel::SetSettingsFilePathForTesting(std::nullopt);
     return rewrites.Count();
 }
 
-// The built program, copied into a folder of its own with its settings file beside it, run headless.
+// The built program, copied into a folder of its own with its settings file beside it, run headless;
+// this process has an application object on a run that expects no error.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,6 +119,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
 
+    quorvel::RunContext run{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application{run};
     QTemporaryDir folder;
     QString program;
     QString ini;
@@ -208,7 +214,6 @@ TEST_F(ShellTestSessionEnd, EverySessionEndSavesOnceAndALaterStopSignalSavesAgai
     EXPECT_EXIT(
         {
             const int rewritesPerSave = RewritesPerSave();
-            quorvel::SetSettingsFilePathForTesting(iniPath);
             CatchStopSignals();
             WatchSessionEnd(*qApp);
             CreateWindows();

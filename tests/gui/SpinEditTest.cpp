@@ -1,6 +1,9 @@
 #include "SpinEdit.h"
 
-#include "FormatSettings.h"
+#include "Form.h"
+#include "RunContext.h"
+#include "TestApplication.h"
+#include "TestRun.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,7 +30,8 @@ public:
     using TSpinEdit::stepEnabled;
 };
 
-// The two boxes of the setting dialog in a shown, active window, so that focus moves between them.
+// The two boxes of the setting dialog in a shown, active window of the program, so that focus moves
+// between them; the window's run has the default separators.
 class SpinEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,8 +46,15 @@ protected:
         hours.setFocus();
     }
 
+    // A decimal text written with "." and read under the decimal separator of the window's run.
+    QString Regional(QString text) const {
+        return text.replace(u'.', QLatin1Char(run.formatSettings.DecimalSeparator));
+    }
+
+    quorvel::RunContext run{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application{run};
+    TForm window{QAccessible::Window, run};
     // Destroyed before the window, which would otherwise delete them a second time.
-    QWidget window;
     ProbeSpinEdit hours;
     ProbeSpinEdit minutes;
 };
@@ -55,12 +66,6 @@ std::string Text(const TSpinEdit& box) {
 void Paste(TSpinEdit& box, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
-}
-
-// A decimal text written with "." and read under the program's regional decimal separator, which other
-// tests may have loaded.
-QString Regional(QString text) {
-    return text.replace(u'.', QLatin1Char(quorvel::FormatSettings().DecimalSeparator));
 }
 
 // One thing the user does in the box: keys typed as text, a paste, or one key with its modifiers.
@@ -245,6 +250,24 @@ TEST_F(SpinEditTest, SetValueRewritesTextOnlyWhenTheValueChanges) {
     hours.SetValue(-1);
     EXPECT_EQ(Text(hours), "0");
     EXPECT_EQ(hours.Value(), 0);
+}
+
+// A box reads its text with the decimal separator of its window's run, where the other separator
+// makes no number.
+TEST_F(SpinEditTest, ReadsNumbersWithTheSeparatorsOfItsWindowsRun) {
+    quorvel::RunContext comma{.formatSettings = {'.', ',', ':'},
+                              .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TForm other(QAccessible::Window, comma);
+    auto* box = new TSpinEdit(&other);
+    box->SetMaxValue(23);
+    const auto enter = [](TSpinEdit& into, const char* text) {
+        into.findChild<QLineEdit*>()->setText(QString::fromLatin1(text));
+        return into.Value();
+    };
+    EXPECT_EQ(enter(*box, "2,6"), 3);
+    EXPECT_EQ(enter(*box, "4.6"), 3);
+    EXPECT_EQ(enter(hours, "2.6"), 3);
+    EXPECT_EQ(enter(hours, "4,6"), 3);
 }
 
 TEST_F(SpinEditTest, RangeFromADesignPropertyLimitsTheValue) {

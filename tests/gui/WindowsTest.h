@@ -1,45 +1,54 @@
 #pragma once
 
 #include "Application.h"
-#include "Clock.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
-#include "SettingsFile.h"
+#include "RunContext.h"
+#include "TestApplication.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-// Both windows created as the program creates them, with the clock, the settings file and the error
-// dialog in the test's hands.
+// Both windows created as the program creates them, in a run of the test's own with the application
+// object made on it: the clock stands at `now` until a test moves it (or reads `clockReading`), the
+// settings file lies in a fresh folder, and the error dialog notes what it is shown and answers
+// `answer`.
 class WindowsTest : public ::testing::Test {
 protected:
     static constexpr quorvel::DateTime Start = 45366.38368634259; // 2024-03-15 09:12:30.5
 
-    void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        iniPath = folder.filePath(QStringLiteral("quorvel.ini")).toStdString();
-        quorvel::SetSettingsFilePathForTesting(iniPath);
-        quorvel::SetClockSource([this] { return now; });
-        TApplication::SetErrorDialog([this](const QString& title, const QString& text) {
-            errors.push_back(text);
-            titles.push_back(title);
-            return answer;
-        });
+    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+    // A run on the test's clock, settings file and error dialog, with the regional settings given.
+    quorvel::RunContext RunWith(const quorvel::TFormatSettings& settings) {
+        return quorvel::RunContext{
+            .clock = quorvel::Clock([this] { return clockReading(); }),
+            .formatSettings = settings,
+            .settingsFile = quorvel::RunSettingsFile(iniPath),
+            .errors = quorvel::ErrorReporting([this](const std::string& title, const std::string& text) {
+                errors.push_back(QString::fromStdString(text));
+                titles.push_back(QString::fromStdString(title));
+                return answer == QMessageBox::Ok ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
+            })};
     }
 
-    // Separate from SetUp so that a test can lay down a settings file first.
-    void CreateWindows() {
-        CreateForm(Form1);
-        CreateForm(Form2);
+    // Separate from SetUp so that a test can lay down a settings file first. The run must outlive the
+    // windows, which TearDown deletes.
+    void CreateWindows() { CreateWindows(run); }
+    void CreateWindows(quorvel::RunContext& in) {
+        CreateForm(Form1, in);
+        CreateForm(Form2, in);
     }
 
     void TearDown() override {
@@ -47,9 +56,6 @@ protected:
         Form2 = nullptr;
         delete Form1;
         Form1 = nullptr;
-        TApplication::SetErrorDialog({});
-        quorvel::SetClockSource({});
-        quorvel::SetSettingsFilePathForTesting(std::nullopt);
     }
 
     template <class T> static T* Find(QWidget* window, const char* name) {
@@ -72,11 +78,14 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::string iniPath;
+    std::string iniPath = folder.filePath(QStringLiteral("quorvel.ini")).toStdString();
     quorvel::DateTime now = Start;
+    std::function<quorvel::DateTime()> clockReading = [this] { return now; };
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::vector<QString> errors;
     std::vector<QString> titles;
+    quorvel::RunContext run = RunWith({});
+    TestApplication application{run};
 };
 
 inline const QColor Blue(0, 0, 255);

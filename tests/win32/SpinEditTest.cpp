@@ -1,5 +1,7 @@
 #include "Application.h"
 #include "Controls.h"
+#include "RunContext.h"
+#include "TestRun.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -16,7 +18,7 @@ constexpr int EditId = 201;
 constexpr int UpDownId = 211;
 
 // The hours box of the setting dialog in a window of its own, which passes the box its notifications
-// as the dialog does.
+// as the dialog does, in a run with the default separators.
 class SpinEditTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -31,7 +33,7 @@ public:
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
-        box.Create(window, EditId, UpDownId, {32, 10, 50, 26}, 23);
+        box.Create({window, run, accessibility}, EditId, UpDownId, {32, 10, 50, 26}, 23);
         ShowWindow(window, SW_SHOW);
         other = CreateWindowExW(0, L"BUTTON", L"other", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 10, 48, 25,
                                 window, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -84,6 +86,8 @@ public:
             SendMessageW(box.Edit(), WM_CHAR, c, 1);
     }
 
+    quorvel::RunContext run{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    Accessibility accessibility;
     HWND window = nullptr;
     HWND other = nullptr;
     TSpinEdit box;
