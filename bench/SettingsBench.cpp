@@ -72,14 +72,14 @@ public:
     std::int32_t Left() const override { return left; }
     void SetTop(std::int32_t value) override { top = value; }
     void SetLeft(std::int32_t value) override { left = value; }
-    std::array<DateTime, RowCount>& Targets() override { return targets; }
-    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked[row - 1]; }
     void SetChecked(int row, bool value) override { checked[row - 1] = value; }
 
     std::int32_t top = 0, left = 0;
-    std::array<DateTime, RowCount> targets{};
-    std::array<bool, RowCount> checked{};
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
 };
 
 // A file that someone else planted: one section of two-byte lines, state.range(0) MiB in all, then

@@ -27,16 +27,16 @@ public:
     explicit TForm1(quorvel::RunContext& run);
     ~TForm1() override;
 
-    static constexpr int RowCount = quorvel::RowCount;
+    static constexpr int kRowCount = quorvel::kRowCount;
 
     // The rows' target moments: element N-1 belongs to row N.
-    std::array<quorvel::DateTime, RowCount> SetTime{};
+    std::array<quorvel::DateTime, kRowCount> SetTime{};
 
     QTimer Timer1;
 
-    QLabel* Label(int row) const { return labels[row - 1]; }
-    QCheckBox* CheckBox(int row) const { return checkBoxes[row - 1]; }
-    QPushButton* Button(int row) const { return buttons[row - 1]; }
+    QLabel* Label(int row) const { return labels_[row - 1]; }
+    QCheckBox* CheckBox(int row) const { return checkBoxes_[row - 1]; }
+    QPushButton* Button(int row) const { return buttons_[row - 1]; }
 
     void FormCreate();
     void FormClose(quorvel::TCloseAction& CloseAction);
@@ -71,10 +71,10 @@ private:
     void ButtonClick(int row);
     void ShowLabelFaces();
 
-    std::unique_ptr<Ui::TForm1> ui;
-    std::array<QLabel*, RowCount> labels{};
-    std::array<QCheckBox*, RowCount> checkBoxes{};
-    std::array<QPushButton*, RowCount> buttons{};
+    std::unique_ptr<Ui::TForm1> ui_;
+    std::array<QLabel*, kRowCount> labels_{};
+    std::array<QCheckBox*, kRowCount> checkBoxes_{};
+    std::array<QPushButton*, kRowCount> buttons_{};
     quorvel::TimerRows rows_;
 };
 
@@ -83,20 +83,22 @@ class TForm1Access : public FormPositionOf<quorvel::TimerRowsAccess> {
 public:
     explicit TForm1Access(TForm1& form)
         : FormPositionOf(form)
-        , form(form) {}
+        , form_(form) {}
 
-    std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return form.SetTime; }
-    const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return form.SetTime; }
-    bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }
+    std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() override { return form_.SetTime; }
+    const std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() const override {
+        return form_.SetTime;
+    }
+    bool Checked(int row) const override { return form_.CheckBox(row)->isChecked(); }
     // The box's toggled signal runs the row's handler, and only when the state changes.
-    void SetChecked(int row, bool checked) override { form.CheckBox(row)->setChecked(checked); }
+    void SetChecked(int row, bool checked) override { form_.CheckBox(row)->setChecked(checked); }
     void SetLabelEnabled(int row, bool enabled) override;
     void SetLabelColor(int row, quorvel::RowColor color) override;
     void SetLabelCaption(int row, std::string_view caption) override;
     void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
 
 private:
-    TForm1& form;
+    TForm1& form_;
 };
 
 extern TForm1* Form1;

@@ -23,14 +23,14 @@ namespace {
 class FormStyle : public QProxyStyle {
 public:
     FormStyle(double ratio, QObject* owner)
-        : ratio(ratio) {
+        : ratio_(ratio) {
         setParent(owner);
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         const int own = QProxyStyle::pixelMetric(metric, option, widget);
         if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
-            return quorvel::ScaleByFont(own, ratio);
+            return quorvel::ScaleByFont(own, ratio_);
         return own;
     }
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -74,7 +74,7 @@ private:
             draw(&own);
         }
         const QColor window = option->palette.color(QPalette::Window);
-        const int band = qRound(quorvel::FocusMarkWidth * scale);
+        const int band = qRound(quorvel::kFocusMarkWidth * scale);
         for (int y = 0; y < control.height(); ++y) {
             for (int x = 0; x < control.width(); ++x) {
                 if (x >= band && y >= band && x < control.width() - band && y < control.height() - band)
@@ -94,7 +94,7 @@ private:
         painter->drawImage(place.topLeft(), control);
     }
 
-    double ratio;
+    double ratio_;
 };
 
 // The work areas of every screen, where windows may stand.
@@ -111,7 +111,7 @@ std::vector<quorvel::ScreenRect> WorkAreas() {
 } // namespace
 
 TForm::TForm(QAccessible::Role role, quorvel::RunContext& run)
-    : accessibleRole(role)
+    : accessibleRole_(role)
     , run_(run) {
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
@@ -172,12 +172,12 @@ QPoint TForm::FramePosition() const {
     const QRect normal = normalGeometry();
     if (!normal.isValid())
         return pos();
-    return normal.topLeft() - normalFrameOffset;
+    return normal.topLeft() - normalFrameOffset_;
 }
 
 void TForm::moveEvent(QMoveEvent* event) {
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        normalFrameOffset = geometry().topLeft() - frameGeometry().topLeft();
+        normalFrameOffset_ = geometry().topLeft() - frameGeometry().topLeft();
     QWidget::moveEvent(event);
 }
 

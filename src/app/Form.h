@@ -16,7 +16,7 @@ public:
     // Screen readers are told the window's role (an application window or a dialog) and its title.
     TForm(QAccessible::Role role, quorvel::RunContext& run);
 
-    QAccessible::Role AccessibleRole() const { return accessibleRole; }
+    QAccessible::Role AccessibleRole() const { return accessibleRole_; }
     quorvel::RunContext& Run() const { return run_; }
 
     // What screen readers are told of a window of the program (the application object installs it): a
@@ -61,8 +61,8 @@ private:
 
     // How far the client area lies inside the frame while the window is neither maximised, full
     // screen nor minimised: a maximised window's frame may differ.
-    QPoint normalFrameOffset;
-    QAccessible::Role accessibleRole;
+    QPoint normalFrameOffset_;
+    QAccessible::Role accessibleRole_;
     quorvel::RunContext& run_;
 };
 
@@ -71,16 +71,16 @@ private:
 template <class Access> class FormPositionOf : public Access {
 public:
     explicit FormPositionOf(TForm& form)
-        : form(form) {}
+        : form_(form) {}
 
-    std::int32_t Top() const override { return form.Top(); }
-    std::int32_t Left() const override { return form.Left(); }
-    void SetTop(std::int32_t top) override { form.SetTop(top); }
-    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+    std::int32_t Top() const override { return form_.Top(); }
+    std::int32_t Left() const override { return form_.Left(); }
+    void SetTop(std::int32_t top) override { form_.SetTop(top); }
+    void SetLeft(std::int32_t left) override { form_.SetLeft(left); }
     bool PositionKnown() const override { return TForm::PositionKnown(); }
 
 private:
-    TForm& form;
+    TForm& form_;
 };
 
 using FormPosition = FormPositionOf<quorvel::WindowPositionAccess>;

@@ -103,7 +103,7 @@ public:
             return {};
         const QFontMetrics metrics(Edit()->font());
         const QRect inside = Edit()->contentsRect();
-        const int left = inside.left() + TextMargin + metrics.horizontalAdvance(text.left(offset));
+        const int left = inside.left() + kTextMargin + metrics.horizontalAdvance(text.left(offset));
         const QRect character(left, inside.top(), metrics.horizontalAdvance(text.mid(offset, 1)),
                               inside.height());
         return QRect(Edit()->mapToGlobal(character.topLeft()), character.size());
@@ -132,7 +132,7 @@ private:
     TSpinEdit* Box() const { return static_cast<TSpinEdit*>(widget()); }
     QLineEdit* Edit() const { return Box()->findChild<QLineEdit*>(); }
 
-    static constexpr int TextMargin = 2; // a line edit's space between its frame and its text
+    static constexpr int kTextMargin = 2; // a line edit's space between its frame and its text
 };
 
 void ValueChanged(TSpinEdit* box) {
@@ -155,21 +155,21 @@ TSpinEdit::TSpinEdit(QWidget* parent)
 }
 
 int TSpinEdit::Value() const {
-    return value.Value();
+    return value_.Value();
 }
 
 void TSpinEdit::SetValue(int newValue) {
-    if (value.SetValue(newValue))
+    if (value_.SetValue(newValue))
         ShowValue();
 }
 
 void TSpinEdit::SetMinValue(int minValue) {
-    if (value.SetMinValue(minValue))
+    if (value_.SetMinValue(minValue))
         ShowValue();
 }
 
 void TSpinEdit::SetMaxValue(int maxValue) {
-    if (value.SetMaxValue(maxValue))
+    if (value_.SetMaxValue(maxValue))
         ShowValue();
 }
 
@@ -181,7 +181,7 @@ QValidator::State TSpinEdit::validate(QString&, int&) const {
 void TSpinEdit::fixup(QString&) const {}
 
 void TSpinEdit::stepBy(int steps) {
-    if (value.Step(steps))
+    if (value_.Step(steps))
         ShowValue();
 }
 
@@ -189,9 +189,9 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
     if (isReadOnly())
         return StepNone;
     StepEnabled enabled = StepNone;
-    if (value.CanStepUp())
+    if (value_.CanStepUp())
         enabled |= StepUpEnabled;
-    if (value.CanStepDown())
+    if (value_.CanStepDown())
         enabled |= StepDownEnabled;
     return enabled;
 }
@@ -213,7 +213,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSpinEdit::wheelEvent(QWheelEvent* event) {
-    const int steps = wheel.Add(event->angleDelta().y());
+    const int steps = wheel_.Add(event->angleDelta().y());
     if (steps != 0 && !isReadOnly())
         stepBy(steps);
     event->accept();
@@ -243,7 +243,7 @@ const quorvel::TFormatSettings& TSpinEdit::FormatSettings() const {
 }
 
 void TSpinEdit::TextChanged(const QString& text) {
-    if (value.FollowText(text.toStdString(), FormatSettings())) {
+    if (value_.FollowText(text.toStdString(), FormatSettings())) {
         update(); // the arrow buttons may change between enabled and disabled
         ValueChanged(this);
     }
@@ -252,7 +252,7 @@ void TSpinEdit::TextChanged(const QString& text) {
 // The new text is followed like any other, so after a step from a fraction the value becomes the
 // whole number shown.
 void TSpinEdit::ShowValue() {
-    lineEdit()->setText(QString::fromStdString(value.Text()));
+    lineEdit()->setText(QString::fromStdString(value_.Text()));
     update();
     ValueChanged(this);
 }

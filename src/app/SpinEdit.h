@@ -25,12 +25,12 @@ public:
     // Limits the value to the range; a value equal to the present one leaves the text alone.
     void SetValue(int value);
 
-    int MinValue() const { return value.MinValue(); }
+    int MinValue() const { return value_.MinValue(); }
     void SetMinValue(int minValue);
-    int MaxValue() const { return value.MaxValue(); }
+    int MaxValue() const { return value_.MaxValue(); }
     void SetMaxValue(int maxValue);
-    int Increment() const { return value.Increment(); }
-    void SetIncrement(int increment) { value.SetIncrement(increment); }
+    int Increment() const { return value_.Increment(); }
+    void SetIncrement(int increment) { value_.SetIncrement(increment); }
 
     // What screen readers are told of a spin edit (the application object installs it): its value,
     // range and step, and its text as an editable text.
@@ -51,6 +51,6 @@ private:
     void TextChanged(const QString& text);
     void ShowValue();
 
-    quorvel::SpinEditValue value;
-    quorvel::WheelSteps wheel;
+    quorvel::SpinEditValue value_;
+    quorvel::WheelSteps wheel_;
 };

@@ -31,8 +31,8 @@ class ProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         const int side = std::max(size.width(), size.height());
-        const auto fit = std::find_if(Sizes.begin(), Sizes.end(), [side](int s) { return s >= side; });
-        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(fit == Sizes.end() ? Sizes.back() : *fit),
+        const auto fit = std::find_if(kSizes.begin(), kSizes.end(), [side](int s) { return s >= side; });
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(fit == kSizes.end() ? kSizes.back() : *fit),
                             "png");
         reader.setAutoDetectImageFormat(false);
         const QPixmap picture = QPixmap::fromImage(reader.read());
@@ -44,7 +44,7 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int side : Sizes)
+        for (int side : kSizes)
             sizes.append(QSize(side, side));
         return sizes;
     }
@@ -52,7 +52,7 @@ public:
     QString key() const override { return QStringLiteral("ProgramIconEngine"); }
 
 private:
-    static constexpr std::array<int, 6> Sizes{16, 24, 32, 48, 64, 256};
+    static constexpr std::array<int, 6> kSizes{16, 24, 32, 48, 64, 256};
 };
 
 // Start-up leaves freed heap behind (the icon's decoding above all); give its pages back.

@@ -5,7 +5,7 @@
 namespace quorvel {
 
 std::string RowDescription(const RowDisplay& shown) {
-    if (shown.caption == NoTimeCaption)
+    if (shown.caption == kNoTimeCaption)
         return "no time";
     return shown.caption + (shown.color == RowColor::Blue ? " left" : " since the target");
 }

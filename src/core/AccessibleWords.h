@@ -11,7 +11,7 @@ namespace quorvel {
 // target, "hh:nn since the target" from it on, "off" for a row that is off. It changes only when the
 // row's colour or caption does.
 std::string RowDescription(const RowDisplay& shown);
-inline constexpr std::string_view OffDescription = "off";
+inline constexpr std::string_view kOffDescription = "off";
 
 // Accessible names and descriptions that tell the seven rows apart: the "set" buttons are "set 1" ...
 // "set 7"; a row's check box, and the dialog's hours box while it sets the row, say "timer N"; the
@@ -23,7 +23,7 @@ std::string CheckBoxDescription(int row, std::string_view rowDescription);
 std::string LabelName(int row, std::string_view rowDescription);
 
 // The names of the dialog's two boxes, the texts of the labels after them.
-inline constexpr std::string_view HoursName = "時間";
-inline constexpr std::string_view MinutesName = "分";
+inline constexpr std::string_view kHoursName = "時間";
+inline constexpr std::string_view kMinutesName = "分";
 
 } // namespace quorvel

@@ -18,8 +18,8 @@ bool IsLeapYear(int year) {
 }
 
 int DaysInMonth(int year, int month) {
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // Days since 1899-12-30 in the proleptic Gregorian calendar, or 0 for an invalid date.
@@ -58,8 +58,8 @@ Clock::Clock(Source source)
 
 namespace {
 
-constexpr std::int64_t Second = 10'000'000; // in 100 ns units
-constexpr std::int64_t Minute = 60 * Second;
+constexpr std::int64_t kSecond = 10'000'000; // in 100 ns units
+constexpr std::int64_t kMinute = 60 * kSecond;
 
 std::int64_t FileTimeUnits(const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
@@ -76,7 +76,7 @@ bool AskWindowsForZoneOffset(long long& minutes) {
         return false;
     // Both readings lie within a few milliseconds; zones differ from UTC by whole minutes.
     const std::int64_t difference = FileTimeUnits(local) - FileTimeUnits(system);
-    minutes = (difference >= 0 ? difference + Minute / 2 : difference - Minute / 2) / Minute;
+    minutes = (difference >= 0 ? difference + kMinute / 2 : difference - kMinute / 2) / kMinute;
     return true;
 }
 
@@ -97,10 +97,10 @@ LocalTime Clock::CurrentLocalTime() {
     FILETIME system;
     GetSystemTimeAsFileTime(&system);
     const std::int64_t utc = FileTimeUnits(system);
-    if (!zoneOffsetFresh_ || utc - zoneOffsetTakenAt_ >= Second / 2 || utc < zoneOffsetTakenAt_) {
+    if (!zoneOffsetFresh_ || utc - zoneOffsetTakenAt_ >= kSecond / 2 || utc < zoneOffsetTakenAt_) {
         long long minutes = 0;
         if (zoneOffsetQuery_ ? zoneOffsetQuery_(minutes) : AskWindowsForZoneOffset(minutes)) {
-            zoneOffset_ = minutes * Minute;
+            zoneOffset_ = minutes * kMinute;
             zoneOffsetTakenAt_ = utc;
             zoneOffsetFresh_ = true;
         }

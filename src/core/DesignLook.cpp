@@ -7,7 +7,7 @@ namespace quorvel {
 
 double FontRatio(double fontPixels) {
     // Not a number and below the design both give the design.
-    return fontPixels > DesignFontPixels ? fontPixels / DesignFontPixels : 1.0;
+    return fontPixels > kDesignFontPixels ? fontPixels / kDesignFontPixels : 1.0;
 }
 
 int ScaleByFont(int designPixels, double ratio) {

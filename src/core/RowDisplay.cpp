@@ -10,7 +10,7 @@ RowDisplay ShowRow(DateTime target, Clock& clock, const TFormatSettings& setting
         return {color, RemainingTimeText(target - clock.ReadClock(), settings)};
     } catch (const EInvalidOp&) {
         // Only a hand-edited file gives such a target; the row says so instead of stopping the tick.
-        return {RowColor::Red, std::string(NoTimeCaption)};
+        return {RowColor::Red, std::string(kNoTimeCaption)};
     }
 }
 

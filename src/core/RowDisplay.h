@@ -9,12 +9,12 @@
 namespace quorvel {
 
 // The main window's seven timer rows, numbered 1 to 7 on screen.
-inline constexpr int RowCount = 7;
+inline constexpr int kRowCount = 7;
 
 // What a row that is off shows, and what a row shows for a target without a remaining time (not a
 // number, or hundreds of millions of years away).
-inline constexpr std::string_view OffCaption = "00:00";
-inline constexpr std::string_view NoTimeCaption = "--:--";
+inline constexpr std::string_view kOffCaption = "00:00";
+inline constexpr std::string_view kNoTimeCaption = "--:--";
 
 // The two colours of a row's label, as red, green, blue.
 enum class RowColor { Blue, Red };

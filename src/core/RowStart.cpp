@@ -7,7 +7,7 @@
 namespace quorvel {
 
 int RowOfCaption(std::string_view caption) {
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         if (caption == IntegerText(row))
             return row;
     }

@@ -96,7 +96,7 @@ std::optional<std::string> SettingsFile::Read() const {
 }
 
 void SettingsFile::Write(std::string_view bytes) const {
-    if (!file_ || bytes.size() > LargestSettingsFile)
+    if (!file_ || bytes.size() > kLargestSettingsFile)
         detail::Fail(detail::Quoted("Unable to create file", shown_));
     file_->Replace(bytes);
 }

@@ -19,7 +19,7 @@ public:
 // The largest settings file that is read, and so also the largest that is written: a file that the
 // program would refuse to read again is never written. Far beyond any real settings file; reading
 // more would only fill the memory.
-inline constexpr std::uint64_t LargestSettingsFile = std::uint64_t(64) << 20;
+inline constexpr std::uint64_t kLargestSettingsFile = std::uint64_t(64) << 20;
 
 // The settings file of an executable: its path with the extension, if the file name has one, replaced
 // by ".ini". "\\", "/" and ":" end a folder; a name that begins with "." has no extension.

@@ -42,7 +42,7 @@ namespace quorvel {
 namespace detail {
 namespace {
 
-constexpr off_t kLargestFile = off_t(LargestSettingsFile);
+constexpr off_t kLargestFile = off_t(kLargestSettingsFile);
 
 // As the kernel's limit on links followed in one path.
 constexpr int kMostLinks = 40;

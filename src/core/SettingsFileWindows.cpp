@@ -337,7 +337,7 @@ public:
             RetryWhileShared([&] { return OpenHere(GENERIC_READ, FILE_SHARE_READ); });
         LARGE_INTEGER size{};
         if (!file || !GetFileSizeEx(file.get(), &size) ||
-            static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
+            static_cast<std::uint64_t>(size.QuadPart) > kLargestSettingsFile)
             Fail(failure);
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -345,7 +345,7 @@ public:
         for (;;) {
             DWORD read = 0;
             if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
-                bytes.size() + read > LargestSettingsFile)
+                bytes.size() + read > kLargestSettingsFile)
                 Fail(failure);
             if (read == 0)
                 return bytes;

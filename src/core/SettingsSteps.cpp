@@ -43,25 +43,25 @@ void LoadMainWindowSettings(MainWindowAccess& window, RunContext& run) {
     record.targetSet = {};
     record.stateSet = {};
     const SettingsDocument ini = OpenNoting(run, record.mainWindowUnread);
-    window.SetTop(ini.ReadInteger("Form1", "Top", MainWindowDesignPosition.top));
-    window.SetLeft(ini.ReadInteger("Form1", "Left", MainWindowDesignPosition.left));
-    for (int k = 0; k < RowCount; ++k) {
+    window.SetTop(ini.ReadInteger("Form1", "Top", kMainWindowDesignPosition.top));
+    window.SetLeft(ini.ReadInteger("Form1", "Left", kMainWindowDesignPosition.left));
+    for (int k = 0; k < kRowCount; ++k) {
         const DateTime now = run.clock.ReadClock();
         window.Targets()[k] = ini.ReadDateTime("SetTime", IntegerText(k), now, run.formatSettings);
     }
-    for (int row = 1; row <= RowCount; ++row)
+    for (int row = 1; row <= kRowCount; ++row)
         window.SetChecked(row, ini.ReadBool("TimerEn", IntegerText(row), false));
 }
 
 void LoadSettingDialogSettings(WindowPositionAccess& dialog, RunContext& run) {
     const SettingsDocument ini = OpenNoting(run, run.settingsRecord.dialogUnread);
-    dialog.SetTop(ini.ReadInteger("Form2", "Top", SettingDialogDesignPosition.top));
-    dialog.SetLeft(ini.ReadInteger("Form2", "Left", SettingDialogDesignPosition.left));
+    dialog.SetTop(ini.ReadInteger("Form2", "Top", kSettingDialogDesignPosition.top));
+    dialog.SetLeft(ini.ReadInteger("Form2", "Left", kSettingDialogDesignPosition.left));
 }
 
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog, RunContext& run) {
     if (!dialog.PositionKnown() ||
-        (run.settingsRecord.dialogUnread && !Moved(dialog, SettingDialogDesignPosition)))
+        (run.settingsRecord.dialogUnread && !Moved(dialog, kSettingDialogDesignPosition)))
         return;
     SettingsDocument ini = SettingsDocument::Open(run.settingsFile.File());
     ini.WriteInteger("Form2", "Top", dialog.Top());
@@ -71,10 +71,10 @@ void SaveSettingDialogSettings(const WindowPositionAccess& dialog, RunContext& r
 void SaveMainWindowSettings(const MainWindowAccess& window, RunContext& run) {
     const SettingsRecord& record = run.settingsRecord;
     const bool all = !record.mainWindowUnread;
-    const bool position = window.PositionKnown() && (all || Moved(window, MainWindowDesignPosition));
-    std::array<bool, RowCount> target{}, state{};
+    const bool position = window.PositionKnown() && (all || Moved(window, kMainWindowDesignPosition));
+    std::array<bool, kRowCount> target{}, state{};
     bool any = position;
-    for (int k = 0; k < RowCount; ++k) {
+    for (int k = 0; k < kRowCount; ++k) {
         target[k] = all || record.targetSet[k];
         state[k] = all || record.stateSet[k];
         any = any || target[k] || state[k];
@@ -87,11 +87,11 @@ void SaveMainWindowSettings(const MainWindowAccess& window, RunContext& run) {
         ini.WriteInteger("Form1", "Top", window.Top());
         ini.WriteInteger("Form1", "Left", window.Left());
     }
-    for (int k = 0; k < RowCount; ++k) {
+    for (int k = 0; k < kRowCount; ++k) {
         if (target[k])
             ini.WriteDateTime("SetTime", IntegerText(k), window.Targets()[k], run.formatSettings);
     }
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         if (state[row - 1])
             ini.WriteBool("TimerEn", IntegerText(row), window.Checked(row));
     }

@@ -10,8 +10,8 @@
 namespace quorvel {
 
 // Where the windows' designs put them: also the defaults of their stored positions.
-inline constexpr WindowPoint MainWindowDesignPosition{68, 112};
-inline constexpr WindowPoint SettingDialogDesignPosition{65, 15};
+inline constexpr WindowPoint kMainWindowDesignPosition{68, 112};
+inline constexpr WindowPoint kSettingDialogDesignPosition{65, 15};
 
 // What the settings file needs of a window: its position in screen pixels, the frame's top-left.
 class WindowPositionAccess {
@@ -32,8 +32,8 @@ protected:
 // check boxes. SetChecked runs the row's change handler when the state changes, as a click would.
 class MainWindowAccess : public WindowPositionAccess {
 public:
-    virtual std::array<DateTime, RowCount>& Targets() = 0;
-    virtual const std::array<DateTime, RowCount>& Targets() const = 0;
+    virtual std::array<DateTime, kRowCount>& Targets() = 0;
+    virtual const std::array<DateTime, kRowCount>& Targets() const = 0;
     virtual bool Checked(int row) const = 0;
     virtual void SetChecked(int row, bool checked) = 0;
 
@@ -48,8 +48,8 @@ struct RunContext;
 struct SettingsRecord {
     bool mainWindowUnread = false;
     bool dialogUnread = false;
-    std::array<bool, RowCount> targetSet{};
-    std::array<bool, RowCount> stateSet{};
+    std::array<bool, kRowCount> targetSet{};
+    std::array<bool, kRowCount> stateSet{};
 };
 
 // The settings steps of the four handlers, each on the content at that moment of the run's settings

@@ -71,7 +71,7 @@ private:
 // turn the other way starts afresh.
 class WheelSteps {
 public:
-    static constexpr int Notch = 120;
+    static constexpr int kNotch = 120;
     int Add(int delta);
 
 private:

@@ -15,10 +15,10 @@ void SetWords(RowView& view, int row, std::string_view words) {
 } // namespace
 
 TimerRows::TimerRows() {
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         RowView& view = views_[row - 1];
-        view.caption = OffCaption;
-        SetWords(view, row, OffDescription);
+        view.caption = kOffCaption;
+        SetWords(view, row, kOffDescription);
     }
 }
 
@@ -31,7 +31,7 @@ void TimerRows::ShowBuilt(TimerRowsAccess& window, int row) {
 }
 
 void TimerRows::Tick(TimerRowsAccess& window, Clock& clock, const TFormatSettings& settings) {
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         if (!window.Checked(row))
             continue;
         const RowDisplay shown = ShowRow(window.Targets()[row - 1], clock, settings);
@@ -49,8 +49,8 @@ void TimerRows::Switch(TimerRowsAccess& window, int row) {
         next.enabled = true;
     } else {
         next.enabled = false;
-        next.caption = OffCaption;
-        SetWords(next, row, OffDescription);
+        next.caption = kOffCaption;
+        SetWords(next, row, kOffDescription);
     }
     Show(window, row, std::move(next));
 }

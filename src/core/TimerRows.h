@@ -57,7 +57,7 @@ public:
 private:
     void Show(TimerRowsAccess& window, int row, RowView next);
 
-    std::array<RowView, RowCount> views_;
+    std::array<RowView, kRowCount> views_;
 };
 
 } // namespace quorvel

@@ -42,9 +42,9 @@ class ControlAccessible final : public IAccessible, public IOleWindow {
 public:
     ControlAccessible(HWND control, ComPtr<IAccessible> standard,
                       std::weak_ptr<const Accessibility::State> told)
-        : control(control)
-        , standard(std::move(standard))
-        , told(std::move(told)) {}
+        : control_(control)
+        , standard_(std::move(standard))
+        , told_(std::move(told)) {}
     ControlAccessible(const ControlAccessible&) = delete;
     ControlAccessible& operator=(const ControlAccessible&) = delete;
 
@@ -62,9 +62,9 @@ public:
         AddRef();
         return S_OK;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references;
+        const ULONG left = --references_;
         if (left == 0)
             delete this;
         return left;
@@ -73,28 +73,28 @@ public:
     HRESULT STDMETHODCALLTYPE GetWindow(HWND* window) override {
         if (!window)
             return E_POINTER;
-        *window = control;
+        *window = control_;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
 
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
-        return standard->GetTypeInfoCount(count);
+        return standard_->GetTypeInfoCount(count);
     }
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override {
-        return standard->GetTypeInfo(index, locale, info);
+        return standard_->GetTypeInfo(index, locale, info);
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale,
                                             DISPID* ids) override {
-        return standard->GetIDsOfNames(id, names, count, locale, ids);
+        return standard_->GetIDsOfNames(id, names, count, locale, ids);
     }
     HRESULT STDMETHODCALLTYPE Invoke(DISPID member, REFIID id, LCID locale, WORD flags,
                                      DISPPARAMS* parameters, VARIANT* result, EXCEPINFO* exception,
                                      UINT* argument) override {
         // Calls by name come here too, not to the system's object, so that they hear the same words.
         ComPtr<ITypeInfo> info;
-        if (FAILED(standard->GetTypeInfo(0, locale, &info)) || !info)
-            return standard->Invoke(member, id, locale, flags, parameters, result, exception, argument);
+        if (FAILED(standard_->GetTypeInfo(0, locale, &info)) || !info)
+            return standard_->Invoke(member, id, locale, flags, parameters, result, exception, argument);
         return DispInvoke(static_cast<IAccessible*>(this), info.Get(), member, flags, parameters, result,
                           exception, argument);
     }
@@ -102,17 +102,17 @@ public:
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (const Told* what = Self(child); what && what->hasName)
             return GiveText(what->name, name);
-        return standard->get_accName(child, name);
+        return standard_->get_accName(child, name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
         if (const Told* what = Self(child); what && what->hasDescription)
             return GiveText(what->description, description);
-        return standard->get_accDescription(child, description);
+        return standard_->get_accDescription(child, description);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
         const Told* what = Self(child);
         if (!what || what->role == 0)
-            return standard->get_accRole(child, role);
+            return standard_->get_accRole(child, role);
         if (!role)
             return E_POINTER;
         VariantInit(role);
@@ -121,64 +121,64 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-        const HRESULT result = standard->get_accState(child, state);
+        const HRESULT result = standard_->get_accState(child, state);
         // A system that does not know a check box for one does not say it is checked either.
         const Told* what = Self(child);
         if (SUCCEEDED(result) && what && what->role == ROLE_SYSTEM_CHECKBUTTON && state->vt == VT_I4 &&
-            SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED)
+            SendMessageW(control_, BM_GETCHECK, 0, 0) == BST_CHECKED)
             state->lVal |= STATE_SYSTEM_CHECKED;
         return result;
     }
 
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-        return standard->get_accParent(parent);
+        return standard_->get_accParent(parent);
     }
     HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* count) override {
-        return standard->get_accChildCount(count);
+        return standard_->get_accChildCount(count);
     }
     HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** object) override {
-        return standard->get_accChild(child, object);
+        return standard_->get_accChild(child, object);
     }
     HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-        return standard->get_accValue(child, value);
+        return standard_->get_accValue(child, value);
     }
     HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
-        return standard->get_accHelp(child, help);
+        return standard_->get_accHelp(child, help);
     }
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) override {
-        return standard->get_accHelpTopic(file, child, topic);
+        return standard_->get_accHelpTopic(file, child, topic);
     }
     HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) override {
-        return standard->get_accKeyboardShortcut(child, shortcut);
+        return standard_->get_accKeyboardShortcut(child, shortcut);
     }
-    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override { return standard->get_accFocus(child); }
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* child) override { return standard_->get_accFocus(child); }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* children) override {
-        return standard->get_accSelection(children);
+        return standard_->get_accSelection(children);
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-        return standard->get_accDefaultAction(child, action);
+        return standard_->get_accDefaultAction(child, action);
     }
     HRESULT STDMETHODCALLTYPE accSelect(LONG flags, VARIANT child) override {
-        return standard->accSelect(flags, child);
+        return standard_->accSelect(flags, child);
     }
     HRESULT STDMETHODCALLTYPE accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
                                           VARIANT child) override {
-        return standard->accLocation(left, top, width, height, child);
+        return standard_->accLocation(left, top, width, height, child);
     }
     HRESULT STDMETHODCALLTYPE accNavigate(LONG direction, VARIANT start, VARIANT* end) override {
-        return standard->accNavigate(direction, start, end);
+        return standard_->accNavigate(direction, start, end);
     }
     HRESULT STDMETHODCALLTYPE accHitTest(LONG left, LONG top, VARIANT* child) override {
-        return standard->accHitTest(left, top, child);
+        return standard_->accHitTest(left, top, child);
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-        return standard->accDoDefaultAction(child);
+        return standard_->accDoDefaultAction(child);
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT child, BSTR name) override {
-        return standard->put_accName(child, name);
+        return standard_->put_accName(child, name);
     }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT child, BSTR value) override {
-        return standard->put_accValue(child, value);
+        return standard_->put_accValue(child, value);
     }
 
 private:
@@ -188,14 +188,14 @@ private:
     const Told* Self(const VARIANT& child) const {
         if (child.vt != VT_I4 || child.lVal != CHILDID_SELF)
             return nullptr;
-        const auto state = told.lock();
-        return state ? FindTold(*state, control) : nullptr;
+        const auto state = told_.lock();
+        return state ? FindTold(*state, control_) : nullptr;
     }
 
-    HWND control;
-    ComPtr<IAccessible> standard;
-    std::weak_ptr<const Accessibility::State> told;
-    ULONG references = 1;
+    HWND control_;
+    ComPtr<IAccessible> standard_;
+    std::weak_ptr<const Accessibility::State> told_;
+    ULONG references_ = 1;
 };
 
 } // namespace

@@ -15,75 +15,75 @@
 void TControl::CreateHandle(const ControlParent& parent, int id, const wchar_t* className,
                             const std::wstring& text, DWORD style, DWORD exStyle, DesignRect rect,
                             long role) {
-    design = rect;
-    handle = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
-                             rect.top, rect.width, rect.height, parent.window,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                             nullptr);
-    if (!handle)
+    design_ = rect;
+    handle_ = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
+                              rect.top, rect.width, rect.height, parent.window,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                              nullptr);
+    if (!handle_)
         throw std::runtime_error("Failed to create window");
-    placedDpi = 96;
-    parent.accessibility.SetAccessibleRole(handle, role);
+    placedDpi_ = 96;
+    parent.accessibility.SetAccessibleRole(handle_, role);
 }
 
 void TControl::SetFont(HFONT newFont) {
-    font = newFont;
+    font_ = newFont;
     // A control not on screen is drawn with its new font when it is first shown.
-    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), IsWindowVisible(handle));
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), IsWindowVisible(handle_));
 }
 
 void TControl::Layout(int dpi) {
-    if (dpi == placedDpi)
+    if (dpi == placedDpi_)
         return;
-    placedDpi = dpi;
-    SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi),
-                 ScaleForDpi(design.width, dpi), ScaleForDpi(design.height, dpi),
+    placedDpi_ = dpi;
+    SetWindowPos(handle_, nullptr, ScaleForDpi(design_.left, dpi), ScaleForDpi(design_.top, dpi),
+                 ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TLabel::Create(const ControlParent& parent, int id, std::string_view text, DesignRect rect,
                     bool enabled) {
-    caption = text;
+    caption_ = text;
     CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
                  rect, ROLE_SYSTEM_STATICTEXT);
 }
 
 void TLabel::SetCaption(std::string_view text) {
-    if (text == caption)
+    if (text == caption_)
         return;
-    caption = text;
-    SetWindowTextW(handle, Wide(text).c_str());
+    caption_ = text;
+    SetWindowTextW(handle_, Wide(text).c_str());
     AutoSize();
 }
 
 void TLabel::SetFontColor(COLORREF newColor) {
-    if (ownColor && newColor == color)
+    if (ownColor_ && newColor == color_)
         return;
-    color = newColor;
-    ownColor = true;
-    InvalidateRect(handle, nullptr, TRUE);
+    color_ = newColor;
+    ownColor_ = true;
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void TLabel::SetEnabled(bool enabled) {
-    if ((IsWindowEnabled(handle) != FALSE) != enabled)
-        EnableWindow(handle, enabled);
+    if ((IsWindowEnabled(handle_) != FALSE) != enabled)
+        EnableWindow(handle_, enabled);
 }
 
 void TLabel::Layout(int dpi) {
     const SIZE size = TextSize();
-    SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi), size.cx,
+    SetWindowPos(handle_, nullptr, ScaleForDpi(design_.left, dpi), ScaleForDpi(design_.top, dpi), size.cx,
                  size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE TLabel::TextSize() const {
     // Measured in a memory DC: it draws with the screen's metrics, and unlike the label's own DC it
     // costs no round trip to the window system.
-    const std::wstring text = Wide(caption);
+    const std::wstring text = Wide(caption_);
     const quorvel::MemoryDc dc(CreateCompatibleDC(nullptr));
     if (!dc)
         return {};
-    const quorvel::SelectedObject selected(dc.get(), font ? static_cast<HGDIOBJ>(font)
-                                                          : GetStockObject(DEFAULT_GUI_FONT));
+    const quorvel::SelectedObject selected(dc.get(), font_ ? static_cast<HGDIOBJ>(font_)
+                                                           : GetStockObject(DEFAULT_GUI_FONT));
     SIZE size{};
     GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     TEXTMETRICW metrics{};
@@ -94,14 +94,14 @@ SIZE TLabel::TextSize() const {
 void TLabel::AutoSize() {
     const SIZE size = TextSize();
     RECT now{};
-    GetClientRect(handle, &now);
+    GetClientRect(handle_, &now);
     if (now.right != size.cx || now.bottom != size.cy)
-        SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT TLabel::ControlColor(HDC dc) const {
-    if (ownColor)
-        SetTextColor(dc, color);
+    if (ownColor_)
+        SetTextColor(dc, color_);
     // The labels' colours were chosen for a light face: under a dark window colour a label draws its
     // own background in that face. High-contrast schemes are left as the system draws them.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -110,10 +110,10 @@ LRESULT TLabel::ControlColor(HDC dc) const {
     const bool highContrast = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
                               (contrast.dwFlags & HCF_HIGHCONTRASTON);
     if (!highContrast && quorvel::NeedsDesignFace({GetRValue(face), GetGValue(face), GetBValue(face)})) {
-        static const HBRUSH designFace = CreateSolidBrush(
-            RGB(quorvel::DesignFace.red, quorvel::DesignFace.green, quorvel::DesignFace.blue));
-        SetBkColor(dc, RGB(quorvel::DesignFace.red, quorvel::DesignFace.green, quorvel::DesignFace.blue));
-        return reinterpret_cast<LRESULT>(designFace);
+        static const HBRUSH kDesignFace = CreateSolidBrush(
+            RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue));
+        SetBkColor(dc, RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue));
+        return reinterpret_cast<LRESULT>(kDesignFace);
     }
     SetBkColor(dc, face);
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
@@ -121,26 +121,26 @@ LRESULT TLabel::ControlColor(HDC dc) const {
 
 void TCheckBox::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
                        std::function<void()> handler) {
-    onChange = std::move(handler);
+    onChange_ = std::move(handler);
     CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect,
                  ROLE_SYSTEM_CHECKBUTTON);
     ShowFocusRing();
 }
 
 void TCheckBox::SetChecked(bool value) {
-    if (value == checked)
+    if (value == checked_)
         return;
-    checked = value;
-    SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
-    onChange();
+    checked_ = value;
+    SendMessageW(handle_, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    onChange_();
 }
 
 void TCheckBox::Clicked() {
-    const bool shown = SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    if (shown == checked)
+    const bool shown = SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (shown == checked_)
         return;
-    checked = shown;
-    onChange();
+    checked_ = shown;
+    onChange_();
 }
 
 namespace {
@@ -242,7 +242,7 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
     switch (message) {
     case WM_PAINT:
         if (GetFocus() == window)
-            DrawFocusRing(window, reinterpret_cast<TControl*>(self)->placedDpi);
+            DrawFocusRing(window, reinterpret_cast<TControl*>(self)->placedDpi_);
         break;
     // What the button may draw directly, without a paint that ends with the ring.
     case WM_SETFOCUS:
@@ -263,7 +263,7 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
 }
 
 void TControl::ShowFocusRing() {
-    SetWindowSubclass(handle, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(handle_, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TButton::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect) {
@@ -274,59 +274,59 @@ void TButton::Create(const ControlParent& parent, int id, std::string_view capti
 
 void TSpinEdit::Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue) {
     run_ = &parent.run;
-    design = rect;
-    value.SetMaxValue(maxValue);
+    design_ = rect;
+    value_.SetMaxValue(maxValue);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", Wide(value.Text()).c_str(),
-                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, rect.left, rect.top,
-                           rect.width, rect.height, parent.window,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(editId)), instance, nullptr);
+    edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", Wide(value_.Text()).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, rect.left,
+                            rect.top, rect.width, rect.height, parent.window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(editId)), instance, nullptr);
     // The up-down control keeps a position of its own that never moves: every step is refused at
     // UDN_DELTAPOS and done on the value here, so it never reaches an end and never touches the text.
-    upDown = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
-                             0, rect.height, parent.window,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)), instance, nullptr);
-    if (!edit || !upDown)
+    upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
+                              0, rect.height, parent.window,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)), instance, nullptr);
+    if (!edit_ || !upDown_)
         throw std::runtime_error("Failed to create window");
-    SendMessageW(upDown, UDM_SETRANGE32, 0, 2);
-    SendMessageW(upDown, UDM_SETPOS32, 0, 1);
+    SendMessageW(upDown_, UDM_SETRANGE32, 0, 2);
+    SendMessageW(upDown_, UDM_SETPOS32, 0, 1);
     UDACCEL oneAtATime{0, 1};
-    SendMessageW(upDown, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
-    SetWindowSubclass(edit, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-    parent.accessibility.SetAccessibleRole(edit, ROLE_SYSTEM_TEXT);
-    parent.accessibility.SetAccessibleRole(upDown, ROLE_SYSTEM_SPINBUTTON);
+    SendMessageW(upDown_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
+    SetWindowSubclass(edit_, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    parent.accessibility.SetAccessibleRole(edit_, ROLE_SYSTEM_TEXT);
+    parent.accessibility.SetAccessibleRole(upDown_, ROLE_SYSTEM_SPINBUTTON);
 }
 
 void TSpinEdit::SetFont(HFONT font) {
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(edit));
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(edit_));
 }
 
 void TSpinEdit::Layout(int dpi) {
     const int arrows = SystemMetricForDpi(SM_CXVSCROLL, dpi);
-    const int left = ScaleForDpi(design.left, dpi);
-    const int top = ScaleForDpi(design.top, dpi);
-    const int width = ScaleForDpi(design.width, dpi);
-    const int height = ScaleForDpi(design.height, dpi);
-    SetWindowPos(edit, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(upDown, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = ScaleForDpi(design_.left, dpi);
+    const int top = ScaleForDpi(design_.top, dpi);
+    const int width = ScaleForDpi(design_.width, dpi);
+    const int height = ScaleForDpi(design_.height, dpi);
+    SetWindowPos(edit_, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TSpinEdit::SetValue(int newValue) {
-    if (value.SetValue(newValue))
+    if (value_.SetValue(newValue))
         ShowValue();
 }
 
 void TSpinEdit::TextChanged() {
-    const int length = GetWindowTextLengthW(edit);
+    const int length = GetWindowTextLengthW(edit_);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
-    value.FollowText(Utf8(text), run_->formatSettings);
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit_, text.data(), length + 1)));
+    value_.FollowText(Utf8(text), run_->formatSettings);
 }
 
 void TSpinEdit::Stepped(int delta) {
     // A click on the arrows takes the focus into the box, so that what is typed next goes there.
-    if (GetFocus() != edit) {
-        SetFocus(edit);
+    if (GetFocus() != edit_) {
+        SetFocus(edit_);
         PutCaretAtEnd();
     }
     // A click is one step; the arrows' own wheel handling may send several notches at once.
@@ -335,28 +335,28 @@ void TSpinEdit::Stepped(int delta) {
 }
 
 void TSpinEdit::Wheel(int delta) {
-    if (GetFocus() != edit) {
-        SetFocus(edit);
+    if (GetFocus() != edit_) {
+        SetFocus(edit_);
         PutCaretAtEnd();
     }
-    if (const int steps = wheel.Add(delta))
+    if (const int steps = wheel_.Add(delta))
         Step(steps);
 }
 
 void TSpinEdit::PutCaretAtEnd() {
-    const int length = GetWindowTextLengthW(edit);
-    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    const int length = GetWindowTextLengthW(edit_);
+    SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(length), length);
 }
 
 void TSpinEdit::Step(int steps) {
-    if (value.Step(steps))
+    if (value_.Step(steps))
         ShowValue();
 }
 
 void TSpinEdit::ShowValue() {
     // The text changes, and EN_CHANGE reads back the value it was written from. The caret goes after
     // the number, so that digits typed next are added to it.
-    SetWindowTextW(edit, Wide(value.Text()).c_str());
+    SetWindowTextW(edit_, Wide(value_.Text()).c_str());
     PutCaretAtEnd();
 }
 
@@ -438,7 +438,7 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
 
 std::optional<LRESULT> TSpinEdit::OnChar(wchar_t c) {
     if (c == 0x01) { // Ctrl+A selects everything
-        SendMessageW(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit_, EM_SETSEL, 0, -1);
         return 0;
     }
     if (!Typable(c) && !EditingKey(c))
@@ -454,19 +454,19 @@ std::optional<LRESULT> TSpinEdit::OnImeChar(wchar_t c) {
 
 LRESULT TSpinEdit::OnImeComposition(WPARAM wParam, LPARAM lParam) {
     if (lParam & GCS_RESULTSTR) {
-        const std::wstring committed = CommittedText(edit);
+        const std::wstring committed = CommittedText(edit_);
         if (!committed.empty())
-            SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
+            SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
         lParam &=
             ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR | GCS_RESULTCLAUSE | GCS_RESULTREADCLAUSE);
     }
-    return lParam ? DefWindowProcW(edit, WM_IME_COMPOSITION, wParam, lParam) : 0;
+    return lParam ? DefWindowProcW(edit_, WM_IME_COMPOSITION, wParam, lParam) : 0;
 }
 
 LRESULT TSpinEdit::OnSetFocus(WPARAM wParam, LPARAM lParam) {
     // Entering the box selects its text, so that typing replaces it; a click then places the caret.
-    const LRESULT result = DefSubclassProc(edit, WM_SETFOCUS, wParam, lParam);
-    SendMessageW(edit, EM_SETSEL, 0, -1);
+    const LRESULT result = DefSubclassProc(edit_, WM_SETFOCUS, wParam, lParam);
+    SendMessageW(edit_, EM_SETSEL, 0, -1);
     return result;
 }
 

@@ -31,7 +31,7 @@ struct ControlParent {
 
 class TControl {
 public:
-    HWND Handle() const { return handle; }
+    HWND Handle() const { return handle_; }
     void SetFont(HFONT font);
     // Places the control at its design rectangle scaled to the resolution.
     virtual void Layout(int dpi);
@@ -46,10 +46,10 @@ protected:
     // stands out from the face and from the unfocused look in every colour scheme.
     void ShowFocusRing();
 
-    HWND handle = nullptr;
-    HFONT font = nullptr;
-    DesignRect design{};
-    int placedDpi = 0; // the resolution the control's place is for
+    HWND handle_ = nullptr;
+    HFONT font_ = nullptr;
+    DesignRect design_{};
+    int placedDpi_ = 0; // the resolution the control's place is for
 
 private:
     static LRESULT CALLBACK FocusProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -62,7 +62,7 @@ class TLabel : public TControl {
 public:
     void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect, bool enabled);
 
-    const std::string& Caption() const { return caption; }
+    const std::string& Caption() const { return caption_; }
     // An unchanged caption, colour or state changes nothing on screen.
     void SetCaption(std::string_view text);
     void SetFontColor(COLORREF color);
@@ -76,9 +76,9 @@ private:
     SIZE TextSize() const;
     void AutoSize();
 
-    std::string caption;
-    COLORREF color = 0;
-    bool ownColor = false;
+    std::string caption_;
+    COLORREF color_ = 0;
+    bool ownColor_ = false;
 };
 
 // A check box whose change handler runs once for every change of its state: a click or the Space key
@@ -88,14 +88,14 @@ public:
     void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
                 std::function<void()> onChange);
 
-    bool Checked() const { return checked; }
+    bool Checked() const { return checked_; }
     void SetChecked(bool value);
     // BN_CLICKED: the user toggled the box.
     void Clicked();
 
 private:
-    bool checked = false;
-    std::function<void()> onChange;
+    bool checked_ = false;
+    std::function<void()> onChange_;
 };
 
 // NM_CUSTOMDRAW of a button, sent to its window: a check box whose layout is larger than the system
@@ -118,12 +118,12 @@ class TSpinEdit {
 public:
     void Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue);
 
-    HWND Edit() const { return edit; }
-    HWND UpDown() const { return upDown; }
+    HWND Edit() const { return edit_; }
+    HWND UpDown() const { return upDown_; }
     void SetFont(HFONT font);
     void Layout(int dpi);
 
-    int Value() const { return value.Value(); }
+    int Value() const { return value_.Value(); }
     void SetValue(int newValue);
 
     // EN_CHANGE of the edit box.
@@ -149,9 +149,9 @@ private:
     void PutCaretAtEnd();
 
     quorvel::RunContext* run_ = nullptr;
-    quorvel::SpinEditValue value;
-    quorvel::WheelSteps wheel;
-    HWND edit = nullptr;
-    HWND upDown = nullptr;
-    DesignRect design{};
+    quorvel::SpinEditValue value_;
+    quorvel::WheelSteps wheel_;
+    HWND edit_ = nullptr;
+    HWND upDown_ = nullptr;
+    DesignRect design_{};
 };

@@ -10,8 +10,8 @@
 namespace {
 
 template <class Function> Function* UserFunction(const char* name) {
-    static const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    static const HMODULE kUser32 = GetModuleHandleW(L"user32.dll");
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(kUser32, name)));
 }
 
 using GetDpiForWindowFunction = UINT WINAPI(HWND);
@@ -42,7 +42,7 @@ bool HasFace(HDC dc, HFONT font, const wchar_t* face) {
 }
 
 // Faces with Japanese glyphs: those of Windows, then common free ones (as Wine finds them).
-constexpr std::array<const wchar_t*, 9> JapaneseFaces{
+constexpr std::array<const wchar_t*, 9> kJapaneseFaces{
     L"Yu Gothic UI",       L"Meiryo UI",  L"MS UI Gothic", L"Noto Sans CJK JP",   L"Noto Sans JP",
     L"Source Han Sans JP", L"IPAPGothic", L"TakaoPGothic", L"Droid Sans Fallback"};
 
@@ -55,9 +55,9 @@ int SystemDpi() {
 }
 
 int WindowDpi(HWND window) {
-    static const auto getDpiForWindow = UserFunction<GetDpiForWindowFunction>("GetDpiForWindow");
-    if (getDpiForWindow && window) {
-        const UINT dpi = getDpiForWindow(window);
+    static const auto kGetDpiForWindow = UserFunction<GetDpiForWindowFunction>("GetDpiForWindow");
+    if (kGetDpiForWindow && window) {
+        const UINT dpi = kGetDpiForWindow(window);
         if (dpi > 0)
             return static_cast<int>(dpi);
     }
@@ -69,17 +69,18 @@ int ScaleForDpi(int designPixels, int dpi) {
 }
 
 int SystemMetricForDpi(int index, int dpi) {
-    static const auto forDpi = UserFunction<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
-    if (forDpi)
-        return forDpi(index, static_cast<UINT>(dpi));
+    static const auto kForDpi = UserFunction<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
+    if (kForDpi)
+        return kForDpi(index, static_cast<UINT>(dpi));
     return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
 }
 
 LOGFONTW MessageFont(int dpi) {
-    static const auto forDpi = UserFunction<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
+    static const auto kForDpi =
+        UserFunction<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
+    if (kForDpi && kForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
         return metrics.lfMessageFont;
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi, SystemDpi());
@@ -103,7 +104,7 @@ quorvel::GdiObject<HFONT> CreateFontFor(const LOGFONTW& base, std::wstring_view 
     const quorvel::WindowDc screen(nullptr);
     if (!screen || HasGlyphs(screen.get(), font.get(), text))
         return font;
-    for (const wchar_t* face : JapaneseFaces) {
+    for (const wchar_t* face : kJapaneseFaces) {
         LOGFONTW other = base;
         lstrcpynW(other.lfFaceName, face, LF_FACESIZE);
         other.lfCharSet = DEFAULT_CHARSET;

@@ -15,19 +15,19 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int LabelId = 100;
-constexpr int CheckBoxId = 200;
-constexpr int ButtonId = 300;
+constexpr int kLabelId = 100;
+constexpr int kCheckBoxId = 200;
+constexpr int kButtonId = 300;
 
-constexpr std::array<int, RowCount> labelTops{8, 48, 89, 128, 168, 208, 248};
-constexpr std::array<int, RowCount> checkBoxTops{10, 50, 89, 130, 170, 210, 250};
-constexpr std::array<int, RowCount> buttonTops{12, 52, 92, 132, 172, 212, 252};
+constexpr std::array<int, kRowCount> kLabelTops{8, 48, 89, 128, 168, 208, 248};
+constexpr std::array<int, kRowCount> kCheckBoxTops{10, 50, 89, 130, 170, 210, 250};
+constexpr std::array<int, kRowCount> kButtonTops{12, 52, 92, 132, 172, 212, 252};
 
 using Handler = void (TForm1::*)();
-constexpr std::array<Handler, RowCount> checkBoxHandlers{
+constexpr std::array<Handler, kRowCount> kCheckBoxHandlers{
     &TForm1::CheckBox1Change, &TForm1::CheckBox2Change, &TForm1::CheckBox3Change, &TForm1::CheckBox4Change,
     &TForm1::CheckBox5Change, &TForm1::CheckBox6Change, &TForm1::CheckBox7Change};
-constexpr std::array<Handler, RowCount> buttonHandlers{
+constexpr std::array<Handler, kRowCount> kButtonHandlers{
     &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
     &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
 
@@ -40,33 +40,33 @@ COLORREF ColorRef(RowColor color) {
 
 TForm1::TForm1(RunContext& run, Accessibility& accessibility)
     : TForm(run, accessibility)
-    , labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
-    , checkBoxes{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
-    , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
+    , labels_{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
+    , checkBoxes_{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
+    , buttons_{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
     // The labels repaint alone when their text changes: the window does not paint its background under
     // its controls.
     CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 167, 283,
-                  MainWindowDesignPosition, false});
+                  kMainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
-    SetTimer(Handle(), AnnotationTimer, USER_TIMER_MINIMUM, nullptr);
+    SetTimer(Handle(), kAnnotationTimer, USER_TIMER_MINIMUM, nullptr);
     RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
 }
 
 void TForm1::CreateControls() {
     // Creation order is tab order: the check boxes, then the buttons.
-    for (int row = 1; row <= RowCount; ++row) {
-        CheckBox(row).Create(AsParent(), CheckBoxId + row, IntegerText(row),
-                             {88, checkBoxTops[row - 1], 29, 22},
-                             [this, row] { (this->*checkBoxHandlers[row - 1])(); });
+    for (int row = 1; row <= kRowCount; ++row) {
+        CheckBox(row).Create(AsParent(), kCheckBoxId + row, IntegerText(row),
+                             {88, kCheckBoxTops[row - 1], 29, 22},
+                             [this, row] { (this->*kCheckBoxHandlers[row - 1])(); });
     }
-    for (int row = 1; row <= RowCount; ++row) {
-        buttons[row - 1]->Create(AsParent(), ButtonId + row, "set", {120, buttonTops[row - 1], 32, 17});
-        ScreenReaders().SetAccessibleName(buttons[row - 1]->Handle(), SetButtonName(row));
+    for (int row = 1; row <= kRowCount; ++row) {
+        buttons_[row - 1]->Create(AsParent(), kButtonId + row, "set", {120, kButtonTops[row - 1], 32, 17});
+        ScreenReaders().SetAccessibleName(buttons_[row - 1]->Handle(), SetButtonName(row));
     }
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         const RowView& design = rows_.View(row);
-        Label(row).Create(AsParent(), LabelId + row, design.caption, {16, labelTops[row - 1], 53, 24},
+        Label(row).Create(AsParent(), kLabelId + row, design.caption, {16, kLabelTops[row - 1], 53, 24},
                           design.enabled);
         rows_.ShowBuilt(*this, row);
     }
@@ -96,17 +96,17 @@ void TForm1::ApplyDpi() {
     large.lfHeight = -Scaled(24);
     GdiObject<HFONT> newFont(CreateFontIndirectW(&base));
     GdiObject<HFONT> newLabelFont(CreateFontIndirectW(&large));
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         CheckBox(row).SetFont(newFont.get());
-        buttons[row - 1]->SetFont(newFont.get());
+        buttons_[row - 1]->SetFont(newFont.get());
         Label(row).SetFont(newLabelFont.get());
         CheckBox(row).Layout(LayoutDpi());
-        buttons[row - 1]->Layout(LayoutDpi());
+        buttons_[row - 1]->Layout(LayoutDpi());
         Label(row).Layout(LayoutDpi());
     }
     // The fonts used until now go once every control has the new ones.
-    font = std::move(newFont);
-    labelFont = std::move(newLabelFont);
+    font_ = std::move(newFont);
+    labelFont_ = std::move(newLabelFont);
 }
 
 void TForm1::FormCreate() {
@@ -134,7 +134,7 @@ void TForm1::Close() {
     if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
                        [this](std::string_view message) { ShowException(Run(), message); }))
         return;
-    ending = true;
+    ending_ = true;
     KillTimer(Handle(), Timer1);
     PostQuitMessage(0);
 }
@@ -178,31 +178,31 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
     if (code != BN_CLICKED)
         return std::nullopt;
-    if (id > CheckBoxId && id <= CheckBoxId + RowCount) {
+    if (id > kCheckBoxId && id <= kCheckBoxId + kRowCount) {
         // The user's click or key, saved after the row's handler: the settings file keeps what the user
         // set.
-        const int row = id - CheckBoxId;
+        const int row = id - kCheckBoxId;
         RunHandler(Run(), [&] {
             CheckBox(row).Clicked();
             SaveRowSwitched(*this, row, Run());
         });
-    } else if (id > ButtonId && id <= ButtonId + RowCount) {
-        RunHandler(Run(), [&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
+    } else if (id > kButtonId && id <= kButtonId + kRowCount) {
+        RunHandler(Run(), [&] { (this->*kButtonHandlers[id - kButtonId - 1])(); });
     }
     return 0;
 }
 
 void TForm1::OnTimer(UINT_PTR timer) {
-    if (timer == AnnotationTimer) {
-        KillTimer(Handle(), AnnotationTimer);
+    if (timer == kAnnotationTimer) {
+        KillTimer(Handle(), kAnnotationTimer);
         ScreenReaders().StartAnnotations();
     }
-    if (timer == Timer1 && !ending)
+    if (timer == Timer1 && !ending_)
         RunHandler(Run(), [this] { Timer1Timer(); });
 }
 
 std::optional<LRESULT> TForm1::OnCtlColorStatic(HDC dc, HWND control) {
-    for (TLabel* label : labels) {
+    for (TLabel* label : labels_) {
         if (control == label->Handle())
             return label->ControlColor(dc);
     }
@@ -210,7 +210,7 @@ std::optional<LRESULT> TForm1::OnCtlColorStatic(HDC dc, HWND control) {
 }
 
 void TForm1::OnClose() {
-    if (!ending)
+    if (!ending_)
         Close();
 }
 

@@ -21,14 +21,14 @@ public:
     TLabel Label1, Label2, Label3, Label4, Label5, Label6, Label7;
     static constexpr UINT_PTR Timer1 = 1;
     // Once, after the window's first paint: the names and descriptions for screen readers.
-    static constexpr UINT_PTR AnnotationTimer = 2;
+    static constexpr UINT_PTR kAnnotationTimer = 2;
 
     // The rows' target moments: element N-1 belongs to row N.
-    std::array<quorvel::DateTime, quorvel::RowCount> SetTime{};
+    std::array<quorvel::DateTime, quorvel::kRowCount> SetTime{};
 
-    TLabel& Label(int row) { return *labels[row - 1]; }
-    TCheckBox& CheckBox(int row) { return *checkBoxes[row - 1]; }
-    const TCheckBox& CheckBox(int row) const { return *checkBoxes[row - 1]; }
+    TLabel& Label(int row) { return *labels_[row - 1]; }
+    TCheckBox& CheckBox(int row) { return *checkBoxes_[row - 1]; }
+    const TCheckBox& CheckBox(int row) const { return *checkBoxes_[row - 1]; }
 
     void FormCreate();
     void FormClose(quorvel::TCloseAction& CloseAction);
@@ -55,8 +55,8 @@ public:
     std::int32_t Left() const override { return FrameLeft(); }
     void SetTop(std::int32_t top) override { SetFrameTop(top); }
     void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
-    std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return SetTime; }
-    const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return SetTime; }
+    std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() override { return SetTime; }
+    const std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() const override { return SetTime; }
     bool Checked(int row) const override { return CheckBox(row).Checked(); }
     void SetChecked(int row, bool checked) override { CheckBox(row).SetChecked(checked); }
 
@@ -83,13 +83,13 @@ private:
     void SetLabelCaption(int row, std::string_view caption) override;
     void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
 
-    std::array<TLabel*, quorvel::RowCount> labels{};
-    std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
-    std::array<TButton*, quorvel::RowCount> buttons{};
+    std::array<TLabel*, quorvel::kRowCount> labels_{};
+    std::array<TCheckBox*, quorvel::kRowCount> checkBoxes_{};
+    std::array<TButton*, quorvel::kRowCount> buttons_{};
     quorvel::TimerRows rows_;
-    quorvel::GdiObject<HFONT> font;
-    quorvel::GdiObject<HFONT> labelFont;
-    bool ending = false;
+    quorvel::GdiObject<HFONT> font_;
+    quorvel::GdiObject<HFONT> labelFont_;
+    bool ending_ = false;
 };
 
 extern TForm1* Form1;

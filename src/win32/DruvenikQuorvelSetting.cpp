@@ -20,14 +20,14 @@ TForm2* Form2 = nullptr;
 namespace {
 
 enum : int { Label1Id = 101, Label2Id, Label3Id, SpinEdit1Id = 201, SpinEdit2Id, Button1Id = 301 };
-constexpr int UpDownOffset = 10;
+constexpr int kUpDownOffset = 10;
 
-constexpr std::string_view Hours = HoursName;
-constexpr std::string_view Minutes = MinutesName;
-constexpr std::string_view Start = "開始";
+constexpr std::string_view kHours = kHoursName;
+constexpr std::string_view kMinutes = kMinutesName;
+constexpr std::string_view kStart = "開始";
 
 // A fixed frame with a title bar, the window menu and the minimise, maximise and close buttons.
-constexpr DWORD FixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kFixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 } // namespace
 
@@ -35,7 +35,7 @@ TForm2::TForm2(RunContext& run, Accessibility& accessibility)
     : TForm(run, accessibility) {
     // Hidden until a row opens it: its controls, with the search for a font with the Japanese glyphs
     // and the measuring of the labels, wait until then.
-    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition, true});
+    CreateHandle({L"TForm2", L"タイマー設定", kFixedFrame, 263, 46, kSettingDialogDesignPosition, true});
     ScreenReaders().SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
     RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
@@ -48,13 +48,13 @@ void TForm2::CreateControls() {
     // Creation order is window order, and tab order for the hours, the minutes and "開始". Each box's
     // caption, drawn after it, comes just before it, so that the system names the box after it.
     Label1.Create(AsParent(), Label1Id, "1", {8, 12, 10, 20}, true);
-    Label2.Create(AsParent(), Label2Id, Hours, {88, 16, 24, 12}, true);
-    SpinEdit1.Create(AsParent(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
-    Label3.Create(AsParent(), Label3Id, Minutes, {176, 16, 12, 12}, true);
-    SpinEdit2.Create(AsParent(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
-    Button1.Create(AsParent(), Button1Id, Start, {200, 10, 48, 25});
+    Label2.Create(AsParent(), Label2Id, kHours, {88, 16, 24, 12}, true);
+    SpinEdit1.Create(AsParent(), SpinEdit1Id, SpinEdit1Id + kUpDownOffset, {32, 10, 50, 26}, 23);
+    Label3.Create(AsParent(), Label3Id, kMinutes, {176, 16, 12, 12}, true);
+    SpinEdit2.Create(AsParent(), SpinEdit2Id, SpinEdit2Id + kUpDownOffset, {120, 10, 50, 26}, 59);
+    Button1.Create(AsParent(), Button1Id, kStart, {200, 10, 48, 25});
     // Where the system's rule is missing (Wine), and for the arrows, which it does not name.
-    for (const auto& [box, name] : {std::pair{&SpinEdit1, Hours}, std::pair{&SpinEdit2, Minutes}}) {
+    for (const auto& [box, name] : {std::pair{&SpinEdit1, kHours}, std::pair{&SpinEdit2, kMinutes}}) {
         ScreenReaders().SetAccessibleName(box->Edit(), name);
         ScreenReaders().SetAccessibleName(box->UpDown(), name);
     }
@@ -66,7 +66,7 @@ void TForm2::ApplyDpi() {
     number.lfHeight = -Scaled(20);
     GdiObject<HFONT> newFont(CreateFontIndirectW(&base));
     GdiObject<HFONT> newJapaneseFont =
-        CreateFontFor(base, Wide(std::string(Hours) + std::string(Minutes) + std::string(Start)));
+        CreateFontFor(base, Wide(std::string(kHours) + std::string(kMinutes) + std::string(kStart)));
     GdiObject<HFONT> newNumberFont(CreateFontIndirectW(&number));
     SpinEdit1.SetFont(newFont.get());
     SpinEdit2.SetFont(newFont.get());
@@ -81,9 +81,9 @@ void TForm2::ApplyDpi() {
     Label2.Layout(LayoutDpi());
     Label3.Layout(LayoutDpi());
     // The fonts used until now go once every control has the new ones.
-    font = std::move(newFont);
-    japaneseFont = std::move(newJapaneseFont);
-    numberFont = std::move(newNumberFont);
+    font_ = std::move(newFont);
+    japaneseFont_ = std::move(newJapaneseFont);
+    numberFont_ = std::move(newNumberFont);
 }
 
 void TForm2::FormCreate() {

@@ -43,9 +43,9 @@ private:
     std::optional<LRESULT> OnNotify(const NMHDR& header);
     void OnClose();
 
-    quorvel::GdiObject<HFONT> font;
-    quorvel::GdiObject<HFONT> japaneseFont;
-    quorvel::GdiObject<HFONT> numberFont;
+    quorvel::GdiObject<HFONT> font_;
+    quorvel::GdiObject<HFONT> japaneseFont_;
+    quorvel::GdiObject<HFONT> numberFont_;
 };
 
 extern TForm2* Form2;

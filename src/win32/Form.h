@@ -18,7 +18,7 @@ public:
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    HWND Handle() const { return handle; }
+    HWND Handle() const { return handle_; }
     quorvel::RunContext& Run() const { return run_; }
 
     std::int32_t FrameTop() const;
@@ -57,24 +57,24 @@ protected:
     // What screen readers are told of the window and its controls.
     Accessibility& ScreenReaders() const { return accessibility_; }
     // What the window's controls are made in.
-    ControlParent AsParent() const { return {handle, run_, accessibility_}; }
+    ControlParent AsParent() const { return {handle_, run_, accessibility_}; }
 
     // Creates the window, hidden, at the design's position, with its controls unless they wait.
     void CreateHandle(const Design& design);
     // Makes the controls (CreateControls, then ApplyDpi) if they do not exist yet.
     void EnsureControls();
     // The control that takes the focus when the window is next activated.
-    void SetFocusedControl(HWND control) { focusedControl = control; }
+    void SetFocusedControl(HWND control) { focusedControl_ = control; }
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
     // A window still at its design position (none was stored) moves off `other`'s frame, if it covers
     // it there (quorvel::PlaceClearOf).
     void KeepClearOf(const TForm& other);
 
-    int Dpi() const { return dpi; }
+    int Dpi() const { return dpi_; }
     // The resolution the design is laid out for: the monitor's, raised by the ratio of a system font
     // larger than the design's.
-    int LayoutDpi() const { return layoutDpi; }
+    int LayoutDpi() const { return layoutDpi_; }
     // Design pixels at LayoutDpi().
     int Scaled(int designPixels) const;
 
@@ -100,14 +100,14 @@ private:
 
     quorvel::RunContext& run_;
     Accessibility& accessibility_;
-    HWND handle = nullptr;
-    Design design{};
+    HWND handle_ = nullptr;
+    Design design_{};
     void SetDpi(int newDpi);
 
-    int dpi = 96;
-    int layoutDpi = 96;
-    bool hasControls = false;
-    HWND focusedControl = nullptr;
-    bool movingFromCode = false;
-    POINT movingTo{};
+    int dpi_ = 96;
+    int layoutDpi_ = 96;
+    bool hasControls_ = false;
+    HWND focusedControl_ = nullptr;
+    bool movingFromCode_ = false;
+    POINT movingTo_{};
 };

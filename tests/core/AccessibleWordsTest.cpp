@@ -22,7 +22,7 @@ const DescriptionCase kDescriptionCases[] = {
     {"Ahead", {RowColor::Blue, "00:10"}, "00:10 left"},
     {"AtTheTarget", {RowColor::Red, "00:00"}, "00:00 since the target"},
     {"Past", {RowColor::Red, "00:10"}, "00:10 since the target"},
-    {"NoTime", {RowColor::Red, std::string(NoTimeCaption)}, "no time"},
+    {"NoTime", {RowColor::Red, std::string(kNoTimeCaption)}, "no time"},
 };
 
 class AccessibleWordsTestRowDescription : public testing::TestWithParam<DescriptionCase> {};
@@ -43,8 +43,8 @@ TEST(AccessibleWordsTest, RowNamesTellTheSevenRowsApart) {
     EXPECT_EQ(SetButtonName(7), "set 7");
     EXPECT_EQ(TimerName(3), "timer 3");
     EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
-    EXPECT_EQ(OffDescription, "off");
-    EXPECT_EQ(CheckBoxDescription(5, OffDescription), "timer 5, off");
+    EXPECT_EQ(kOffDescription, "off");
+    EXPECT_EQ(CheckBoxDescription(5, kOffDescription), "timer 5, off");
     EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
 }
 

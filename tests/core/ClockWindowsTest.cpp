@@ -72,43 +72,43 @@ protected:
     // The clock's reading minus UTC, in minutes.
     double OffsetMinutes() {
         const double utc = UtcNow();
-        return (clock.ReadClock() - utc) * 24 * 60;
+        return (clock_.ReadClock() - utc) * 24 * 60;
     }
 
-    long long zoneMinutes = 0;
-    int zoneQueries = 0;
-    Clock clock{Clock::ZoneOffsetQuery([this](long long& minutes) {
-        ++zoneQueries;
-        minutes = zoneMinutes;
+    long long zoneMinutes_ = 0;
+    int zoneQueries_ = 0;
+    Clock clock_{Clock::ZoneOffsetQuery([this](long long& minutes) {
+        ++zoneQueries_;
+        minutes = zoneMinutes_;
         return true;
     })};
 };
 
 TEST_F(ClockWindowsTestZoneChange, AnnouncedChangeCountsAtTheNextReading) {
-    zoneMinutes = 60;
+    zoneMinutes_ = 60;
     EXPECT_NEAR(OffsetMinutes(), 60, 0.01);
     // Other zones, announced by the system: the very next reading is in the new zone.
-    zoneMinutes = 9 * 60;
-    clock.ClockChanged();
+    zoneMinutes_ = 9 * 60;
+    clock_.ClockChanged();
     EXPECT_NEAR(OffsetMinutes(), 9 * 60, 0.01);
-    zoneMinutes = 5 * 60 + 45;
-    clock.ClockChanged();
+    zoneMinutes_ = 5 * 60 + 45;
+    clock_.ClockChanged();
     EXPECT_NEAR(OffsetMinutes(), 5 * 60 + 45, 0.01);
 }
 
 TEST_F(ClockWindowsTestZoneChange, ATickAsksForTheZoneOnceAndTheNextTickFollowsAChange) {
-    zoneMinutes = -4 * 60;
+    zoneMinutes_ = -4 * 60;
     EXPECT_NEAR(OffsetMinutes(), -4 * 60, 0.01);
     // A tick's fourteen readings, at once: the zone is not asked again.
-    zoneQueries = 0;
-    zoneMinutes = 0;
+    zoneQueries_ = 0;
+    zoneMinutes_ = 0;
     for (int reading = 0; reading < 14; ++reading)
-        clock.ReadClock();
-    EXPECT_EQ(zoneQueries, 0);
+        clock_.ReadClock();
+    EXPECT_EQ(zoneQueries_, 0);
     // An unannounced change (Wine announces none) counts by the next tick, a second later.
     Sleep(1000);
     EXPECT_NEAR(OffsetMinutes(), 0, 0.01);
-    EXPECT_EQ(zoneQueries, 1);
+    EXPECT_EQ(zoneQueries_, 1);
 }
 
 } // namespace

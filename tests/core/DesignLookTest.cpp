@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestLabelFace, testing::ValuesIn(kLabe
                          [](const testing::TestParamInfo<LabelFaceCase>& info) { return info.param.name; });
 
 TEST(DesignLookTest, OnTheDesignFaceBothColoursAndTheDisabledTextKeepThreeToOne) {
-    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Blue), DesignFace), 3.0);
-    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Red), DesignFace), 3.0);
-    EXPECT_GE(ContrastRatio(DesignDisabledText, DesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Blue), kDesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Red), kDesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(kDesignDisabledText, kDesignFace), 3.0);
     EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
     EXPECT_NEAR(ContrastRatio({0, 0, 255}, {53, 53, 53}), 1.43, 0.01);
 }

@@ -156,8 +156,8 @@ public:
     explicit FakeWindow(Log& log)
         : log_(log) {}
 
-    std::array<DateTime, RowCount> targets{};
-    std::array<bool, RowCount> checked{};
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
 
     std::int32_t Top() const override {
         if (!std::exchange(positionRead_, true))
@@ -167,8 +167,8 @@ public:
     std::int32_t Left() const override { return 68; }
     void SetTop(std::int32_t) override {}
     void SetLeft(std::int32_t) override {}
-    std::array<DateTime, RowCount>& Targets() override { return targets; }
-    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked.at(row - 1); }
     // Logs the row's target at the switch: it is stored first.
     void SetChecked(int row, bool value) override {
@@ -189,17 +189,17 @@ protected:
     // A run of the test's own with its settings file at the path.
     RunContext RunAt(const std::string& settingsPath) {
         return RunContext{.clock = Clock([this] {
-                              log.push_back("clock");
+                              log_.push_back("clock");
                               return kStart;
                           }),
                           .settingsFile = RunSettingsFile(settingsPath),
                           .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
     }
 
-    TempFolder folder;
-    std::string path = folder / "quorvel.ini";
-    Log log;
-    RunContext run = RunAt(path);
+    TempFolder folder_;
+    std::string path_ = folder_ / "quorvel.ini";
+    Log log_;
+    RunContext run_ = RunAt(path_);
 };
 
 struct StartCase {
@@ -238,22 +238,22 @@ class RowStartTestStartRowCases : public RowStartTestStartRow,
 // the row is switched on; then the dialog hides, and only then is anything saved.
 TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
     const StartCase& c = GetParam();
-    FakeDialog dialog(log, c.caption, 1, 30);
-    FakeWindow window(log);
+    FakeDialog dialog(log_, c.caption, 1, 30);
+    FakeWindow window(log_);
     window.checked.fill(c.wasOn);
-    StartRow(dialog, window, run);
-    EXPECT_EQ(log, c.log);
-    for (int row = 1; row <= RowCount; ++row) {
+    StartRow(dialog, window, run_);
+    EXPECT_EQ(log_, c.log);
+    for (int row = 1; row <= kRowCount; ++row) {
         EXPECT_EQ(window.targets[row - 1], row == c.row ? (1 / 24.0 + kStart) + 30 / 1440.0 : 0) << row;
         EXPECT_EQ(window.checked[row - 1], c.wasOn || row == c.row) << row;
     }
 
     // What was saved: the dialog's position, and the row's target and state.
-    FakeWindow next(log);
-    LoadMainWindowSettings(next, run);
-    FakeDialog nextDialog(log, "1", 0, 0);
-    LoadSettingDialogSettings(nextDialog, run);
-    for (int k = 0; k < RowCount; ++k)
+    FakeWindow next(log_);
+    LoadMainWindowSettings(next, run_);
+    FakeDialog nextDialog(log_, "1", 0, 0);
+    LoadSettingDialogSettings(nextDialog, run_);
+    for (int k = 0; k < kRowCount; ++k)
         EXPECT_EQ(next.targets[k], reference::RoundedTo15Digits(window.targets[k])) << k;
     EXPECT_EQ(next.checked, window.checked);
     EXPECT_EQ(nextDialog.top, 30);
@@ -266,15 +266,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartRowCases, testing::ValuesIn(kSt
 // A save that fails leaves the row started and the dialog hidden, and the error goes to the handler's
 // caller.
 TEST_F(RowStartTestStartRow, AFailedSaveLeavesTheRowStartedAndTheDialogHidden) {
-    PutFile(folder / "file", "");
-    RunContext blocked = RunAt(folder / "file" + "/quorvel.ini");
-    FakeDialog dialog(log, "2", 0, 5);
-    FakeWindow window(log);
+    PutFile(folder_ / "file", "");
+    RunContext blocked = RunAt(folder_ / "file" + "/quorvel.ini");
+    FakeDialog dialog(log_, "2", 0, 5);
+    FakeWindow window(log_);
     EXPECT_THROW(StartRow(dialog, window, blocked), SettingsError);
     EXPECT_EQ(window.targets[1], (0 / 24.0 + kStart) + 5 / 1440.0);
     EXPECT_TRUE(window.checked[1]);
-    ASSERT_GE(log.size(), 6u);
-    EXPECT_EQ(Log(log.begin(), log.begin() + 6),
+    ASSERT_GE(log_.size(), 6u);
+    EXPECT_EQ(Log(log_.begin(), log_.begin() + 6),
               (Log{"caption", "hours", "clock", "minutes", "2 on at 0.003472", "hide"}));
 }
 

@@ -29,16 +29,16 @@ using Log = std::vector<std::string>;
 // readings into the same log.
 class FakeWindow : public TimerRowsAccess {
 public:
-    std::array<DateTime, RowCount> targets{};
-    std::array<bool, RowCount> checked{};
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
     Log log;
 
     std::int32_t Top() const override { return 0; }
     std::int32_t Left() const override { return 0; }
     void SetTop(std::int32_t) override {}
     void SetLeft(std::int32_t) override {}
-    std::array<DateTime, RowCount>& Targets() override { return targets; }
-    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked.at(row - 1); }
     void SetChecked(int row, bool value) override { checked.at(row - 1) = value; }
 
@@ -62,36 +62,36 @@ public:
 class TimerRowsTest : public testing::Test {
 protected:
     void Switch(int row, bool on) {
-        window.checked.at(row - 1) = on;
-        rows.Switch(window, row);
+        window_.checked.at(row - 1) = on;
+        rows_.Switch(window_, row);
     }
     void TickAt(std::vector<DateTime> next) {
-        readings = std::move(next);
-        rows.Tick(window, clock, settings);
+        readings_ = std::move(next);
+        rows_.Tick(window_, clock_, settings_);
     }
     // What the window was told since the last call.
-    Log Told() { return std::exchange(window.log, {}); }
+    Log Told() { return std::exchange(window_.log, {}); }
 
-    TimerRows rows;
-    FakeWindow window;
-    std::vector<DateTime> readings;
-    DateTime last = kStart;
-    Clock clock{[this] {
-        window.log.push_back("clock");
-        const DateTime reading = readings.empty() ? last : readings.front();
-        if (!readings.empty())
-            readings.erase(readings.begin());
-        return last = reading;
+    TimerRows rows_;
+    FakeWindow window_;
+    std::vector<DateTime> readings_;
+    DateTime last_ = kStart;
+    Clock clock_{[this] {
+        window_.log.push_back("clock");
+        const DateTime reading = readings_.empty() ? last_ : readings_.front();
+        if (!readings_.empty())
+            readings_.erase(readings_.begin());
+        return last_ = reading;
     }};
-    TFormatSettings settings;
+    TFormatSettings settings_;
 };
 
 TEST_F(TimerRowsTest, EveryRowStartsAsDesignedAndABuiltRowIsShownWhole) {
-    for (int row = 1; row <= RowCount; ++row) {
+    for (int row = 1; row <= kRowCount; ++row) {
         const std::string off = "timer " + std::to_string(row) + ", off";
-        EXPECT_EQ(rows.View(row), (RowView{"00:00", RowColor::Blue, false, off, off})) << row;
+        EXPECT_EQ(rows_.View(row), (RowView{"00:00", RowColor::Blue, false, off, off})) << row;
     }
-    rows.ShowBuilt(window, 3);
+    rows_.ShowBuilt(window_, 3);
     EXPECT_EQ(Told(), (Log{"3 disabled", "3 blue", "3 00:00", "3 words timer 3, off / timer 3, off"}));
 }
 
@@ -99,8 +99,8 @@ TEST_F(TimerRowsTest, EveryRowStartsAsDesignedAndABuiltRowIsShownWhole) {
 // the colour from the first reading, the caption from the second, then the words. Rows that are off
 // take no reading and are not touched.
 TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
-    window.targets[1] = kStart;
-    window.targets[4] = kStart + 10 * kMinute;
+    window_.targets[1] = kStart;
+    window_.targets[4] = kStart + 10 * kMinute;
     Switch(2, true);
     Switch(5, true);
     Told();
@@ -109,8 +109,8 @@ TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
               (Log{"clock", "clock", "2 red", "2 00:04",
                    "2 words timer 2, 00:04 since the target / timer 2, 00:04 since the target", "clock",
                    "clock", "5 00:10", "5 words timer 5, 00:10 left / timer 5, 00:10 left"}));
-    EXPECT_EQ(rows.View(2), (RowView{"00:04", RowColor::Red, true, "timer 2, 00:04 since the target",
-                                     "timer 2, 00:04 since the target"}));
+    EXPECT_EQ(rows_.View(2), (RowView{"00:04", RowColor::Red, true, "timer 2, 00:04 since the target",
+                                      "timer 2, 00:04 since the target"}));
 
     // With every row off a tick reads nothing and shows nothing.
     Switch(2, false);
@@ -123,12 +123,12 @@ TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
 // The remaining times are written with the time separator the tick is given, the program's regional
 // one.
 TEST_F(TimerRowsTest, TheTickWritesWithTheGivenTimeSeparator) {
-    settings.TimeSeparator = '.';
-    window.targets[0] = kStart + 1.5 / 24;
+    settings_.TimeSeparator = '.';
+    window_.targets[0] = kStart + 1.5 / 24;
     Switch(1, true);
     TickAt({kStart});
-    EXPECT_EQ(rows.View(1).caption, "01.30");
-    EXPECT_EQ(rows.View(1).labelName, "timer 1, 01.30 left");
+    EXPECT_EQ(rows_.View(1).caption, "01.30");
+    EXPECT_EQ(rows_.View(1).labelName, "timer 1, 01.30 left");
 }
 
 // A tick shows only what changed since the row was last shown: a screen reader hears the words once a
@@ -171,7 +171,7 @@ class TimerRowsTestTicks : public TimerRowsTest, public testing::WithParamInterf
 
 TEST_P(TimerRowsTestTicks, ShowOnlyWhatChanged) {
     const TickCase& c = GetParam();
-    window.targets[2] = c.target;
+    window_.targets[2] = c.target;
     Switch(3, true);
     TickAt({c.first, c.first});
     Told();
@@ -233,7 +233,7 @@ class TimerRowsTestSwitches : public TimerRowsTest, public testing::WithParamInt
 TEST_P(TimerRowsTestSwitches, ShowTheRowsNewState) {
     const SwitchCase& c = GetParam();
     const DateTime target = kStart - 5 * kMinute;
-    window.targets[2] = target;
+    window_.targets[2] = target;
     for (Step step : c.before) {
         if (step == Step::Tick)
             TickAt({kStart});
@@ -243,8 +243,8 @@ TEST_P(TimerRowsTestSwitches, ShowTheRowsNewState) {
     Told();
     Switch(3, c.on);
     EXPECT_EQ(Told(), c.told);
-    EXPECT_EQ(rows.View(3), c.after);
-    EXPECT_EQ(window.targets[2], target);
+    EXPECT_EQ(rows_.View(3), c.after);
+    EXPECT_EQ(window_.targets[2], target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestSwitches, testing::ValuesIn(kSwitchCases),
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestSwitches, testing::ValuesIn(kSwitch
 // Switched off and on again, a row counts on towards the same target: the next tick shows the time
 // since it, and the colour, still red, is not set again.
 TEST_F(TimerRowsTest, ARowSwitchedOffAndOnAgainResumesItsTarget) {
-    window.targets[2] = kStart - 5 * kMinute;
+    window_.targets[2] = kStart - 5 * kMinute;
     Switch(3, true);
     TickAt({kStart});
     Switch(3, false);

@@ -43,9 +43,9 @@ protected:
         Form1->show();
         Form1->activateWindow();
         QCoreApplication::processEvents();
-        hours = Find<TSpinEdit>(Form2, "SpinEdit1");
-        minutes = Find<TSpinEdit>(Form2, "SpinEdit2");
-        start = Find<QPushButton>(Form2, "Button1");
+        hours_ = Find<TSpinEdit>(Form2, "SpinEdit1");
+        minutes_ = Find<TSpinEdit>(Form2, "SpinEdit2");
+        start_ = Find<QPushButton>(Form2, "Button1");
     }
 
     static QString Selected(TSpinEdit* box) { return box->findChild<QLineEdit*>()->selectedText(); }
@@ -62,14 +62,14 @@ protected:
         QTest::keyClicks(focus, text);
     }
 
-    TSpinEdit* hours = nullptr;
-    TSpinEdit* minutes = nullptr;
-    QPushButton* start = nullptr;
+    TSpinEdit* hours_ = nullptr;
+    TSpinEdit* minutes_ = nullptr;
+    QPushButton* start_ = nullptr;
 };
 
 TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
     ShowWindows();
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(Name(Form1->Button(row)), QStringLiteral("set %1").arg(row));
         EXPECT_EQ(Form1->Button(row)->text(), "set");
@@ -89,14 +89,14 @@ TEST_F(AccessibilityTest, TheWindowsAreAnApplicationWindowAndADialogNamedByTheir
     EXPECT_EQ(Name(Form2), QStringLiteral("タイマー設定"));
     // The controls keep theirs.
     EXPECT_EQ(Accessible(Form1->CheckBox(1))->role(), QAccessible::CheckBox);
-    EXPECT_EQ(Accessible(start)->role(), QAccessible::Button);
+    EXPECT_EQ(Accessible(start_)->role(), QAccessible::Button);
 }
 
 TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
     ShowWindows();
     QLabel* label = Form1->Label(2);
     QCheckBox* box = Form1->CheckBox(2);
-    Form1->SetTime[1] = now + 10 * Minute + 30 * Second;
+    Form1->SetTime[1] = now_ + 10 * kMinute + 30 * kSecond;
     box->setChecked(true);
 
     const struct {
@@ -105,16 +105,16 @@ TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
         const char* words;
         const char* caption;
     } steps[] = {
-        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left", "00:10"},
-        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left", "00:10"},
-        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left", "00:09"},
+        {"10:30 before", -(10 * kMinute + 30 * kSecond), "00:10 left", "00:10"},
+        {"a second later, same minute", -(10 * kMinute + 29 * kSecond), "00:10 left", "00:10"},
+        {"a minute later", -(9 * kMinute + 29 * kSecond), "00:09 left", "00:09"},
         {"at the target", 0, "00:00 since the target", "00:00"},
-        {"a second after", Second, "00:00 since the target", "00:00"},
-        {"ten minutes after", 10 * Minute, "00:10 since the target", "00:10"},
+        {"a second after", kSecond, "00:00 since the target", "00:00"},
+        {"ten minutes after", 10 * kMinute, "00:10 since the target", "00:10"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.when);
-        now = Form1->SetTime[1] + step.offset;
+        now_ = Form1->SetTime[1] + step.offset;
         Form1->Timer1Timer();
         EXPECT_EQ(Name(label), QStringLiteral("timer 2, ") + step.words);
         EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.words);
@@ -150,7 +150,7 @@ protected:
     void SetUp() override {
         AccessibilityTest::SetUp();
         ShowWindows();
-        Form1->SetTime[2] = Start;
+        Form1->SetTime[2] = kStart;
         Form1->CheckBox(3)->setChecked(true);
         Form1->Timer1Timer();
     }
@@ -188,12 +188,12 @@ TEST_F(AccessibilityTestAtSpiChange, AFocusEventIsNoPropertyChange) {
 TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabels) {
     ShowWindows();
     Form2->OpenSetting(4);
-    EXPECT_EQ(Name(hours), QStringLiteral("時間"));
-    EXPECT_EQ(Name(minutes), QStringLiteral("分"));
-    EXPECT_EQ(Accessible(hours)->role(), QAccessible::SpinBox);
-    EXPECT_EQ(Description(hours), "timer 4");
+    EXPECT_EQ(Name(hours_), QStringLiteral("時間"));
+    EXPECT_EQ(Name(minutes_), QStringLiteral("分"));
+    EXPECT_EQ(Accessible(hours_)->role(), QAccessible::SpinBox);
+    EXPECT_EQ(Description(hours_), "timer 4");
     Form2->OpenSetting(6);
-    EXPECT_EQ(Description(hours), "timer 6");
+    EXPECT_EQ(Description(hours_), "timer 6");
 }
 
 struct BoxCase {
@@ -241,10 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestSpinEditValue, ::testing::Value
 
 TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
     ShowWindows();
-    hours->findChild<QLineEdit*>()->setText("12");
+    hours_->findChild<QLineEdit*>()->setText("12");
     Form2->OpenSetting(2);
     QCoreApplication::processEvents();
-    QAccessibleInterface* box = Accessible(hours);
+    QAccessibleInterface* box = Accessible(hours_);
     QAccessibleTextInterface* text = box->textInterface();
     QAccessibleEditableTextInterface* editable = box->editableTextInterface();
     ASSERT_NE(text, nullptr);
@@ -260,26 +260,26 @@ TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 1);
     // Read by character, and edited as the line edit is: the value follows the text.
-    hours->findChild<QLineEdit*>()->setText("17");
+    hours_->findChild<QLineEdit*>()->setText("17");
     EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), "7");
     editable->replaceText(0, 2, "99");
-    EXPECT_EQ(hours->text(), "99");
-    EXPECT_EQ(hours->Value(), 23);
+    EXPECT_EQ(hours_->text(), "99");
+    EXPECT_EQ(hours_->Value(), 23);
     editable->deleteText(1, 2);
     EXPECT_EQ(box->valueInterface()->currentValue().toInt(), 9);
 }
 
 TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
     ShowWindows();
-    hours->findChild<QLineEdit*>()->setText("12"); // left over from an earlier opening
+    hours_->findChild<QLineEdit*>()->setText("12"); // left over from an earlier opening
     for (const char* opening : {"first", "again after Escape", "again after 開始"}) {
         SCOPED_TRACE(opening);
         Form1->Button(3)->click();
         QCoreApplication::processEvents();
         ASSERT_TRUE(Form2->isVisible());
         EXPECT_EQ(QApplication::activeWindow(), Form2);
-        EXPECT_EQ(QApplication::focusWidget(), hours);
-        EXPECT_EQ(Selected(hours), hours->text());
+        EXPECT_EQ(QApplication::focusWidget(), hours_);
+        EXPECT_EQ(Selected(hours_), hours_->text());
         EXPECT_TRUE(Form2->testAttribute(Qt::WA_KeyboardFocusChange));
         if (std::string_view(opening) == "again after Escape") {
             // Typing replaces what the box showed; Tab, Tab reaches "開始", which Return presses.
@@ -287,10 +287,10 @@ TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
             Press(Qt::Key_Tab);
             Type("5");
             Press(Qt::Key_Tab);
-            ASSERT_EQ(QApplication::focusWidget(), start);
+            ASSERT_EQ(QApplication::focusWidget(), start_);
             Press(Qt::Key_Return);
             EXPECT_FALSE(Form2->isVisible());
-            EXPECT_EQ(Form1->SetTime[2], (2 / 24.0 + Start) + 5 / 1440.0);
+            EXPECT_EQ(Form1->SetTime[2], (2 / 24.0 + kStart) + 5 / 1440.0);
             EXPECT_TRUE(Form1->CheckBox(3)->isChecked());
         } else {
             Press(Qt::Key_Tab);
@@ -321,7 +321,7 @@ class AccessibilityTestEscape : public AccessibilityTest, public ::testing::With
 
 TEST_P(AccessibilityTestEscape, DoesWhatTheCloseBoxDoes) {
     ShowWindows();
-    Form1->SetTime[4] = Start - 1;
+    Form1->SetTime[4] = kStart - 1;
     Form2->OpenSetting(5);
     QCoreApplication::processEvents();
     Type("7");
@@ -329,7 +329,7 @@ TEST_P(AccessibilityTestEscape, DoesWhatTheCloseBoxDoes) {
     Press(Qt::Key_Escape);
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_TRUE(Form1->isVisible());
-    EXPECT_EQ(Form1->SetTime[4], Start - 1);
+    EXPECT_EQ(Form1->SetTime[4], kStart - 1);
     EXPECT_FALSE(Form1->CheckBox(5)->isChecked());
     EXPECT_FALSE(IniExists());
 }
@@ -374,7 +374,7 @@ TEST_P(AccessibilityTestKey, PressesTheFocusedButton) {
     ASSERT_TRUE(Form2->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(Find<QLabel>(Form2, "Label1")->text(), QString::number(k.row));
-    start->setFocus();
+    start_->setFocus();
     Press(k.key, k.modifiers);
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_TRUE(Form1->CheckBox(k.row)->isChecked());
@@ -415,7 +415,7 @@ TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
     ShowWindows();
     const QColor face(240, 240, 240);
     // The light palette draws as designed: the labels have no background of their own.
-    for (int row = 1; row <= TForm1::RowCount; ++row)
+    for (int row = 1; row <= TForm1::kRowCount; ++row)
         EXPECT_FALSE(Form1->Label(row)->autoFillBackground()) << row;
 
     const QPalette light = Form1->palette();
@@ -426,16 +426,16 @@ TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
     }
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
     Form1->setPalette(dark);
-    Form1->SetTime[0] = Start + Minute;
+    Form1->SetTime[0] = kStart + kMinute;
     Form1->CheckBox(1)->setChecked(true);
     Form1->Timer1Timer();
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         SCOPED_TRACE(row);
         QLabel* label = Form1->Label(row);
         EXPECT_TRUE(label->autoFillBackground());
         EXPECT_EQ(Picture(label).pixelColor(0, 0), face);
     }
-    EXPECT_EQ(FontColor(Form1->Label(1)), Blue);
+    EXPECT_EQ(FontColor(Form1->Label(1)), kBlue);
     EXPECT_EQ(Form1->Label(2)->palette().color(QPalette::Disabled, QPalette::WindowText),
               QColor(120, 120, 120));
     // The window around them keeps its own colour.
@@ -462,7 +462,7 @@ struct MarkContrast {
 };
 MarkContrast MeasureMark(const QImage& unfocused, const QImage& focused, const QColor& window) {
     MarkContrast least;
-    const int band = quorvel::FocusMarkWidth;
+    const int band = quorvel::kFocusMarkWidth;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x) {
             if (x >= band && y >= band && x < focused.width() - band && y < focused.height() - band)
@@ -594,12 +594,12 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
     EXPECT_EQ(Form1->Button(7)->geometry(), QRect(240, 504, 64, 34));
     EXPECT_EQ(Form1->Label(2)->pos(), QPoint(32, 96));
     EXPECT_EQ(Form1->Label(2)->font().pixelSize(), 48);
-    EXPECT_EQ(minutes->geometry(), QRect(240, 20, 100, 52));
+    EXPECT_EQ(minutes_->geometry(), QRect(240, 20, 100, 52));
     EXPECT_EQ(Find<QLabel>(Form2, "Label1")->font().pixelSize(), 40);
     ExpectTextsFit(Form1);
     ExpectTextsFit(Form2);
     // "時間" ends before the minutes box begins.
-    EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes->x());
+    EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes_->x());
     // The check boxes' squares grow with the rest.
     QStyleOptionButton option;
     option.initFrom(Form1->CheckBox(3));

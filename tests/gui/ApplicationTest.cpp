@@ -28,21 +28,21 @@ TEST_F(ApplicationTest, TheErrorDialogsOkGoesOnWithTheNextMessage) {
     Failing failing;
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith("Stream write error.\r\n"));
-    EXPECT_EQ(titles[0], "gui_tests");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].startsWith("Stream write error.\r\n"));
+    EXPECT_EQ(titles_[0], "gui_tests");
 
     QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     EXPECT_EQ(failing.handled, 2);
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors_.size(), 2u);
 }
 
 TEST_F(ApplicationTest, TheErrorDialogsCancelEndsTheProgramAtOnceWithStatusZero) {
     EXPECT_EXIT(
         {
-            answer = QMessageBox::Cancel;
-            RunHandler(run, [] { throw std::runtime_error("boom"); });
+            answer_ = QMessageBox::Cancel;
+            RunHandler(run_, [] { throw std::runtime_error("boom"); });
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },
@@ -85,7 +85,7 @@ TEST_F(ApplicationTest, ClosingTheMainWindowSavesAndClosesIt) {
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
     // The dialog's place is saved only by its start button.
     EXPECT_EQ(ReadIni().find("[Form2]"), std::string::npos);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 } // namespace

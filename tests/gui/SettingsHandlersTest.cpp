@@ -39,19 +39,19 @@ protected:
 
 TEST_F(SettingsHandlersTest, StartingWithoutAFileUsesTheDefaultsAndCreatesNothing) {
     int readings = 0;
-    clockReading = [&] { return Start + ++readings * Second; };
+    clockReading_ = [&] { return kStart + ++readings * kSecond; };
     CreateWindows();
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
     EXPECT_EQ(Form2->Left(), 65);
     EXPECT_EQ(Form2->Top(), 15);
     // Each missing target gets a clock reading of its own, taken just before its key is read.
-    for (int k = 0; k < TForm1::RowCount; ++k)
-        EXPECT_EQ(Form1->SetTime[k], Start + (k + 1) * Second) << k;
-    for (int row = 1; row <= TForm1::RowCount; ++row)
+    for (int k = 0; k < TForm1::kRowCount; ++k)
+        EXPECT_EQ(Form1->SetTime[k], kStart + (k + 1) * kSecond) << k;
+    for (int row = 1; row <= TForm1::kRowCount; ++row)
         EXPECT_FALSE(Form1->CheckBox(row)->isChecked()) << row;
     EXPECT_FALSE(IniExists());
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(SettingsHandlersTest, StartingWithAFileRestoresPositionsTargetsAndStates) {
@@ -65,19 +65,19 @@ TEST_F(SettingsHandlersTest, StartingWithAFileRestoresPositionsTargetsAndStates)
     EXPECT_EQ(Form2->Top(), 180);
     EXPECT_EQ(Form2->Left(), 420);
     EXPECT_EQ(Form1->SetTime[0], 45366.5);
-    EXPECT_EQ(Form1->SetTime[1], Start);
+    EXPECT_EQ(Form1->SetTime[1], kStart);
     EXPECT_TRUE(std::isnan(Form1->SetTime[4]));
 
     const bool on[] = {true, false, true, false, true, false, false};
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(Form1->CheckBox(row)->isChecked(), on[row - 1]);
         // Rows stored as on show an enabled blue "00:00" until the first tick.
         EXPECT_EQ(Form1->Label(row)->isEnabled(), on[row - 1]);
         EXPECT_EQ(Form1->Label(row)->text(), "00:00");
-        EXPECT_EQ(FontColor(Form1->Label(row)), Blue);
+        EXPECT_EQ(FontColor(Form1->Label(row)), kBlue);
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A position that leaves no part of a window's title bar on a screen gives the window its design
@@ -97,7 +97,7 @@ TEST_F(SettingsHandlersTest, AWindowStoredOffEveryScreenOpensAtItsDesignPosition
 
     EXPECT_TRUE(Form1->close());
     EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=112\r\nLeft=68\r\n"), 0u);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(SettingsHandlersTest, AWindowPartlyOnAScreenStaysExactlyWhereItWas) {
@@ -148,14 +148,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestWindowState, ::testing::Valu
                          [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
 
 TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
-    now = At(9, 12, 30, 500);
+    now_ = At(9, 12, 30, 500);
     CreateWindows();
     Form1->show();
     Form2->OpenSetting(1);
     Form2->move(420, 180);
     Form1->move(300, 200);
 
-    now = At(9, 15, 7, 250);
+    now_ = At(9, 15, 7, 250);
     StartRow(1, "1", "30");
     // "開始" saves at once what the close saves, after the dialog's position.
     EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
@@ -165,7 +165,7 @@ TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
                          "6=45366.3836863426\r\n\r\n"
                          "[TimerEn]\r\n1=1\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
 
-    now = At(9, 20, 41, 750);
+    now_ = At(9, 20, 41, 750);
     StartRow(3, "0", "25");
     const std::string expected = "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
                                  "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
@@ -176,7 +176,7 @@ TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
     EXPECT_EQ(ReadIni(), expected);
     EXPECT_TRUE(Form1->close());
     EXPECT_EQ(ReadIni(), expected);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A check box switched by the user (a click, Space) saves what the close saves; the states assigned
@@ -203,7 +203,7 @@ TEST_F(SettingsHandlersTest, AUsersSwitchSavesAtOnceAndLoadingSavesNothing) {
     // A switch from code, as "開始" and loading make, is no switch of the user's.
     Form1->CheckBox(5)->setChecked(true);
     EXPECT_EQ(ReadIni().find("5=1"), std::string::npos);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A switch whose save fails shows the error dialog, as a failed close does; the row stays switched
@@ -211,14 +211,14 @@ TEST_F(SettingsHandlersTest, AUsersSwitchSavesAtOnceAndLoadingSavesNothing) {
 TEST_F(SettingsHandlersTest, ASwitchThatCannotSaveReportsIt) {
     CreateWindows();
     Form1->show();
-    std::filesystem::create_directory(iniPath);
+    std::filesystem::create_directory(iniPath_);
     QTest::mouseClick(Form1->CheckBox(6), Qt::LeftButton);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(
-        errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+        errors_[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath_ + "\".\r\n")));
     EXPECT_TRUE(Form1->CheckBox(6)->isChecked());
     EXPECT_TRUE(Form1->Label(6)->isEnabled());
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("6=1\r\n"), std::string::npos);
 }
@@ -226,15 +226,15 @@ TEST_F(SettingsHandlersTest, ASwitchThatCannotSaveReportsIt) {
 TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
     CreateWindows();
     Form1->show();
-    std::filesystem::create_directory(iniPath);
+    std::filesystem::create_directory(iniPath_);
 
     EXPECT_FALSE(Form1->close());
     EXPECT_TRUE(Form1->isVisible());
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(
-        errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+        errors_[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath_ + "\".\r\n")));
 
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
 }
@@ -243,25 +243,25 @@ TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
 // as always and the defaults shown, then the close writes what the user set meanwhile and nothing
 // else, so that the file keeps its stored targets, states and positions.
 TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesOnlyWhatTheUserSet) {
-    ASSERT_EQ(mkfifo(iniPath.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(iniPath_.c_str(), 0600), 0);
     CreateWindows();
     Form1->show();
-    ASSERT_EQ(errors.size(), 2u);
-    const QString refused = QString::fromStdString("Unable to open file \"" + iniPath + "\".\r\n");
-    EXPECT_TRUE(errors[0].startsWith(refused) && errors[1].startsWith(refused));
+    ASSERT_EQ(errors_.size(), 2u);
+    const QString refused = QString::fromStdString("Unable to open file \"" + iniPath_ + "\".\r\n");
+    EXPECT_TRUE(errors_[0].startsWith(refused) && errors_[1].startsWith(refused));
     EXPECT_EQ(Form1->pos(), QPoint(68, 112));
 
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                                "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45000.3\r\n\r\n"
                                "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n5=0\r\n\r\n"
                                "[Form2]\r\nTop=180\r\nLeft=420\r\n";
     WriteIni(stored);
 
-    now = At(10, 0, 0, 0);
+    now_ = At(10, 0, 0, 0);
     StartRow(2, "1", "0");
     // Row 2 is saved at once, the dialog's position not (the dialog was not moved).
-    const std::string target = quorvel::DecimalText(1.0 / 24 + now, run.formatSettings);
+    const std::string target = quorvel::DecimalText(1.0 / 24 + now_, run_.formatSettings);
     const std::string started = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                                 "[SetTime]\r\n0=45000.1\r\n1=" +
                                 target +
@@ -275,7 +275,7 @@ TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesO
     EXPECT_EQ(ReadIni(), switched);
     EXPECT_TRUE(Form1->close());
     EXPECT_EQ(ReadIni(), switched);
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors_.size(), 2u);
 }
 
 // The file may be read but not written by the user: as root the scenario runs in a child process that
@@ -284,11 +284,11 @@ TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesO
 TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[TimerEn]\r\n2=1\r\n";
     WriteIni(stored);
-    chmod(iniPath.c_str(), 0444);
+    chmod(iniPath_.c_str(), 0444);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        if (geteuid() == 0 && (chmod(folder.path().toLocal8Bit().constData(), 0777) != 0 ||
+        if (geteuid() == 0 && (chmod(folder_.path().toLocal8Bit().constData(), 0777) != 0 ||
                                setgid(65534) != 0 || setuid(65534) != 0))
             std::_Exit(2);
         CreateWindows();
@@ -297,12 +297,12 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
 
         // The row is set and the dialog hidden before the file is refused.
         StartRow(4, "2", "0");
-        const QString refused = QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n");
-        ok = ok && Form1->CheckBox(4)->isChecked() && !Form2->isVisible() && errors.size() == 1 &&
-             errors.back().startsWith(refused);
+        const QString refused = QString::fromStdString("Unable to create file \"" + iniPath_ + "\".\r\n");
+        ok = ok && Form1->CheckBox(4)->isChecked() && !Form2->isVisible() && errors_.size() == 1 &&
+             errors_.back().startsWith(refused);
 
-        ok = ok && !Form1->close() && Form1->isVisible() && errors.size() == 2 &&
-             errors.back().startsWith(refused);
+        ok = ok && !Form1->close() && Form1->isVisible() && errors_.size() == 2 &&
+             errors_.back().startsWith(refused);
         std::_Exit(ok && ReadIni() == stored ? 0 : 1);
     }
     int status = 0;
@@ -310,7 +310,7 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadIni(), stored);
-    std::filesystem::permissions(folder.path().toStdString(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder_.path().toStdString(), std::filesystem::perms::owner_all);
 }
 
 // Wayland keeps windows' places to itself, so there the saves leave the stored positions alone.
@@ -358,17 +358,17 @@ protected:
         return settings;
     }
 
-    quorvel::RunContext german = RunWith(LoadedUnder("de_DE.UTF-8"));
-    quorvel::RunContext plain = RunWith(LoadedUnder("C"));
+    quorvel::RunContext german_ = RunWith(LoadedUnder("de_DE.UTF-8"));
+    quorvel::RunContext plain_ = RunWith(LoadedUnder("C"));
 };
 
 TEST_F(SettingsHandlersTestRegional, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
-    ASSERT_EQ(german.formatSettings.DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
+    ASSERT_EQ(german_.formatSettings.DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
     WriteIni("[SetTime]\r\n0=45366,5\r\n1=45366\r\n2=45366.5\r\n");
-    CreateWindows(german);
+    CreateWindows(german_);
     EXPECT_EQ(Form1->SetTime[0], 45366.5);
     EXPECT_EQ(Form1->SetTime[1], 45366);
-    EXPECT_EQ(Form1->SetTime[2], Start);
+    EXPECT_EQ(Form1->SetTime[2], kStart);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("0=45366,5\r\n1=45366\r\n2=45366,3836863426\r\n"), std::string::npos);
     delete Form2;
@@ -376,11 +376,11 @@ TEST_F(SettingsHandlersTestRegional, TargetsWrittenUnderOneDecimalSeparatorFallB
     delete Form1;
     Form1 = nullptr;
 
-    now = Start + 1;
-    CreateWindows(plain);
-    EXPECT_EQ(Form1->SetTime[0], Start + 1);
+    now_ = kStart + 1;
+    CreateWindows(plain_);
+    EXPECT_EQ(Form1->SetTime[0], kStart + 1);
     EXPECT_EQ(Form1->SetTime[1], 45366);
-    EXPECT_EQ(Form1->SetTime[2], Start + 1);
+    EXPECT_EQ(Form1->SetTime[2], kStart + 1);
 }
 
 } // namespace

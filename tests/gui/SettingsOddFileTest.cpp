@@ -36,14 +36,14 @@ class SettingsOddFileTest : public WindowsTest, public ::testing::WithParamInter
 
 TEST_P(SettingsOddFileTest, WindowsComeUpAtOnceWithTheError) {
     const OddFileCase& c = GetParam();
-    c.make(iniPath);
+    c.make(iniPath_);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
         CreateWindows();
-        const QString refused = QString::fromStdString("Unable to open file \"" + iniPath + "\".\r\n");
-        const bool ok = errors.size() == 2 && errors[0].startsWith(refused) &&
-                        errors[1].startsWith(refused) && Form1->Left() == 68 && Form1->Top() == 112 &&
+        const QString refused = QString::fromStdString("Unable to open file \"" + iniPath_ + "\".\r\n");
+        const bool ok = errors_.size() == 2 && errors_[0].startsWith(refused) &&
+                        errors_[1].startsWith(refused) && Form1->Left() == 68 && Form1->Top() == 112 &&
                         Form2->Left() == 65 && Form2->Top() == 15;
         std::_Exit(ok ? 0 : 1);
     }
@@ -58,7 +58,7 @@ TEST_P(SettingsOddFileTest, WindowsComeUpAtOnceWithTheError) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_NE(std::filesystem::symlink_status(iniPath).type(), std::filesystem::file_type::regular);
+    EXPECT_NE(std::filesystem::symlink_status(iniPath_).type(), std::filesystem::file_type::regular);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsOddFileTest, ::testing::ValuesIn(kOddFileCases),

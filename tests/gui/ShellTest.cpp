@@ -28,30 +28,30 @@ namespace {
 class RewriteCounter {
 public:
     RewriteCounter(const QString& folder, const QString& name)
-        : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-        , name(name.toStdString()) {
-        inotify_add_watch(fd, folder.toLocal8Bit().constData(), IN_MOVED_TO);
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , name_(name.toStdString()) {
+        inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_MOVED_TO);
     }
-    ~RewriteCounter() { close(fd); }
+    ~RewriteCounter() { close(fd_); }
 
     int Count() {
         alignas(inotify_event) char buffer[4096];
         ssize_t length;
-        while ((length = read(fd, buffer, sizeof buffer)) > 0) {
+        while ((length = read(fd_, buffer, sizeof buffer)) > 0) {
             for (char* p = buffer; p < buffer + length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
-                if (event->len > 0 && name == event->name)
-                    ++count;
+                if (event->len > 0 && name_ == event->name)
+                    ++count_;
                 p += sizeof(inotify_event) + event->len;
             }
         }
-        return count;
+        return count_;
     }
 
 private:
-    int fd;
-    std::string name;
-    int count = 0;
+    int fd_;
+    std::string name_;
+    int count_ = 0;
 };
 
 // How many times one save replaces the settings file, measured on a close of the main window in a run
@@ -78,53 +78,53 @@ int RewritesPerSave() {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        program = folder.filePath(QStringLiteral("quorvel"));
-        ini = folder.filePath(QStringLiteral("quorvel.ini"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program));
-        process.setProcessEnvironment(ProgramEnvironment());
-        process.setWorkingDirectory(folder.path());
+        ASSERT_TRUE(folder_.isValid());
+        program_ = folder_.filePath(QStringLiteral("quorvel"));
+        ini_ = folder_.filePath(QStringLiteral("quorvel.ini"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program_));
+        process_.setProcessEnvironment(ProgramEnvironment());
+        process_.setWorkingDirectory(folder_.path());
     }
 
     void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
         }
     }
 
     // Starts the program and waits until it waits for events (its start-up is over, or an error box
     // of its start-up is open).
     void Start(const QStringList& arguments = {}) {
-        process.start(program, arguments);
-        ASSERT_TRUE(process.waitForStarted());
-        const bool rested = ComesToRest(process, [] { return false; });
+        process_.start(program_, arguments);
+        ASSERT_TRUE(process_.waitForStarted());
+        const bool rested = ComesToRest(process_, [] { return false; });
         if (!rested) {
-            ASSERT_GE(ProcessorTime(process), 0)
-                << "the program ended: " << process.readAllStandardError().toStdString();
+            ASSERT_GE(ProcessorTime(process_), 0)
+                << "the program ended: " << process_.readAllStandardError().toStdString();
         }
         ASSERT_TRUE(rested) << "the program never came to rest";
     }
 
     // Sends the signal; expects the program to end by itself with status 0.
     void StopWith(int signal) {
-        ASSERT_EQ(kill(pid_t(process.processId()), signal), 0);
-        ASSERT_TRUE(process.waitForFinished(10000)) << "still running after signal " << signal;
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signal;
-        EXPECT_EQ(process.exitCode(), 0) << "signal " << signal;
+        ASSERT_EQ(kill(pid_t(process_.processId()), signal), 0);
+        ASSERT_TRUE(process_.waitForFinished(10000)) << "still running after signal " << signal;
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(process_.exitCode(), 0) << "signal " << signal;
     }
 
     std::string ReadIni() const {
-        QFile file(ini);
+        QFile file(ini_);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
 
-    quorvel::RunContext run{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
-    TestApplication application{run};
-    QTemporaryDir folder;
-    QString program;
-    QString ini;
-    QProcess process;
+    quorvel::RunContext run_{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application_{run_};
+    QTemporaryDir folder_;
+    QString program_;
+    QString ini_;
+    QProcess process_;
 };
 
 struct SignalCase {
@@ -149,7 +149,7 @@ TEST_P(ShellTestStopSignal, SavesOnceAndEndsWithStatusZero) {
     const int rewritesPerSave = RewritesPerSave();
     ASSERT_GT(rewritesPerSave, 0);
     Start();
-    RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
+    RewriteCounter rewrites(folder_.path(), QStringLiteral("quorvel.ini"));
     StopWith(signal);
     EXPECT_THAT(ReadIni(), ::testing::HasSubstr("[TimerEn]\r\n1=0\r\n"));
     EXPECT_EQ(rewrites.Count(), rewritesPerSave);
@@ -157,11 +157,11 @@ TEST_P(ShellTestStopSignal, SavesOnceAndEndsWithStatusZero) {
 
 TEST_P(ShellTestStopSignal, WhileTheStartUpErrorBoxIsOpenEndsWithStatusZeroAndWritesNothing) {
     // A link to itself cannot be opened, whoever runs the test: the first window's creation reports it.
-    std::filesystem::create_symlink("quorvel.ini", ini.toStdString());
+    std::filesystem::create_symlink("quorvel.ini", ini_.toStdString());
     Start();
     StopWith(GetParam().signal);
-    EXPECT_EQ(std::filesystem::read_symlink(ini.toStdString()), "quorvel.ini");
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+    EXPECT_EQ(std::filesystem::read_symlink(ini_.toStdString()), "quorvel.ini");
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
               2);
 }
 
@@ -192,7 +192,7 @@ TEST_P(ShellTestCommandLine, ArgumentsAreIgnored) {
     Start(GetParam().arguments);
     StopWith(SIGTERM);
     EXPECT_THAT(ReadIni(), ::testing::StartsWith("[Form1]\r\nTop=112\r\nLeft=68\r\n"));
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x.ini"))));
+    EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("x.ini"))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShellTestCommandLine, ::testing::ValuesIn(kArgumentsCases),
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellTestCommandLine, ::testing::ValuesIn(kArgum
 
 TEST_F(ShellTest, StartUpLoadsNoImageFormatPlugin) {
     Start();
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process_.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_THAT(maps.readAll().toStdString(), ::testing::Not(::testing::HasSubstr("/imageformats/")));
     StopWith(SIGTERM);
@@ -218,7 +218,7 @@ TEST_F(ShellTestSessionEnd, EverySessionEndSavesOnceAndALaterStopSignalSavesAgai
             WatchSessionEnd(*qApp);
             CreateWindows();
             Form1->show();
-            RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
+            RewriteCounter rewrites(folder_.path(), QStringLiteral("quorvel.ini"));
             bool ok = true;
             const auto check = [&ok](bool condition, const char* what) {
                 if (!condition) {
@@ -245,7 +245,7 @@ TEST_F(ShellTestSessionEnd, EverySessionEndSavesOnceAndALaterStopSignalSavesAgai
             check(ReadIni().find("0=3000.75\r\n") != std::string::npos, "the stop signal saved");
             check(rewrites.Count() == 3 * rewritesPerSave, "the stop signal saved once");
             check(Form1->isVisible(), "no window was closed");
-            folder.remove();
+            folder_.remove();
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

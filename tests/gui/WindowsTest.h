@@ -26,26 +26,26 @@
 // `answer`.
 class WindowsTest : public ::testing::Test {
 protected:
-    static constexpr quorvel::DateTime Start = 45366.38368634259; // 2024-03-15 09:12:30.5
+    static constexpr quorvel::DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
 
-    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+    void SetUp() override { ASSERT_TRUE(folder_.isValid()); }
 
     // A run on the test's clock, settings file and error dialog, with the regional settings given.
     quorvel::RunContext RunWith(const quorvel::TFormatSettings& settings) {
         return quorvel::RunContext{
-            .clock = quorvel::Clock([this] { return clockReading(); }),
+            .clock = quorvel::Clock([this] { return clockReading_(); }),
             .formatSettings = settings,
-            .settingsFile = quorvel::RunSettingsFile(iniPath),
+            .settingsFile = quorvel::RunSettingsFile(iniPath_),
             .errors = quorvel::ErrorReporting([this](const std::string& title, const std::string& text) {
-                errors.push_back(QString::fromStdString(text));
-                titles.push_back(QString::fromStdString(title));
-                return answer == QMessageBox::Ok ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
+                errors_.push_back(QString::fromStdString(text));
+                titles_.push_back(QString::fromStdString(title));
+                return answer_ == QMessageBox::Ok ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
             })};
     }
 
     // Separate from SetUp so that a test can lay down a settings file first. The run must outlive the
     // windows, which TearDown deletes.
-    void CreateWindows() { CreateWindows(run); }
+    void CreateWindows() { CreateWindows(run_); }
     void CreateWindows(quorvel::RunContext& in) {
         CreateForm(Form1, in);
         CreateForm(Form2, in);
@@ -65,32 +65,32 @@ protected:
     }
 
     std::string ReadIni() const {
-        std::ifstream in(iniPath, std::ios::binary);
+        std::ifstream in(iniPath_, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         return bytes.str();
     }
-    void WriteIni(const std::string& bytes) const { std::ofstream(iniPath, std::ios::binary) << bytes; }
-    bool IniExists() const { return std::ifstream(iniPath).good(); }
+    void WriteIni(const std::string& bytes) const { std::ofstream(iniPath_, std::ios::binary) << bytes; }
+    bool IniExists() const { return std::ifstream(iniPath_).good(); }
 
     static QColor FontColor(QLabel* label) {
         return label->palette().color(QPalette::Active, QPalette::WindowText);
     }
 
-    QTemporaryDir folder;
-    std::string iniPath = folder.filePath(QStringLiteral("quorvel.ini")).toStdString();
-    quorvel::DateTime now = Start;
-    std::function<quorvel::DateTime()> clockReading = [this] { return now; };
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    std::vector<QString> errors;
-    std::vector<QString> titles;
-    quorvel::RunContext run = RunWith({});
-    TestApplication application{run};
+    QTemporaryDir folder_;
+    std::string iniPath_ = folder_.filePath(QStringLiteral("quorvel.ini")).toStdString();
+    quorvel::DateTime now_ = kStart;
+    std::function<quorvel::DateTime()> clockReading_ = [this] { return now_; };
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+    std::vector<QString> errors_;
+    std::vector<QString> titles_;
+    quorvel::RunContext run_ = RunWith({});
+    TestApplication application_{run_};
 };
 
-inline const QColor Blue(0, 0, 255);
-inline const QColor Red(255, 0, 0);
+inline const QColor kBlue(0, 0, 255);
+inline const QColor kRed(255, 0, 0);
 
 // One minute and one second as day fractions.
-inline constexpr double Minute = 1.0 / 1440;
-inline constexpr double Second = 1.0 / 86400;
+inline constexpr double kMinute = 1.0 / 1440;
+inline constexpr double kSecond = 1.0 / 86400;

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int EditId = 201;
-constexpr int UpDownId = 211;
+constexpr int kEditId = 201;
+constexpr int kUpDownId = 211;
 
 // The hours box of the setting dialog in a window of its own, which passes the box its notifications
 // as the dialog does, in a run with the default separators.
@@ -33,7 +33,7 @@ public:
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
-        box.Create({window, run, accessibility}, EditId, UpDownId, {32, 10, 50, 26}, 23);
+        box.Create({window, run, accessibility}, kEditId, kUpDownId, {32, 10, 50, 26}, 23);
         ShowWindow(window, SW_SHOW);
         other = CreateWindowExW(0, L"BUTTON", L"other", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 10, 48, 25,
                                 window, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -45,7 +45,7 @@ public:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* spin = reinterpret_cast<TSpinEdit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (spin && message == WM_COMMAND && LOWORD(wParam) == EditId && HIWORD(wParam) == EN_CHANGE) {
+        if (spin && message == WM_COMMAND && LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) {
             spin->TextChanged();
             return 0;
         }
