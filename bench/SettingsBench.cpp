@@ -1,3 +1,4 @@
+#include "RunContext.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsSteps.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,14 +72,14 @@ public:
     std::int32_t Left() const override { return left; }
     void SetTop(std::int32_t value) override { top = value; }
     void SetLeft(std::int32_t value) override { left = value; }
-    std::array<DateTime, RowCount>& Targets() override { return targets; }
-    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked[row - 1]; }
     void SetChecked(int row, bool value) override { checked[row - 1] = value; }
 
     std::int32_t top = 0, left = 0;
-    std::array<DateTime, RowCount> targets{};
-    std::array<bool, RowCount> checked{};
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
 };
 
 // A file that someone else planted: one section of two-byte lines, state.range(0) MiB in all, then
@@ -89,7 +91,12 @@ void ManyLines(benchmark::State& state) {
     const std::string path = (folder / "quorvel.ini").string();
     const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
     const std::string tail = "[Form1]\nTop=200\nLeft=300\n[SetTime]\n0=45366.5\n[TimerEn]\n1=1\n";
-    SetSettingsFilePathForTesting(path);
+    RunContext run{.formatSettings = kDot,
+                   .settingsFile = RunSettingsFile(path),
+                   .errors = ErrorReporting([](const std::string&, const std::string& text) {
+                       std::fprintf(stderr, "%s\n", text.c_str());
+                       return ErrorAnswer::Ok;
+                   })};
     double opening = 0, closing = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -107,18 +114,17 @@ void ManyLines(benchmark::State& state) {
         state.ResumeTiming();
         Window window;
         auto begin = std::chrono::steady_clock::now();
-        LoadMainWindowSettings(window);
+        LoadMainWindowSettings(window, run);
         auto end = std::chrono::steady_clock::now();
         opening += std::chrono::duration<double>(end - begin).count();
         if (window.top != 200 || !window.checked[0])
             state.SkipWithError("the stored values were not read");
         window.top = 201;
         begin = std::chrono::steady_clock::now();
-        SaveMainWindowSettings(window);
+        SaveMainWindowSettings(window, run);
         end = std::chrono::steady_clock::now();
         closing += std::chrono::duration<double>(end - begin).count();
     }
-    SetSettingsFilePathForTesting(std::nullopt);
     fs::remove_all(folder);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -16,7 +16,7 @@ const TFormatSettings kDot{',', '.', ':'};
 
 // Present-day moments: day numbers of this century with a random time of day.
 const std::vector<double>& Moments() {
-    static const std::vector<double> values = [] {
+    static const std::vector<double> kValues = [] {
         std::mt19937_64 random(42);
         std::uniform_int_distribution<int> day(30000, 80000);
         std::uniform_real_distribution<double> fraction(0.0, 1.0);
@@ -26,18 +26,18 @@ const std::vector<double>& Moments() {
         }
         return v;
     }();
-    return values;
+    return kValues;
 }
 
 const std::vector<std::string>& MomentTexts() {
-    static const std::vector<std::string> texts = [] {
+    static const std::vector<std::string> kTexts = [] {
         std::vector<std::string> t;
         for (double x : Moments()) {
             t.push_back(DecimalText(x, kDot));
         }
         return t;
     }();
-    return texts;
+    return kTexts;
 }
 
 void BM_DecimalText(benchmark::State& state) {

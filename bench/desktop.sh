@@ -27,6 +27,8 @@ for arg in "$@"; do
     esac
 done
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=bench/stats.sh
+source "$here/stats.sh"
 build="$(cd "${build:-$here/../build-bench}" && pwd)"
 
 if ((quick)); then
@@ -152,10 +154,6 @@ app_env=(env -u WAYLAND_DISPLAY -u LC_ALL -u LANGUAGE LANG=C.UTF-8 QT_QPA_PLATFO
 program="$work/program/quorvel"
 floor="$work/floor/quorvel_floor"
 
-median() { sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) { print "nan"; exit }
-    print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # --- 1. Start-up ----------------------------------------------------------------------------------
 startup() { # startup FOLDER BINARY: "wall cpu" milliseconds until the window is viewable
     (cd "$1" && exec "${app_env[@]}" "$startwatch" Quorvel "$2") >"$work/one" 2>>"$work/apps.log" &
@@ -184,7 +182,6 @@ start_program="$(cut -d' ' -f1 "$work/start.program" | median)"
 start_floor="$(cut -d' ' -f1 "$work/start.floor" | median)"
 startcpu_program="$(cut -d' ' -f2 "$work/start.program" | median)"
 startcpu_floor="$(cut -d' ' -f2 "$work/start.floor" | median)"
-range() { cut -d' ' -f1 "$1" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo, hi }'; }
 
 # --- Launching one copy for a while ---------------------------------------------------------------
 launch() { # launch FOLDER BINARY: starts it in the background; its pid in $launched
@@ -298,7 +295,6 @@ cmp -s "$work/settings.orig" "$work/program/quorvel.ini" ||
     echo "note: the program rewrote its settings file during the runs" >&2
 
 # --- Results --------------------------------------------------------------------------------------
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "n/a" }'; }
 verdict() { awk -v ok="$1" 'BEGIN { print ok ? "ok" : "MISSED" }'; }
 start_ratio="$(ratio "$start_program" "$start_floor")"
 cpu_ratio="$(ratio "$cpu_program" "$cpu_floor")"

@@ -12,6 +12,8 @@
 # `wine64 PROGRAM.exe` until the window "Quorvel" is viewable, alternating the two programs. The idle
 # cost is the processor time of both processes, run side by side, over the same stretch of time.
 set -euo pipefail
+# shellcheck source=bench/stats.sh
+source "$(dirname "${BASH_SOURCE[0]}")/stats.sh"
 
 runs=10
 idle_seconds=60
@@ -148,13 +150,10 @@ idle_floor_ms=$(awk -v a="$before_floor" -v b="$(run_time_ns "$idle_floor")" -v 
     'BEGIN { printf "%.3f", (b - a) / 1e6 / t }')
 { kill -KILL "$idle_program" "$idle_floor"; wait "$idle_program" "$idle_floor"; } 2>/dev/null || true
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-range() { cut -d' ' -f1 "$1" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.1f..%.1f", lo, hi }'; }
 start_program="$(cut -d' ' -f1 "$work/start.program" | median)"
 start_floor="$(cut -d' ' -f1 "$work/start.floor" | median)"
 cpu_program="$(cut -d' ' -f2 "$work/start.program" | median)"
 cpu_floor="$(cut -d' ' -f2 "$work/start.floor" | median)"
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 size_program=$(stat -c %s "$work/program/quorvel.exe")
 size_floor=$(stat -c %s "$work/floor/quorvel_floor_win32.exe")
 start_ratio="$(ratio "$start_program" "$start_floor")"

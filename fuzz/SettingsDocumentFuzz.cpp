@@ -21,6 +21,7 @@ using namespace quorvel;
 
 namespace {
 
+constexpr TFormatSettings kDot{',', '.', ':'};
 constexpr TFormatSettings kComma{'.', ',', ':'};
 
 struct Name {
@@ -100,7 +101,7 @@ bool Writable(const Name& name) {
 
 void ReadAll(const SettingsDocument& document, const Name& name) {
     volatile std::int32_t integer = document.ReadInteger(name.section, name.key, 112);
-    volatile double moment = document.ReadDateTime(name.section, name.key, 45366.5);
+    volatile double moment = document.ReadDateTime(name.section, name.key, 45366.5, kDot);
     volatile double commaMoment = document.ReadDateTime(name.section, name.key, 45366.5, kComma);
     volatile bool on = document.ReadBool(name.section, name.key, false);
     (void)integer, (void)moment, (void)commaMoment, (void)on;
@@ -157,7 +158,7 @@ std::string ProgramText(const SettingsDocument& document, const Name& name, std:
     case 0:
         return IntegerText(document.ReadInteger(name.section, name.key, 112));
     case 1:
-        return DecimalText(document.ReadDateTime(name.section, name.key, 45366.5));
+        return DecimalText(document.ReadDateTime(name.section, name.key, 45366.5, kDot), kDot);
     default:
         return document.ReadBool(name.section, name.key, false) ? "1" : "0";
     }

@@ -8,7 +8,7 @@
 namespace {
 
 // The name the toolkit's bridge gives its connection to the accessibility bus.
-const QString BridgeConnection = QStringLiteral("a11y");
+const QString kBridgeConnection = QStringLiteral("a11y");
 
 void SendRight(QAccessibleEvent* event);
 
@@ -20,7 +20,7 @@ void ToToolkit(QAccessibleEvent* event) {
 
 void SendRight(QAccessibleEvent* event) {
     if (QAccessible::isActive()) {
-        if (const QDBusConnection bus(BridgeConnection); bus.isConnected()) {
+        if (const QDBusConnection bus(kBridgeConnection); bus.isConnected()) {
             if (const std::optional<QDBusMessage> signal = PropertyChangeSignal(*event)) {
                 bus.send(*signal);
                 return;

@@ -1,28 +1,13 @@
 #include "Application.h"
 
-#include "ErrorDialog.h"
+#include "Form.h"
+#include "SpinEdit.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
+#include <QMessageBox>
 
 namespace {
-
-TApplication::ErrorDialog errorDialog;
-
-// The message is shown as it stands: a folder named "r<b>3" in a path is no markup.
-QMessageBox::StandardButton AskUser(const QString& title, const QString& text) {
-    if (errorDialog)
-        return errorDialog(title, text);
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok | QMessageBox::Cancel);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::Ok);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
-}
-
-quorvel::ErrorAnswer ErrorDialogAnswer(const std::string& title, const std::string& text) {
-    return AskUser(QString::fromStdString(title), QString::fromStdString(text)) == QMessageBox::Ok
-               ? quorvel::ErrorAnswer::Ok
-               : quorvel::ErrorAnswer::Cancel;
-}
 
 // The captions' Japanese glyphs travel with the program (fonts/captions.otf): where no installed font
 // covers Japanese, as on a desktop with DejaVu alone, the font system falls back on them instead of
@@ -34,27 +19,36 @@ void UseOwnCaptionGlyphsWhereMissing() {
 
 } // namespace
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv, quorvel::RunContext& run)
+    : QApplication(argc, argv)
+    , run_(run) {
     // The program ends when its main window closes, also while the setting dialog is visible.
     setQuitOnLastWindowClosed(false);
     Q_INIT_RESOURCE(captions);
     UseOwnCaptionGlyphsWhereMissing();
+    QAccessible::installFactory(&TForm::AccessibleFactory);
+    QAccessible::installFactory(&TSpinEdit::AccessibleFactory);
+}
+
+TApplication::~TApplication() {
+    QAccessible::removeFactory(&TSpinEdit::AccessibleFactory);
+    QAccessible::removeFactory(&TForm::AccessibleFactory);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        ShowException(error.what());
+        run_.errors.ReportError(error.what());
     }
     return false;
 }
 
-void TApplication::ShowException(std::string_view message) {
-    quorvel::ReportError(message, ErrorDialogAnswer);
-}
-
-void TApplication::SetErrorDialog(ErrorDialog dialog) {
-    errorDialog = std::move(dialog);
+// The message is shown as it stands: a folder named "r<b>3" in a path is no markup.
+quorvel::ErrorAnswer TApplication::ErrorBox(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
 }

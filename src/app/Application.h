@@ -1,35 +1,38 @@
 #pragma once
 
 #include "FormHandlers.h"
+#include "RunContext.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
-#include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
-// The application object: owns the event loop and reports errors that escape an event handler.
+// The application object: owns the event loop and reports errors that escape an event handler in the
+// run's error dialog. It installs what screen readers are told of the program's windows and spin edits
+// for as long as it exists.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv);
+    TApplication(int& argc, char** argv, quorvel::RunContext& run);
+    ~TApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The error dialog (quorvel::ReportError): the message, OK to go on, Cancel to end the program at
-    // once (exit status 0, nothing saved). A second error while the dialog is open ends the program
-    // the same way.
-    static void ShowException(std::string_view message);
+    // The error dialog's box (quorvel::ErrorDialogFunction): the message as plain text, the error icon,
+    // OK and Cancel, OK the default; closing the box counts as Cancel.
+    static quorvel::ErrorAnswer ErrorBox(const std::string& title, const std::string& text);
 
-    // Replaces the message box (tests answer it); an empty function restores the real one.
-    using ErrorDialog = std::function<QMessageBox::StandardButton(const QString& title, const QString& text)>;
-    static void SetErrorDialog(ErrorDialog dialog);
+private:
+    quorvel::RunContext& run_;
 };
 
-// Runs an event handler of the program; an error that escapes it goes to the error dialog. Returns
-// whether the handler ran to its end.
-template <class Handler> bool RunHandler(Handler&& handler) noexcept {
-    return quorvel::RunHandler(std::forward<Handler>(handler), &TApplication::ShowException);
+// Runs an event handler of the program; an error that escapes it goes to the run's error dialog: OK to
+// go on, Cancel to end the program at once (exit status 0, nothing saved), as does a second error while
+// the dialog is open. Returns whether the handler ran to its end.
+template <class Handler> bool RunHandler(quorvel::RunContext& run, Handler&& handler) noexcept {
+    return quorvel::RunHandler(std::forward<Handler>(handler),
+                               [&run](std::string_view message) { run.errors.ReportError(message); });
 }
 
 using quorvel::CreateForm;

@@ -1,6 +1,8 @@
 #include "DruvenikQuorvelMain.h"
 
+#include "AccessibleWords.h"
 #include "Application.h"
+#include "DesignLook.h"
 #include "DruvenikQuorvelSetting.h"
 #include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelMain.h"
@@ -41,42 +43,45 @@ void SetFontColor(QLabel* label, const QColor& color) {
 }
 
 using Handler = void (TForm1::*)();
-constexpr std::array<Handler, TForm1::RowCount> checkBoxHandlers{
+constexpr std::array<Handler, TForm1::kRowCount> kCheckBoxHandlers{
     &TForm1::CheckBox1Change, &TForm1::CheckBox2Change, &TForm1::CheckBox3Change, &TForm1::CheckBox4Change,
     &TForm1::CheckBox5Change, &TForm1::CheckBox6Change, &TForm1::CheckBox7Change};
-constexpr std::array<Handler, TForm1::RowCount> buttonHandlers{
+constexpr std::array<Handler, TForm1::kRowCount> kButtonHandlers{
     &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
     &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
 
 } // namespace
 
-TForm1::TForm1()
-    : TForm(QAccessible::Window)
-    , ui(std::make_unique<Ui::TForm1>()) {
-    ui->setupUi(this);
-    move(MainWindowDesignPosition.left, MainWindowDesignPosition.top);
-    labels = {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5, ui->Label6, ui->Label7};
-    checkBoxes = {ui->CheckBox1, ui->CheckBox2, ui->CheckBox3, ui->CheckBox4,
-                  ui->CheckBox5, ui->CheckBox6, ui->CheckBox7};
-    buttons = {ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button5, ui->Button6, ui->Button7};
+TForm1::TForm1(RunContext& run)
+    : TForm(QAccessible::Window, run)
+    , ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
+    move(kMainWindowDesignPosition.left, kMainWindowDesignPosition.top);
+    labels_ = {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6, ui_->Label7};
+    checkBoxes_ = {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
+                   ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7};
+    buttons_ = {ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4,
+                ui_->Button5, ui_->Button6, ui_->Button7};
 
-    for (int row = 1; row <= RowCount; ++row) {
+    TForm1Access window(*this);
+    for (int row = 1; row <= kRowCount; ++row) {
         // Designer files carry point sizes only; the labels' font is 24 pixels high.
         QFont font = Label(row)->font();
         font.setPixelSize(24);
         Label(row)->setFont(font);
         Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
-        SetDescription(row, OffDescription);
-        connect(CheckBox(row), &QCheckBox::toggled, this, checkBoxHandlers[row - 1]);
+        rows_.ShowBuilt(window, row);
+        connect(CheckBox(row), &QCheckBox::toggled, this, kCheckBoxHandlers[row - 1]);
         // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
         // user set.
-        connect(CheckBox(row), &QCheckBox::clicked, this,
-                [this, row] { RunHandler([&] { SaveRowSwitched(MainWindowSettings(*this), row); }); });
-        connect(Button(row), &QPushButton::clicked, this, buttonHandlers[row - 1]);
+        connect(CheckBox(row), &QCheckBox::clicked, this, [this, row] {
+            RunHandler(Run(), [&] { SaveRowSwitched(TForm1Access(*this), row, Run()); });
+        });
+        connect(Button(row), &QPushButton::clicked, this, kButtonHandlers[row - 1]);
     }
 
     ScaleDesign();
-    for (int row = 1; row <= RowCount; ++row)
+    for (int row = 1; row <= kRowCount; ++row)
         Label(row)->adjustSize();
     ShowLabelFaces();
 
@@ -84,33 +89,31 @@ TForm1::TForm1()
     connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1.start();
 
-    RunHandler([this] { FormCreate(); });
-    KeepReachable(MainWindowDesignPosition);
+    RunHandler(Run(), [this] { FormCreate(); });
+    KeepReachable(kMainWindowDesignPosition);
 }
 
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    MainWindowSettings window(*Form1);
-    LoadMainWindowSettings(window);
+    TForm1Access window(*Form1);
+    LoadMainWindowSettings(window, Run());
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    const MainWindowSettings window(*this);
-    SaveMainWindowSettings(window);
+    const TForm1Access window(*this);
+    SaveMainWindowSettings(window, Run());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
     event->ignore();
-    TCloseAction action = TCloseAction::caFree;
-    if (!RunHandler([&] { FormClose(action); }))
+    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
+                       [this](std::string_view message) { Run().errors.ReportError(message); }))
         return;
-    if (action == TCloseAction::caFree) {
-        event->accept();
-        Timer1.stop();
-        QCoreApplication::exit(0); // ends the loop also while the dialog is visible
-    }
+    event->accept();
+    Timer1.stop();
+    QCoreApplication::exit(0); // ends the loop also while the dialog is visible
 }
 
 void TForm1::SaveOnSessionEnd() {
@@ -119,29 +122,8 @@ void TForm1::SaveOnSessionEnd() {
 }
 
 void TForm1::Timer1Timer() {
-    for (int row = 1; row <= RowCount; ++row) {
-        if (CheckBox(row)->isChecked())
-            ShowRow(row);
-    }
-}
-
-void TForm1::ShowRow(int row) {
-    const RowDisplay shown = quorvel::ShowRow(SetTime[row - 1]);
-    const Rgb color = RgbOf(shown.color);
-    SetFontColor(Label(row), QColor(color.red, color.green, color.blue));
-    SetCaption(Label(row), Latin1(shown.caption));
-    SetDescription(row, RowDescription(shown));
-}
-
-void TForm1::SetDescription(int row, std::string_view description) {
-    // Told again only when the words change: once a minute, or when the target is reached. Each setter
-    // tells screen readers of its change once; the caption's own change tells nothing, as the label's
-    // name is set.
-    const QString name = Utf8(LabelName(row, description));
-    if (Label(row)->accessibleName() == name)
-        return;
-    Label(row)->setAccessibleName(name);
-    CheckBox(row)->setAccessibleDescription(Utf8(CheckBoxDescription(row, description)));
+    TForm1Access window(*this);
+    rows_.Tick(window, Run().clock, Run().formatSettings);
 }
 
 void TForm1::ShowLabelFaces() {
@@ -152,12 +134,12 @@ void TForm1::ShowLabelFaces() {
                                              static_cast<unsigned char>(window.green()),
                                              static_cast<unsigned char>(window.blue())});
     const QColor disabledText =
-        ownFace ? QColor(DesignDisabledText.red, DesignDisabledText.green, DesignDisabledText.blue)
+        ownFace ? QColor(kDesignDisabledText.red, kDesignDisabledText.green, kDesignDisabledText.blue)
                 : palette().color(QPalette::Disabled, QPalette::WindowText);
-    for (QLabel* label : labels) {
+    for (QLabel* label : labels_) {
         QPalette own = label->palette();
         if (ownFace)
-            own.setColor(QPalette::Window, QColor(DesignFace.red, DesignFace.green, DesignFace.blue));
+            own.setColor(QPalette::Window, QColor(kDesignFace.red, kDesignFace.green, kDesignFace.blue));
         own.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
         if (own != label->palette())
             label->setPalette(own);
@@ -172,15 +154,30 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::CheckBoxChange(int row) {
-    if (CheckBox(row)->isChecked()) {
-        Label(row)->setEnabled(true);
-    } else {
-        Label(row)->setEnabled(false);
-        SetCaption(Label(row), Latin1(OffCaption));
-        SetDescription(row, OffDescription);
-    }
+    TForm1Access window(*this);
+    rows_.Switch(window, row);
 }
 
 void TForm1::ButtonClick(int row) {
     Form2->OpenSetting(row);
+}
+
+void TForm1Access::SetLabelEnabled(int row, bool enabled) {
+    form_.Label(row)->setEnabled(enabled);
+}
+
+void TForm1Access::SetLabelColor(int row, RowColor color) {
+    const Rgb rgb = RgbOf(color);
+    SetFontColor(form_.Label(row), QColor(rgb.red, rgb.green, rgb.blue));
+}
+
+void TForm1Access::SetLabelCaption(int row, std::string_view caption) {
+    SetCaption(form_.Label(row), Latin1(caption));
+}
+
+void TForm1Access::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
+    // Each setter tells screen readers of its change once; the caption's own change tells nothing, as the
+    // label's name is set.
+    form_.Label(row)->setAccessibleName(Utf8(labelName));
+    form_.CheckBox(row)->setAccessibleDescription(Utf8(checkBoxDescription));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Clock.h"
+#include "CloseAction.h"
 #include "Form.h"
+#include "RowDisplay.h"
 #include "TimerRows.h"
 
 #include <QCheckBox>
@@ -18,28 +20,26 @@ namespace Ui {
 class TForm1;
 }
 
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
 class TForm1 : public TForm {
 public:
-    TForm1();
+    explicit TForm1(quorvel::RunContext& run);
     ~TForm1() override;
 
-    static constexpr int RowCount = quorvel::RowCount;
+    static constexpr int kRowCount = quorvel::kRowCount;
 
     // The rows' target moments: element N-1 belongs to row N.
-    std::array<quorvel::DateTime, RowCount> SetTime{};
+    std::array<quorvel::DateTime, kRowCount> SetTime{};
 
     QTimer Timer1;
 
-    QLabel* Label(int row) const { return labels[row - 1]; }
-    QCheckBox* CheckBox(int row) const { return checkBoxes[row - 1]; }
-    QPushButton* Button(int row) const { return buttons[row - 1]; }
+    QLabel* Label(int row) const { return labels_[row - 1]; }
+    QCheckBox* CheckBox(int row) const { return checkBoxes_[row - 1]; }
+    QPushButton* Button(int row) const { return buttons_[row - 1]; }
 
     void FormCreate();
-    void FormClose(TCloseAction& CloseAction);
+    void FormClose(quorvel::TCloseAction& CloseAction);
     void Timer1Timer();
 
     void CheckBox1Change() { CheckBoxChange(1); }
@@ -69,31 +69,36 @@ protected:
 private:
     void CheckBoxChange(int row);
     void ButtonClick(int row);
-    void ShowRow(int row);
-    void SetDescription(int row, std::string_view description);
     void ShowLabelFaces();
 
-    std::unique_ptr<Ui::TForm1> ui;
-    std::array<QLabel*, RowCount> labels{};
-    std::array<QCheckBox*, RowCount> checkBoxes{};
-    std::array<QPushButton*, RowCount> buttons{};
+    std::unique_ptr<Ui::TForm1> ui_;
+    std::array<QLabel*, kRowCount> labels_{};
+    std::array<QCheckBox*, kRowCount> checkBoxes_{};
+    std::array<QPushButton*, kRowCount> buttons_{};
+    quorvel::TimerRows rows_;
 };
 
-// The main window as the settings steps read and assign it.
-class MainWindowSettings : public FormPositionOf<quorvel::MainWindowAccess> {
+// The main window as the core reads, assigns and shows it.
+class TForm1Access : public FormPositionOf<quorvel::TimerRowsAccess> {
 public:
-    explicit MainWindowSettings(TForm1& form)
+    explicit TForm1Access(TForm1& form)
         : FormPositionOf(form)
-        , form(form) {}
+        , form_(form) {}
 
-    std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return form.SetTime; }
-    const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return form.SetTime; }
-    bool Checked(int row) const override { return form.CheckBox(row)->isChecked(); }
+    std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() override { return form_.SetTime; }
+    const std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() const override {
+        return form_.SetTime;
+    }
+    bool Checked(int row) const override { return form_.CheckBox(row)->isChecked(); }
     // The box's toggled signal runs the row's handler, and only when the state changes.
-    void SetChecked(int row, bool checked) override { form.CheckBox(row)->setChecked(checked); }
+    void SetChecked(int row, bool checked) override { form_.CheckBox(row)->setChecked(checked); }
+    void SetLabelEnabled(int row, bool enabled) override;
+    void SetLabelColor(int row, quorvel::RowColor color) override;
+    void SetLabelCaption(int row, std::string_view caption) override;
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
 
 private:
-    TForm1& form;
+    TForm1& form_;
 };
 
 extern TForm1* Form1;

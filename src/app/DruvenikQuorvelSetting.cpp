@@ -1,13 +1,13 @@
 #include "DruvenikQuorvelSetting.h"
 
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
+#include "RowStart.h"
 #include "SettingsSteps.h"
-#include "TimerRows.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -15,54 +15,77 @@ using namespace quorvel;
 
 TForm2* Form2 = nullptr;
 
-TForm2::TForm2()
-    : TForm(QAccessible::Dialog)
-    , ui(std::make_unique<Ui::TForm2>()) {
-    ui->setupUi(this);
+namespace {
+
+// The dialog as "開始" reads and hides it.
+class StartAccess final : public FormPositionOf<SettingDialogAccess> {
+public:
+    StartAccess(TForm2& form, const Ui::TForm2& ui)
+        : FormPositionOf(form)
+        , form_(form)
+        , ui_(ui) {}
+
+    std::string RowCaption() const override { return ui_.Label1->text().toStdString(); }
+    int HoursValue() const override { return ui_.SpinEdit1->Value(); }
+    int MinutesValue() const override { return ui_.SpinEdit2->Value(); }
+    void Hide() override { form_.setVisible(false); }
+
+private:
+    TForm2& form_;
+    const Ui::TForm2& ui_;
+};
+
+} // namespace
+
+TForm2::TForm2(RunContext& run)
+    : TForm(QAccessible::Dialog, run)
+    , ui_(std::make_unique<Ui::TForm2>()) {
+    ui_->setupUi(this);
 
     // Designer files carry point sizes only; the row number is 20 pixels high.
-    QFont font = ui->Label1->font();
+    QFont font = ui_->Label1->font();
     font.setPixelSize(20);
-    ui->Label1->setFont(font);
+    ui_->Label1->setFont(font);
     ScaleDesign();
     // A fixed frame: the dialog cannot be resized.
     setFixedSize(size());
-    move(SettingDialogDesignPosition.left, SettingDialogDesignPosition.top);
+    move(kSettingDialogDesignPosition.left, kSettingDialogDesignPosition.top);
 
-    connect(ui->Button1, &QPushButton::clicked, this, [this] { RunHandler([this] { Button1Click(); }); });
+    connect(ui_->Button1, &QPushButton::clicked, this,
+            [this] { RunHandler(Run(), [this] { Button1Click(); }); });
 
-    RunHandler([this] { FormCreate(); });
-    KeepReachable(SettingDialogDesignPosition);
+    RunHandler(Run(), [this] { FormCreate(); });
+    KeepReachable(kSettingDialogDesignPosition);
     if (Form1)
-        KeepClearOf(*Form1, SettingDialogDesignPosition);
+        KeepClearOf(*Form1, kSettingDialogDesignPosition);
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
     FormPosition dialog(*Form2);
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, Run());
 }
 
 void TForm2::showEvent(QShowEvent* event) {
     // Labels size themselves to their text. Measuring the Japanese texts loads a font of its own,
     // so it waits until the dialog is first shown.
-    for (QLabel* label : {ui->Label1, ui->Label2, ui->Label3})
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3})
         label->adjustSize();
     TForm::showEvent(event);
 }
 
 void TForm2::OpenSetting(int row) {
-    ui->Label1->setText(QString::fromStdString(IntegerText(row)));
-    ui->Label1->adjustSize();
-    ui->SpinEdit1->SetValue(0);
-    ui->SpinEdit2->SetValue(0);
-    ui->SpinEdit1->setAccessibleDescription(QString::fromStdString(TimerName(row)));
+    ui_->Label1->setText(QString::fromStdString(IntegerText(row)));
+    ui_->Label1->adjustSize();
+    ui_->SpinEdit1->SetValue(0);
+    ui_->SpinEdit2->SetValue(0);
+    ui_->SpinEdit1->setAccessibleDescription(QString::fromStdString(TimerName(row)));
     if (!isVisible()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         // Opened ready to type the hours: a Space or Return meant for "set" starts nothing.
-        ui->SpinEdit1->setFocus(Qt::OtherFocusReason);
-        ui->SpinEdit1->selectAll();
+        ui_->SpinEdit1->setFocus(Qt::OtherFocusReason);
+        ui_->SpinEdit1->selectAll();
         show();
         activateWindow();
     }
@@ -78,13 +101,7 @@ void TForm2::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm2::Button1Click() {
-    const int row = RowOfCaption(ui->Label1->text().toStdString());
-    if (row != 0) {
-        Form1->SetTime[row - 1] =
-            StartTarget([this] { return ui->SpinEdit1->Value(); }, [this] { return ui->SpinEdit2->Value(); });
-        Form1->CheckBox(row)->setChecked(true);
-    }
-    setVisible(false);
-
-    SaveRowStarted(FormPosition(*this), MainWindowSettings(*Form1), row);
+    StartAccess dialog(*this, *ui_);
+    TForm1Access window(*Form1);
+    StartRow(dialog, window, Run());
 }

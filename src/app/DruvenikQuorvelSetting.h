@@ -11,7 +11,7 @@ class TForm2;
 // The timer setting dialog: hours and minutes from now give a row its new target.
 class TForm2 : public TForm {
 public:
-    TForm2();
+    explicit TForm2(quorvel::RunContext& run);
     ~TForm2() override;
 
     // Hands the dialog to a row: shows the row's number, resets both boxes to 0 and shows the dialog.
@@ -25,7 +25,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::unique_ptr<Ui::TForm2> ui;
+    std::unique_ptr<Ui::TForm2> ui_;
 };
 
 extern TForm2* Form2;

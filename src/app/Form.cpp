@@ -1,6 +1,6 @@
 #include "Form.h"
 
-#include "TimerRows.h"
+#include "DesignLook.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -18,26 +18,19 @@
 
 namespace {
 
-// A plain widget's window would be exposed as a filler.
-QAccessibleInterface* FormAccessibleFactory(const QString&, QObject* object) {
-    if (auto* form = dynamic_cast<TForm*>(object))
-        return new QAccessibleWidget(form, form->AccessibleRole());
-    return nullptr;
-}
-
 // The platform's style with the check boxes' squares scaled like the rest of the design, and a focus
 // mark along the edges of the focused push button, check box or spin edit.
 class FormStyle : public QProxyStyle {
 public:
     FormStyle(double ratio, QObject* owner)
-        : ratio(ratio) {
+        : ratio_(ratio) {
         setParent(owner);
     }
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         const int own = QProxyStyle::pixelMetric(metric, option, widget);
         if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
-            return quorvel::ScaleByFont(own, ratio);
+            return quorvel::ScaleByFont(own, ratio_);
         return own;
     }
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
@@ -81,7 +74,7 @@ private:
             draw(&own);
         }
         const QColor window = option->palette.color(QPalette::Window);
-        const int band = qRound(quorvel::FocusMarkWidth * scale);
+        const int band = qRound(quorvel::kFocusMarkWidth * scale);
         for (int y = 0; y < control.height(); ++y) {
             for (int x = 0; x < control.width(); ++x) {
                 if (x >= band && y >= band && x < control.width() - band && y < control.height() - band)
@@ -101,7 +94,7 @@ private:
         painter->drawImage(place.topLeft(), control);
     }
 
-    double ratio;
+    double ratio_;
 };
 
 // The work areas of every screen, where windows may stand.
@@ -117,13 +110,9 @@ std::vector<quorvel::ScreenRect> WorkAreas() {
 
 } // namespace
 
-TForm::TForm(QAccessible::Role role)
-    : accessibleRole(role) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(FormAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+TForm::TForm(QAccessible::Role role, quorvel::RunContext& run)
+    : accessibleRole_(role)
+    , run_(run) {
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
     setAttribute(Qt::WA_KeyboardFocusChange);
@@ -133,6 +122,12 @@ TForm::TForm(QAccessible::Role role)
         setAttribute(Qt::WA_KeyboardFocusChange);
         now->update();
     });
+}
+
+QAccessibleInterface* TForm::AccessibleFactory(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, form->AccessibleRole());
+    return nullptr;
 }
 
 void TForm::ScaleDesign() {
@@ -177,12 +172,12 @@ QPoint TForm::FramePosition() const {
     const QRect normal = normalGeometry();
     if (!normal.isValid())
         return pos();
-    return normal.topLeft() - normalFrameOffset;
+    return normal.topLeft() - normalFrameOffset_;
 }
 
 void TForm::moveEvent(QMoveEvent* event) {
     if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        normalFrameOffset = geometry().topLeft() - frameGeometry().topLeft();
+        normalFrameOffset_ = geometry().topLeft() - frameGeometry().topLeft();
     QWidget::moveEvent(event);
 }
 

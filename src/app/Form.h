@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RunContext.h"
 #include "SettingsSteps.h"
 
 #include <QAccessible>
@@ -7,13 +8,20 @@
 #include <QWidget>
 
 // A top-level window of the program, placed by the position of its frame's top-left corner: the
-// position the window system reports for it and the one it restores.
+// position the window system reports for it and the one it restores. It works in the run it was made
+// in: its handlers and its controls read the run's clock and regional settings, use its settings file
+// and report their errors in its error dialog.
 class TForm : public QWidget {
 public:
     // Screen readers are told the window's role (an application window or a dialog) and its title.
-    explicit TForm(QAccessible::Role role);
+    TForm(QAccessible::Role role, quorvel::RunContext& run);
 
-    QAccessible::Role AccessibleRole() const { return accessibleRole; }
+    QAccessible::Role AccessibleRole() const { return accessibleRole_; }
+    quorvel::RunContext& Run() const { return run_; }
+
+    // What screen readers are told of a window of the program (the application object installs it): a
+    // plain widget's window would be exposed as a filler.
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
 
     // A maximised window's position is the one it returns to, its normal frame position.
     int Top() const { return FramePosition().y(); }
@@ -53,8 +61,9 @@ private:
 
     // How far the client area lies inside the frame while the window is neither maximised, full
     // screen nor minimised: a maximised window's frame may differ.
-    QPoint normalFrameOffset;
-    QAccessible::Role accessibleRole;
+    QPoint normalFrameOffset_;
+    QAccessible::Role accessibleRole_;
+    quorvel::RunContext& run_;
 };
 
 // The position of a window as the settings steps read and assign it, on top of whatever else `Access`
@@ -62,16 +71,16 @@ private:
 template <class Access> class FormPositionOf : public Access {
 public:
     explicit FormPositionOf(TForm& form)
-        : form(form) {}
+        : form_(form) {}
 
-    std::int32_t Top() const override { return form.Top(); }
-    std::int32_t Left() const override { return form.Left(); }
-    void SetTop(std::int32_t top) override { form.SetTop(top); }
-    void SetLeft(std::int32_t left) override { form.SetLeft(left); }
+    std::int32_t Top() const override { return form_.Top(); }
+    std::int32_t Left() const override { return form_.Left(); }
+    void SetTop(std::int32_t top) override { form_.SetTop(top); }
+    void SetLeft(std::int32_t left) override { form_.SetLeft(left); }
     bool PositionKnown() const override { return TForm::PositionKnown(); }
 
 private:
-    TForm& form;
+    TForm& form_;
 };
 
 using FormPosition = FormPositionOf<quorvel::WindowPositionAccess>;

@@ -21,6 +21,8 @@
 
 namespace {
 
+// The state below is process-wide: a signal handler and the toolkit's message handler reach nothing else.
+
 // Read by the signal handler: whether a signal came before or after the event loop started.
 volatile std::sig_atomic_t loopRunning = 0;
 

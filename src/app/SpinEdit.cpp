@@ -1,5 +1,7 @@
 #include "SpinEdit.h"
 
+#include "Form.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QInputMethodEvent>
@@ -101,7 +103,7 @@ public:
             return {};
         const QFontMetrics metrics(Edit()->font());
         const QRect inside = Edit()->contentsRect();
-        const int left = inside.left() + TextMargin + metrics.horizontalAdvance(text.left(offset));
+        const int left = inside.left() + kTextMargin + metrics.horizontalAdvance(text.left(offset));
         const QRect character(left, inside.top(), metrics.horizontalAdvance(text.mid(offset, 1)),
                               inside.height());
         return QRect(Edit()->mapToGlobal(character.topLeft()), character.size());
@@ -130,14 +132,8 @@ private:
     TSpinEdit* Box() const { return static_cast<TSpinEdit*>(widget()); }
     QLineEdit* Edit() const { return Box()->findChild<QLineEdit*>(); }
 
-    static constexpr int TextMargin = 2; // a line edit's space between its frame and its text
+    static constexpr int kTextMargin = 2; // a line edit's space between its frame and its text
 };
-
-QAccessibleInterface* SpinEditAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TSpinEdit") && object && object->isWidgetType())
-        return new SpinEditAccessible(static_cast<TSpinEdit*>(object));
-    return nullptr;
-}
 
 void ValueChanged(TSpinEdit* box) {
     QAccessibleValueChangeEvent event(box, box->Value());
@@ -146,33 +142,34 @@ void ValueChanged(TSpinEdit* box) {
 
 } // namespace
 
+QAccessibleInterface* TSpinEdit::AccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TSpinEdit") && object && object->isWidgetType())
+        return new SpinEditAccessible(static_cast<TSpinEdit*>(object));
+    return nullptr;
+}
+
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QAbstractSpinBox(parent) {
-    static const bool accessible = [] {
-        QAccessible::installFactory(SpinEditAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(accessible);
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
     lineEdit()->setText(QStringLiteral("0"));
 }
 
 int TSpinEdit::Value() const {
-    return value.Value();
+    return value_.Value();
 }
 
 void TSpinEdit::SetValue(int newValue) {
-    if (value.SetValue(newValue))
+    if (value_.SetValue(newValue))
         ShowValue();
 }
 
 void TSpinEdit::SetMinValue(int minValue) {
-    if (value.SetMinValue(minValue))
+    if (value_.SetMinValue(minValue))
         ShowValue();
 }
 
 void TSpinEdit::SetMaxValue(int maxValue) {
-    if (value.SetMaxValue(maxValue))
+    if (value_.SetMaxValue(maxValue))
         ShowValue();
 }
 
@@ -184,7 +181,7 @@ QValidator::State TSpinEdit::validate(QString&, int&) const {
 void TSpinEdit::fixup(QString&) const {}
 
 void TSpinEdit::stepBy(int steps) {
-    if (value.Step(steps))
+    if (value_.Step(steps))
         ShowValue();
 }
 
@@ -192,9 +189,9 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
     if (isReadOnly())
         return StepNone;
     StepEnabled enabled = StepNone;
-    if (value.CanStepUp())
+    if (value_.CanStepUp())
         enabled |= StepUpEnabled;
-    if (value.CanStepDown())
+    if (value_.CanStepDown())
         enabled |= StepDownEnabled;
     return enabled;
 }
@@ -216,7 +213,7 @@ void TSpinEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TSpinEdit::wheelEvent(QWheelEvent* event) {
-    const int steps = wheel.Add(event->angleDelta().y());
+    const int steps = wheel_.Add(event->angleDelta().y());
     if (steps != 0 && !isReadOnly())
         stepBy(steps);
     event->accept();
@@ -238,8 +235,15 @@ bool TSpinEdit::event(QEvent* event) {
     return handled;
 }
 
+const quorvel::TFormatSettings& TSpinEdit::FormatSettings() const {
+    // A box not (yet) placed in a window of the program reads numbers with the default separators.
+    static constexpr quorvel::TFormatSettings kDefaults{};
+    const auto* form = dynamic_cast<const TForm*>(window());
+    return form ? form->Run().formatSettings : kDefaults;
+}
+
 void TSpinEdit::TextChanged(const QString& text) {
-    if (value.FollowText(text.toStdString())) {
+    if (value_.FollowText(text.toStdString(), FormatSettings())) {
         update(); // the arrow buttons may change between enabled and disabled
         ValueChanged(this);
     }
@@ -248,7 +252,7 @@ void TSpinEdit::TextChanged(const QString& text) {
 // The new text is followed like any other, so after a step from a fraction the value becomes the
 // whole number shown.
 void TSpinEdit::ShowValue() {
-    lineEdit()->setText(QString::fromStdString(value.Text()));
+    lineEdit()->setText(QString::fromStdString(value_.Text()));
     update();
     ValueChanged(this);
 }

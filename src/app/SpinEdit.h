@@ -4,9 +4,11 @@
 
 #include <QAbstractSpinBox>
 
+class QAccessibleInterface;
+
 // A whole-number spin box that never corrects what the user typed or pasted: the text stays as it is,
-// and the value is read from it, limited to MinValue..MaxValue (quorvel::SpinEditValue). Text that is
-// not a number keeps the previous value.
+// and the value is read from it with its window's regional settings, limited to MinValue..MaxValue
+// (quorvel::SpinEditValue). Text that is not a number keeps the previous value.
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
     // Properties so that a window design can set them.
@@ -23,12 +25,16 @@ public:
     // Limits the value to the range; a value equal to the present one leaves the text alone.
     void SetValue(int value);
 
-    int MinValue() const { return value.MinValue(); }
+    int MinValue() const { return value_.MinValue(); }
     void SetMinValue(int minValue);
-    int MaxValue() const { return value.MaxValue(); }
+    int MaxValue() const { return value_.MaxValue(); }
     void SetMaxValue(int maxValue);
-    int Increment() const { return value.Increment(); }
-    void SetIncrement(int increment) { value.SetIncrement(increment); }
+    int Increment() const { return value_.Increment(); }
+    void SetIncrement(int increment) { value_.SetIncrement(increment); }
+
+    // What screen readers are told of a spin edit (the application object installs it): its value,
+    // range and step, and its text as an editable text.
+    static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
 
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -41,9 +47,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    const quorvel::TFormatSettings& FormatSettings() const;
     void TextChanged(const QString& text);
     void ShowValue();
 
-    quorvel::SpinEditValue value;
-    quorvel::WheelSteps wheel;
+    quorvel::SpinEditValue value_;
+    quorvel::WheelSteps wheel_;
 };

@@ -4,7 +4,7 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
-#include "FormatSettings.h"
+#include "RunContext.h"
 #include "SessionEnd.h"
 
 #include <QIcon>
@@ -31,8 +31,8 @@ class ProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         const int side = std::max(size.width(), size.height());
-        const auto fit = std::find_if(Sizes.begin(), Sizes.end(), [side](int s) { return s >= side; });
-        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(fit == Sizes.end() ? Sizes.back() : *fit),
+        const auto fit = std::find_if(kSizes.begin(), kSizes.end(), [side](int s) { return s >= side; });
+        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(fit == kSizes.end() ? kSizes.back() : *fit),
                             "png");
         reader.setAutoDetectImageFormat(false);
         const QPixmap picture = QPixmap::fromImage(reader.read());
@@ -44,7 +44,7 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int side : Sizes)
+        for (int side : kSizes)
             sizes.append(QSize(side, side));
         return sizes;
     }
@@ -52,7 +52,7 @@ public:
     QString key() const override { return QStringLiteral("ProgramIconEngine"); }
 
 private:
-    static constexpr std::array<int, 6> Sizes{16, 24, 32, 48, 64, 256};
+    static constexpr std::array<int, 6> kSizes{16, 24, 32, 48, 64, 256};
 };
 
 // Start-up leaves freed heap behind (the icon's decoding above all); give its pages back.
@@ -76,7 +76,10 @@ void PreferX11UnderWayland() {
 
 int main(int /*argc*/, char** argv) {
     CatchStopSignals();
-    quorvel::LoadRegionalSettings();
+    // What the run needs besides its windows, made before any of them: the user's regional settings
+    // are read once, here, for the whole run.
+    quorvel::RunContext run{.formatSettings = quorvel::LoadRegionalSettings(),
+                            .errors = quorvel::ErrorReporting(&TApplication::ErrorBox)};
     PreferX11UnderWayland();
 
     // The program has no command-line options, and the toolkit is given none of its own (-geometry,
@@ -84,7 +87,7 @@ int main(int /*argc*/, char** argv) {
     static char name[] = "quorvel";
     char* arguments[] = {argv[0] ? argv[0] : name, nullptr};
     int argumentCount = 1;
-    TApplication application(argumentCount, arguments);
+    TApplication application(argumentCount, arguments, run);
     // Docks and task switchers find the menu entry, its name and icon, by the desktop entry's id.
     TApplication::setDesktopFileName(QStringLiteral(QUORVEL_APP_ID));
     WatchSessionEnd(application);
@@ -92,9 +95,9 @@ int main(int /*argc*/, char** argv) {
     SendAccessibleTextChanges();
 #endif
 
-    CreateForm(Form1);
+    CreateForm(Form1, run);
     std::unique_ptr<TForm1> mainForm(Form1);
-    CreateForm(Form2);
+    CreateForm(Form2, run);
     std::unique_ptr<TForm2> settingForm(Form2);
 
     Form1->show();

@@ -13,18 +13,13 @@ namespace quorvel {
 
 namespace {
 
-std::function<DateTime()>& ClockSource() {
-    static std::function<DateTime()> source;
-    return source;
-}
-
 bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 int DaysInMonth(int year, int month) {
-    static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
 // Days since 1899-12-30 in the proleptic Gregorian calendar, or 0 for an invalid date.
@@ -56,12 +51,15 @@ DateTime EncodeDateTime(const LocalTime& t) {
     return n >= 0 ? n + fraction : n - fraction;
 }
 
+Clock::Clock(Source source)
+    : source_(std::move(source)) {}
+
 #ifdef _WIN32
 
 namespace {
 
-constexpr std::int64_t Second = 10'000'000; // in 100 ns units
-constexpr std::int64_t Minute = 60 * Second;
+constexpr std::int64_t kSecond = 10'000'000; // in 100 ns units
+constexpr std::int64_t kMinute = 60 * kSecond;
 
 std::int64_t FileTimeUnits(const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
@@ -78,52 +76,36 @@ bool AskWindowsForZoneOffset(long long& minutes) {
         return false;
     // Both readings lie within a few milliseconds; zones differ from UTC by whole minutes.
     const std::int64_t difference = FileTimeUnits(local) - FileTimeUnits(system);
-    minutes = (difference >= 0 ? difference + Minute / 2 : difference - Minute / 2) / Minute;
+    minutes = (difference >= 0 ? difference + kMinute / 2 : difference - kMinute / 2) / kMinute;
     return true;
-}
-
-ZoneOffsetQuery zoneOffsetQuery = nullptr;
-
-// The zone's offset, kept between readings: asking Windows looks the zone up, which under Wine costs
-// calls to the file system, too costly for every one of a tick's readings. It is taken afresh when
-// half a second of UTC has passed since, so once a tick, or at once when the system announced a change.
-struct ZoneOffset {
-    std::int64_t offset = 0;
-    std::int64_t takenAt = 0;
-    bool fresh = false;
-};
-
-ZoneOffset& KeptZoneOffset() {
-    static ZoneOffset kept;
-    return kept;
 }
 
 } // namespace
 
-void ClockChanged() {
-    KeptZoneOffset().fresh = false;
+Clock::Clock(ZoneOffsetQuery query)
+    : zoneOffsetQuery_(std::move(query)) {}
+
+void Clock::ClockChanged() {
+    zoneOffsetFresh_ = false;
 }
 
-void SetZoneOffsetQueryForTesting(ZoneOffsetQuery query) {
-    zoneOffsetQuery = query;
-    ClockChanged();
-}
-
-LocalTime CurrentLocalTime() {
-    // The local time is the system's (UTC) time plus the zone's offset.
+LocalTime Clock::CurrentLocalTime() {
+    // The local time is the system's (UTC) time plus the zone's offset. The offset is kept between
+    // readings: asking Windows looks the zone up, which under Wine costs calls to the file system, too
+    // costly for every one of a tick's readings. It is taken afresh when half a second of UTC has
+    // passed since, so once a tick, or at once when the system announced a change.
     FILETIME system;
     GetSystemTimeAsFileTime(&system);
     const std::int64_t utc = FileTimeUnits(system);
-    ZoneOffset& kept = KeptZoneOffset();
-    if (!kept.fresh || utc - kept.takenAt >= Second / 2 || utc < kept.takenAt) {
+    if (!zoneOffsetFresh_ || utc - zoneOffsetTakenAt_ >= kSecond / 2 || utc < zoneOffsetTakenAt_) {
         long long minutes = 0;
-        if ((zoneOffsetQuery != nullptr ? zoneOffsetQuery : AskWindowsForZoneOffset)(minutes)) {
-            kept.offset = minutes * Minute;
-            kept.takenAt = utc;
-            kept.fresh = true;
+        if (zoneOffsetQuery_ ? zoneOffsetQuery_(minutes) : AskWindowsForZoneOffset(minutes)) {
+            zoneOffset_ = minutes * kMinute;
+            zoneOffsetTakenAt_ = utc;
+            zoneOffsetFresh_ = true;
         }
     }
-    const std::int64_t localUnits = utc + kept.offset;
+    const std::int64_t localUnits = utc + zoneOffset_;
     FILETIME localTime{static_cast<DWORD>(static_cast<std::uint64_t>(localUnits)),
                        static_cast<DWORD>(static_cast<std::uint64_t>(localUnits) >> 32)};
     SYSTEMTIME st;
@@ -142,20 +124,11 @@ LocalTime CurrentLocalTime() {
 
 #else
 
-namespace {
-
-std::chrono::steady_clock::time_point& ZoneChecked() {
-    static std::chrono::steady_clock::time_point checked;
-    return checked;
+void Clock::ClockChanged() {
+    zoneChecked_ = {};
 }
 
-} // namespace
-
-void ClockChanged() {
-    ZoneChecked() = {};
-}
-
-LocalTime CurrentLocalTime() {
+LocalTime Clock::CurrentLocalTime() {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const auto whole = floor<seconds>(now);
@@ -163,11 +136,10 @@ LocalTime CurrentLocalTime() {
     std::tm tm{};
     // localtime_r need not look at the time zone again; tzset makes a changed zone count, within a
     // second. It checks the zone file on every call, too costly for every one of a tick's readings.
-    steady_clock::time_point& zoneChecked = ZoneChecked();
     if (const auto checkedAt = steady_clock::now();
-        checkedAt - zoneChecked >= 1s || zoneChecked == steady_clock::time_point()) {
+        checkedAt - zoneChecked_ >= 1s || zoneChecked_ == steady_clock::time_point()) {
         tzset();
-        zoneChecked = checkedAt;
+        zoneChecked_ = checkedAt;
     }
     localtime_r(&seconds, &tm);
     LocalTime t;
@@ -184,16 +156,11 @@ LocalTime CurrentLocalTime() {
 
 #endif
 
-DateTime ReadClock() {
-    const auto& source = ClockSource();
-    if (source) {
-        return source();
+DateTime Clock::ReadClock() {
+    if (source_) {
+        return source_();
     }
     return EncodeDateTime(CurrentLocalTime());
-}
-
-void SetClockSource(std::function<DateTime()> source) {
-    ClockSource() = std::move(source);
 }
 
 } // namespace quorvel

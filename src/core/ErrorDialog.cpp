@@ -21,21 +21,15 @@ std::string ProgramTitle(std::string_view executablePath) {
     return std::string(name.substr(name.find_last_of("/\\") + 1));
 }
 
-namespace {
-
-// The dialog runs a message loop of its own, in which another handler may fail.
-bool dialogOpen = false;
-
-} // namespace
-
-void ReportError(std::string_view message, const ErrorDialogFunction& dialog) {
-    if (dialogOpen)
+void ErrorReporting::ReportError(std::string_view message) {
+    if (open_)
         std::_Exit(0);
-    dialogOpen = true;
+    open_ = true;
     struct Closed {
-        ~Closed() { dialogOpen = false; }
-    } closed;
-    if (dialog(ProgramTitle(ExecutablePath()), ErrorText(message)) != ErrorAnswer::Ok)
+        bool& open;
+        ~Closed() { open = false; }
+    } closed{open_};
+    if (dialog_(ProgramTitle(ExecutablePath()), ErrorText(message)) != ErrorAnswer::Ok)
         std::_Exit(0);
 }
 

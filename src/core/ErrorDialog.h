@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -20,8 +21,22 @@ enum class ErrorAnswer { Ok, Cancel };
 // answer; closing the box counts as Cancel.
 using ErrorDialogFunction = std::function<ErrorAnswer(const std::string& title, const std::string& text)>;
 
-// Reports an error that escaped a handler: returns after OK. Cancel, and a further error while the
-// dialog is still open, end the process at once with exit status 0, saving nothing.
-void ReportError(std::string_view message, const ErrorDialogFunction& dialog);
+// The error dialog of a run, and whether it is open: the dialog runs a message loop of its own, in
+// which another handler may fail.
+class ErrorReporting {
+public:
+    explicit ErrorReporting(ErrorDialogFunction dialog)
+        : dialog_(std::move(dialog)) {}
+    ErrorReporting(const ErrorReporting&) = delete;
+    ErrorReporting& operator=(const ErrorReporting&) = delete;
+
+    // Reports an error that escaped a handler: returns after OK. Cancel, and a further error while the
+    // dialog is still open, end the process at once with exit status 0, saving nothing.
+    void ReportError(std::string_view message);
+
+private:
+    ErrorDialogFunction dialog_;
+    bool open_ = false;
+};
 
 } // namespace quorvel

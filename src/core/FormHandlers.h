@@ -3,6 +3,7 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -21,13 +22,14 @@ template <class Handler, class Report> bool RunHandler(Handler&& handler, Report
     return false;
 }
 
-// Creates a window into its global reference. The reference names the window from before its
-// construction starts, so that handlers running during construction can use it.
-template <class TForm> void CreateForm(TForm*& reference) {
+// Creates a window into its global reference, passing the arguments on to its constructor. The
+// reference names the window from before its construction starts, so that handlers running during
+// construction can use it.
+template <class TForm, class... Arguments> void CreateForm(TForm*& reference, Arguments&&... arguments) {
     void* storage = ::operator new(sizeof(TForm));
     reference = static_cast<TForm*>(storage);
     try {
-        new (storage) TForm();
+        new (storage) TForm(std::forward<Arguments>(arguments)...);
     } catch (...) {
         reference = nullptr;
         ::operator delete(storage);

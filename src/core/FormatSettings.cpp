@@ -13,11 +13,6 @@ namespace quorvel {
 
 namespace {
 
-TFormatSettings& ProgramSettings() {
-    static TFormatSettings settings;
-    return settings;
-}
-
 bool IsHourConversion(char c) {
     return c == 'H' || c == 'I' || c == 'k' || c == 'l';
 }
@@ -89,14 +84,6 @@ private:
 
 } // namespace
 
-const TFormatSettings& FormatSettings() {
-    return ProgramSettings();
-}
-
-void SetFormatSettings(const TFormatSettings& settings) {
-    ProgramSettings() = settings;
-}
-
 char FirstAsciiOr(std::string_view value, char fallback) {
     if (value.empty() || static_cast<unsigned char>(value.front()) >= 128) {
         return fallback;
@@ -157,9 +144,9 @@ TFormatSettings RegionalSettingsOf(const char* localeName) {
     });
 }
 
-void LoadRegionalSettings() {
+TFormatSettings LoadRegionalSettings() {
     SetThreadLocale(GetUserDefaultLCID());
-    ProgramSettings() = SettingsOfLocale(GetThreadLocale());
+    return SettingsOfLocale(GetThreadLocale());
 }
 
 #else
@@ -181,8 +168,8 @@ TFormatSettings RegionalSettingsOf(const char* localeName) {
     return s;
 }
 
-void LoadRegionalSettings() {
-    ProgramSettings() = RegionalSettingsOf("");
+TFormatSettings LoadRegionalSettings() {
+    return RegionalSettingsOf("");
 }
 
 #endif

@@ -13,15 +13,10 @@ struct TFormatSettings {
     friend bool operator==(const TFormatSettings&, const TFormatSettings&) = default;
 };
 
-// The program-wide settings: the defaults until LoadRegionalSettings has run, fixed afterwards.
-const TFormatSettings& FormatSettings();
-
-// Fills the program-wide settings from the user's locale. Never fails: a separator that cannot be
-// read, or whose first character is not 7-bit ASCII, keeps its default.
-void LoadRegionalSettings();
-
-// Replaces the program-wide settings (tests; the program itself only loads them).
-void SetFormatSettings(const TFormatSettings& settings);
+// The user's regional settings, from the user's locale: what the program's TFormatSettings is filled
+// with at start-up. Never fails: a separator that cannot be read, or whose first character is not 7-bit
+// ASCII, keeps its default.
+TFormatSettings LoadRegionalSettings();
 
 // The separators of a named locale (POSIX: LC_NUMERIC and LC_TIME of that name, "" the user's locale
 // from the environment; Windows: a locale name such as "de-DE" without the user's overrides, "" the

@@ -20,13 +20,12 @@ std::int32_t IntegerFromText(std::string_view text, std::int32_t fallback);
 
 // 15 significant digits (the exact value rounded to 17 digits, those to 15) in fixed or exponent form
 // with the regional decimal separator; "Nan", "+Inf" and "-Inf" for the non-finite values.
-std::string DecimalText(DateTime value, const TFormatSettings& settings = FormatSettings());
+std::string DecimalText(DateTime value, const TFormatSettings& settings);
 
 // The value a decimal text denotes, rounded to the nearest double (beyond the range: signed infinity
 // or zero), or the default when the text is not accepted. Only the regional decimal separator is a
 // decimal point, and a text containing the thousands separator is refused. "Inf" and "Nan" are read
 // in any case.
-DateTime DecimalFromText(std::string_view text, DateTime fallback,
-                         const TFormatSettings& settings = FormatSettings());
+DateTime DecimalFromText(std::string_view text, DateTime fallback, const TFormatSettings& settings);
 
 } // namespace quorvel

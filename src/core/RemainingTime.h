@@ -18,6 +18,6 @@ public:
 // "hh:nn" of a difference of moments: the time of day of its magnitude, rounded to the millisecond,
 // with the regional time separator. Throws EInvalidOp for NaN, the infinities and magnitudes of 2^63
 // milliseconds or more.
-std::string RemainingTimeText(DateTime difference, const TFormatSettings& settings = FormatSettings());
+std::string RemainingTimeText(DateTime difference, const TFormatSettings& settings);
 
 } // namespace quorvel

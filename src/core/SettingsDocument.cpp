@@ -15,8 +15,6 @@ constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr std::size_t kRoomForWrites = 64 * 1024;
 
-std::size_t readings = 0;
-
 bool IsComment(std::string_view text) {
     return !text.empty() && text.front() == ';';
 }
@@ -285,8 +283,8 @@ SettingsDocument SettingsDocument::Open(const SettingsFile& file) {
 }
 
 SettingsDocument SettingsDocument::Parse(std::string_view bytes) {
-    ++readings;
     SettingsDocument document;
+    document.readings_ = 1;
     std::string& text = document.text_;
     // A line grows by an "=" and a CR at most, a section by an empty line: never beyond twice the file.
     // The room to spare takes the program's writes, so that they never move the whole text.
@@ -521,11 +519,8 @@ void SettingsDocument::Save() {
         return;
     SettingsDocument written = Parse(text_);
     written.file_ = std::move(file_);
+    written.readings_ += readings_;
     *this = std::move(written);
-}
-
-std::size_t SettingsDocument::ReadingsForTesting() {
-    return readings;
 }
 
 } // namespace quorvel

@@ -67,12 +67,12 @@ public:
 
     std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t fallback) const;
     DateTime ReadDateTime(std::string_view section, std::string_view key, DateTime fallback,
-                          const TFormatSettings& settings = FormatSettings()) const;
+                          const TFormatSettings& settings) const;
     bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     void WriteDateTime(std::string_view section, std::string_view key, DateTime value,
-                       const TFormatSettings& settings = FormatSettings());
+                       const TFormatSettings& settings);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
     // The two halves of a write: storing the text in the document (a new section or key goes to the
@@ -83,9 +83,9 @@ public:
     // Whether reading Serialize() back gives this document, so that a rewrite need not read it back.
     bool ReadsBackUnchanged() const { return settled_; }
 
-    // How many documents have been read from bytes in this process (Open, Parse, and a write that had
-    // to read back what it wrote): for tests of the cost of writing.
-    static std::size_t ReadingsForTesting();
+    // How many times the document has been read from bytes: once by Open or Parse, and once more at
+    // each write that had to read back what it wrote. What a write costs is told by it.
+    std::size_t Readings() const { return readings_; }
 
     // Equal content; the paths are not compared.
     friend bool operator==(const SettingsDocument& a, const SettingsDocument& b) {
@@ -120,6 +120,8 @@ private:
     bool settled_ = true;
     // Whether every line of text_ reads as it stands: each ends in CR LF and none needs trimming.
     bool plain_ = true;
+    // See Readings().
+    std::size_t readings_ = 0;
 };
 
 } // namespace quorvel

@@ -59,20 +59,6 @@ bool IsTemporaryName(std::string_view name) {
 
 } // namespace detail
 
-namespace {
-
-struct RunFile {
-    std::optional<std::string> testPath;
-    std::optional<SettingsFile> file;
-};
-
-RunFile& OfThisRun() {
-    static RunFile run;
-    return run;
-}
-
-} // namespace
-
 SettingsFile::SettingsFile() = default;
 SettingsFile::~SettingsFile() = default;
 SettingsFile::SettingsFile(const SettingsFile&) = default;
@@ -88,14 +74,17 @@ SettingsFile SettingsFile::At(const std::string& path) {
 }
 
 SettingsFile SettingsFile::BesideExecutable() {
-    const std::string executable = ExecutablePath();
-    if (executable.empty() || !detail::NativePath(executable).is_absolute()) {
+    return BesideExecutable(RunningExecutable());
+}
+
+SettingsFile SettingsFile::BesideExecutable(const Executable& executable) {
+    if (executable.path.empty() || !detail::NativePath(executable.path).is_absolute()) {
         SettingsFile unknown;
-        unknown.shown_ = detail::ExecutableSource();
+        unknown.shown_ = executable.shown;
         unknown.unknown_ = true;
         return unknown;
     }
-    return At(SettingsPathFor(executable));
+    return At(SettingsPathFor(executable.path));
 }
 
 std::optional<std::string> SettingsFile::Read() const {
@@ -107,7 +96,7 @@ std::optional<std::string> SettingsFile::Read() const {
 }
 
 void SettingsFile::Write(std::string_view bytes) const {
-    if (!file_ || bytes.size() > LargestSettingsFile)
+    if (!file_ || bytes.size() > kLargestSettingsFile)
         detail::Fail(detail::Quoted("Unable to create file", shown_));
     file_->Replace(bytes);
 }
@@ -121,21 +110,10 @@ std::string SettingsPathFor(std::string_view executablePath) {
     return path + ".ini";
 }
 
-const SettingsFile& SettingsFileOfThisRun() {
-    RunFile& run = OfThisRun();
-    if (!run.file)
-        run.file = run.testPath ? SettingsFile::At(*run.testPath) : SettingsFile::BesideExecutable();
-    return *run.file;
-}
-
-std::string SettingsFilePath() {
-    return SettingsFileOfThisRun().Path();
-}
-
-void SetSettingsFilePathForTesting(std::optional<std::string> path) {
-    RunFile& run = OfThisRun();
-    run.testPath = std::move(path);
-    run.file.reset();
+const SettingsFile& RunSettingsFile::File() {
+    if (!file_)
+        file_ = path_ ? SettingsFile::At(*path_) : SettingsFile::BesideExecutable();
+    return *file_;
 }
 
 std::optional<std::string> ReadSettingsFile(const std::string& path) {

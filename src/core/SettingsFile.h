@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorvel {
 
@@ -18,11 +19,21 @@ public:
 // The largest settings file that is read, and so also the largest that is written: a file that the
 // program would refuse to read again is never written. Far beyond any real settings file; reading
 // more would only fill the memory.
-inline constexpr std::uint64_t LargestSettingsFile = std::uint64_t(64) << 20;
+inline constexpr std::uint64_t kLargestSettingsFile = std::uint64_t(64) << 20;
 
 // The settings file of an executable: its path with the extension, if the file name has one, replaced
 // by ".ini". "\\", "/" and ":" end a folder; a name that begins with "." has no extension.
 std::string SettingsPathFor(std::string_view executablePath);
+
+// The running executable as the operating system reports it: its full path, "" when the system cannot
+// tell it, and what messages name in its place then: what the system was asked ("/proc/self/exe") or,
+// on Windows, the path as far as the system told it.
+struct Executable {
+    std::string path;
+    std::string shown;
+};
+// The running executable, asked of the system now.
+Executable RunningExecutable();
 
 // The full path of the running executable as the operating system reports it, or "" if it cannot.
 std::string ExecutablePath();
@@ -58,6 +69,8 @@ public:
     // system was asked ("/proc/self/exe") or, on Windows, the path as far as it told it: nothing is
     // read or written anywhere else.
     static SettingsFile BesideExecutable();
+    // The same beside an executable as the system told of it.
+    static SettingsFile BesideExecutable(const Executable& executable);
 
     // The settings file's path; "" when it is not known.
     const std::string& Path() const { return path_; }
@@ -91,15 +104,23 @@ private:
     std::shared_ptr<detail::SystemFile> file_;
 };
 
-// The settings file of this run: SettingsFile::BesideExecutable(), worked out at its first use, which
-// is the main window's creation at start-up, and kept for the rest of the run, so that an executable
-// replaced or moved while the program runs changes nothing; or the file at the path a test has set.
-const SettingsFile& SettingsFileOfThisRun();
-// Its path.
-std::string SettingsFilePath();
-// Makes SettingsFileOfThisRun() the file at the path (opened at its next use), or, with nothing, the
-// one beside the executable again.
-void SetSettingsFilePathForTesting(std::optional<std::string> path);
+// The settings file of one run of the program: SettingsFile::BesideExecutable(), worked out at its
+// first use, which is the main window's creation at start-up, and kept for the rest of the run, so
+// that an executable replaced or moved while the program runs changes nothing; or the file at a path
+// of the caller's (tests), opened at its first use.
+class RunSettingsFile {
+public:
+    RunSettingsFile() = default;
+    explicit RunSettingsFile(std::string path)
+        : path_(std::move(path)) {}
+
+    const SettingsFile& File();
+    const std::string& Path() { return File().Path(); }
+
+private:
+    std::optional<std::string> path_;
+    std::optional<SettingsFile> file_;
+};
 
 // SettingsFile::At(path).Read() and .Write(bytes): the file at the path, opened for this one use.
 std::optional<std::string> ReadSettingsFile(const std::string& path);

@@ -42,7 +42,7 @@ namespace quorvel {
 namespace detail {
 namespace {
 
-constexpr off_t kLargestFile = off_t(LargestSettingsFile);
+constexpr off_t kLargestFile = off_t(kLargestSettingsFile);
 
 // As the kernel's limit on links followed in one path.
 constexpr int kMostLinks = 40;
@@ -134,13 +134,8 @@ std::optional<std::string> FollowableLink(int folder, const std::string& name,
 #endif
 }
 
-// A folder opened, or why it was not: ENOENT or ENOTDIR when a folder on the way is missing.
-struct OpenedFolder {
-    Descriptor fd;
-    int error = 0;
-};
-
-OpenedFolder Refused(int error) {
+// Nothing opened, and why.
+Opened<Descriptor> Refused(int error) {
     return {Descriptor(), error};
 }
 
@@ -158,8 +153,9 @@ std::vector<std::string> FolderNames(std::string_view path) {
 
 // Opens the folder at the path, relative to the folder `from` unless the path is absolute, one folder
 // at a time, so that every link on the way is seen and followed only where MayFollow allows it.
-// `links` counts the links followed, against kMostLinks.
-OpenedFolder OpenFolder(int from, std::string_view path, int& links) {
+// `links` counts the links followed, against kMostLinks. ENOENT or ENOTDIR tell that a folder on the
+// way is missing.
+Opened<Descriptor> OpenFolder(int from, std::string_view path, int& links) {
     Descriptor current(::openat(from, !path.empty() && path.front() == '/' ? "/" : ".", kFolderFlags));
     if (!current)
         return Refused(errno);
@@ -237,13 +233,13 @@ std::optional<Location> Locate(int folder, const std::string& name, const std::s
         const std::size_t slash = link->rfind('/');
         const std::string_view folderPart =
             slash == std::string::npos ? std::string_view() : std::string_view(*link).substr(0, slash + 1);
-        OpenedFolder next = OpenFolder(at.folder.get(), folderPart, links);
-        if (!next.fd) {
+        Opened<Descriptor> next = OpenFolder(at.folder.get(), folderPart, links);
+        if (!next) {
             if (IsMissing(next.error))
                 return std::nullopt;
             Fail(failure);
         }
-        at.folder = std::move(next.fd);
+        at.folder = std::move(next.owner);
         // A link that ends in "/" names a folder.
         std::string name = slash == std::string::npos ? *link : link->substr(slash + 1);
         at.name = name.empty() ? std::string(".") : std::move(name);
@@ -307,20 +303,19 @@ bool StillNamed(int folder, const char* name, int fd) {
 // A writer holds a lock on its temporary file until the file has been renamed, so an unlocked one was
 // left by a writer that was killed. Another writer's clean-up may remove a new temporary file before
 // it is locked; then another is taken.
-Descriptor CreateLockedTemporary(int folder, std::string& temporary) {
+Opened<Descriptor> CreateLockedTemporary(int folder, std::string& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = NewTemporaryName();
         Descriptor fd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0600));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
-            return fd;
+            return Refused(errno);
         }
         if (::flock(fd.get(), LOCK_EX) != 0 || StillNamed(folder, temporary.c_str(), fd.get()))
-            return fd;
+            return {std::move(fd), 0};
     }
-    errno = EEXIST;
-    return Descriptor();
+    return Refused(EEXIST);
 }
 
 // The new file's mode, and whether it keeps the old one's group.
@@ -539,15 +534,13 @@ public:
         const fs::path native = NativePath(path);
         name_ = native.filename().empty() ? "." : native.filename().string();
         int links = 0;
-        OpenedFolder opened = OpenFolder(AT_FDCWD, native.parent_path().string(), links);
-        folder_ = std::move(opened.fd);
-        folderError_ = opened.error;
+        folder_ = OpenFolder(AT_FDCWD, native.parent_path().string(), links);
     }
 
     std::optional<std::string> Read() const override {
         const std::string failure = Quoted("Unable to open file", path_);
         if (!folder_) {
-            if (IsMissing(folderError_))
+            if (IsMissing(folder_.error))
                 return std::nullopt;
             Fail(failure);
         }
@@ -613,10 +606,10 @@ public:
 
         cleanUp_.Step(folder, at->folderStatus);
         std::string temporary;
-        const Descriptor fd = CreateLockedTemporary(folder, temporary);
+        const auto [fd, createError] = CreateLockedTemporary(folder, temporary);
         if (!fd) {
             // No new file may be made here, or none with a name this long.
-            if (errno == EACCES || errno == EPERM || errno == ENAMETOOLONG)
+            if (createError == EACCES || createError == EPERM || createError == ENAMETOOLONG)
                 return inPlaceOrFail();
             Fail(failure);
         }
@@ -647,8 +640,8 @@ public:
 private:
     std::string path_;
     std::string name_;
-    Descriptor folder_;
-    int folderError_ = 0;
+    // The file's folder, or why it could not be opened.
+    Opened<Descriptor> folder_;
     CleanUp cleanUp_;
 };
 
@@ -656,14 +649,6 @@ private:
 
 std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
     return std::make_unique<PosixFile>(path);
-}
-
-std::string ExecutableSource() {
-#ifdef __linux__
-    return "/proc/self/exe";
-#else
-    return {};
-#endif
 }
 
 } // namespace detail
@@ -696,6 +681,14 @@ bool OtherFiles(const std::string& a, const std::string& b) {
 #endif
 
 } // namespace
+
+Executable RunningExecutable() {
+#ifdef __linux__
+    return {ExecutablePath(), "/proc/self/exe"};
+#else
+    return {ExecutablePath(), {}};
+#endif
+}
 
 std::string ExecutablePath() {
 #if defined(__APPLE__)

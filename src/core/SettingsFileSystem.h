@@ -4,7 +4,10 @@
 // SettingsFilePosix.cpp and SettingsFileWindows.cpp each hold one system's reading, replacing and
 // executable path.
 
+#include "SettingsFile.h"
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +22,24 @@ std::string Quoted(std::string_view what, std::string_view path);
 // Paths are byte strings; on Windows they are UTF-8.
 std::filesystem::path NativePath(const std::string& path);
 std::string FromNative(const std::filesystem::path& path);
+
+// The system's code for why a call failed: errno on POSIX, GetLastError() on Windows; 0 for none.
+#ifdef _WIN32
+using SystemError = unsigned long;
+#else
+using SystemError = int;
+#endif
+
+// A file or folder that a system call opened or created, or, when it opened nothing, why. Both systems
+// hand the code on in this from the call that failed to the caller that decides, never through errno
+// or the thread's last error, which closing an owner or any other call on the way may change.
+template <class Owner> struct Opened {
+    Owner owner;
+    SystemError error = 0;
+
+    explicit operator bool() const { return static_cast<bool>(owner); }
+    auto get() const { return owner.get(); }
+};
 
 // The settings file at one path as a system keeps it for a run: its folder, opened once, and what
 // the clean-up of abandoned temporary files has got through. Errors are SettingsError with the
@@ -50,16 +71,12 @@ bool IsTemporaryName(std::string_view name);
 // random entry, after one pass over the names, so that later runs reach what earlier ones did not.
 inline constexpr int kCleanUpEntriesPerWrite = 32;
 
-// What the system is asked for the executable's path, named in the messages when it cannot tell it:
-// "/proc/self/exe" on Linux; on Windows the path as far as the system gave it, "" if not at all.
-std::string ExecutableSource();
-
 #ifdef _WIN32
 // How the executable's path is asked of Windows, in the form of GetModuleFileNameW(nullptr, ...): the
-// length copied, the buffer's size when the path was cut, 0 on failure. Tests give other answers;
-// nullptr asks the system again.
-using ModuleFileNameQuery = unsigned long (*)(wchar_t* buffer, unsigned long size);
-void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query);
+// length copied, the buffer's size when the path was cut, 0 on failure.
+using ModuleFileNameQuery = std::function<unsigned long(wchar_t* buffer, unsigned long size)>;
+// The executable as the query tells it (RunningExecutable() asks the system; tests give other answers).
+Executable ExecutableOf(const ModuleFileNameQuery& query);
 // FileRenameInfoEx of SetFileInformationByHandle (Windows 10 1607 and later), which the headers declare
 // only for programs that require such a Windows.
 inline constexpr int kFileRenameInfoEx = 22;

@@ -2,6 +2,7 @@
 // through the ANSI code page.
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
+#include "Win32Toolbox.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <windows.h>
-
 #include <aclapi.h>
 #include <winternl.h>
 
@@ -21,57 +20,17 @@ namespace quorvel {
 namespace detail {
 namespace {
 
-std::wstring Wide(std::string_view text) {
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    if (length == 0 ||
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, wide.data(), length) != length)
-        return {};
-    return wide;
+// Nothing opened, and why.
+Opened<KernelHandle> Refused(DWORD error) {
+    return {KernelHandle(), error};
 }
 
-std::string Narrow(std::wstring_view text) {
-    if (text.empty())
-        return {};
-    const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    if (length == 0 ||
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), length, nullptr, nullptr) != length)
-        return {};
-    return narrow;
+// What a call that opens gave, taken over at once with the thread's last error when it gave nothing.
+Opened<KernelHandle> Took(HANDLE handle) {
+    KernelHandle owner(handle);
+    const DWORD error = owner ? ERROR_SUCCESS : GetLastError();
+    return {std::move(owner), error};
 }
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE)
-        : handle_(handle) {}
-    ~Handle() { Close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept
-        : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = std::exchange(other.handle_, INVALID_HANDLE_VALUE);
-        }
-        return *this;
-    }
-
-    explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    void Close() {
-        if (handle_ != INVALID_HANDLE_VALUE)
-            CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
-    }
-
-private:
-    HANDLE handle_;
-};
 
 bool SameFile(HANDLE a, HANDLE b) {
     BY_HANDLE_FILE_INFORMATION x{};
@@ -118,29 +77,24 @@ bool IsAt(HANDLE file, const std::wstring& place, std::wstring_view name) {
 // symbolic link or junction, whoever planted it, is not opened. Other reparse points (cloud
 // placeholders, deduplicated or compressed files) hold the file's own data and are opened normally.
 // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION and ERROR_FILE_NOT_FOUND tell why nothing was opened.
-Handle OpenRegularFile(const std::wstring& path, DWORD access, DWORD share) {
-    Handle file(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
-                            nullptr));
+Opened<KernelHandle> OpenRegularFile(const std::wstring& path, DWORD access, DWORD share) {
+    Opened<KernelHandle> file = Took(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                                 FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         return file;
     FILE_ATTRIBUTE_TAG_INFO tag{};
     if (GetFileType(file.get()) != FILE_TYPE_DISK ||
         !GetFileInformationByHandleEx(file.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
-        (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return Handle();
-    }
+        (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return Refused(ERROR_ACCESS_DENIED);
     if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return file;
-    if (IsReparseTagNameSurrogate(tag.ReparseTag)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return Handle();
-    }
-    Handle data(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (data && !SameFile(file.get(), data.get())) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return Handle();
-    }
+    if (IsReparseTagNameSurrogate(tag.ReparseTag))
+        return Refused(ERROR_ACCESS_DENIED);
+    Opened<KernelHandle> data =
+        Took(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (data && !SameFile(file.get(), data.get()))
+        return Refused(ERROR_ACCESS_DENIED);
     return data;
 }
 
@@ -150,15 +104,12 @@ bool IsSharingClash(DWORD error) {
 
 // Another copy of the program may be reading the file, which keeps it from being written for a few
 // milliseconds.
-template <typename Attempt> bool RetryWhileShared(Attempt attempt) {
+template <typename Open> Opened<KernelHandle> RetryWhileShared(Open open) {
     for (int tries = 0;; ++tries) {
-        if (attempt())
-            return true;
-        const DWORD error = GetLastError();
-        if (!IsSharingClash(error) || tries == 100)
-            return false;
+        Opened<KernelHandle> file = open();
+        if (file || !IsSharingClash(file.error) || tries == 100)
+            return file;
         Sleep(10);
-        SetLastError(error);
     }
 }
 
@@ -202,7 +153,7 @@ bool OwnedByUser(HANDLE file) {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return false;
-    const Handle tokenHandle(token);
+    const KernelHandle tokenHandle(token);
     const auto matches = [&](TOKEN_INFORMATION_CLASS kind) {
         DWORD size = 0;
         GetTokenInformation(token, kind, nullptr, 0, &size);
@@ -222,12 +173,12 @@ bool OwnedByUser(HANDLE file) {
 // of Windows or (under Wine) of Unix, that leads anywhere else is left alone, and so is what it leads
 // to. place: the folder's final path (PlaceOf).
 void RemoveIfAbandoned(const std::wstring& prefix, const std::wstring& place, const WIN32_FIND_DATAW& found) {
-    if (!IsTemporaryName(Narrow(found.cFileName)) ||
+    if (!IsTemporaryName(Utf8(found.cFileName)) ||
         (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return;
-    const Handle file(CreateFileW((prefix + found.cFileName).c_str(),
-                                  DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const KernelHandle file(CreateFileW((prefix + found.cFileName).c_str(),
+                                        DELETE | READ_CONTROL | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     FILE_ATTRIBUTE_TAG_INFO tag{};
     BY_HANDLE_FILE_INFORMATION info{};
     if (file && GetFileType(file.get()) == FILE_TYPE_DISK &&
@@ -245,58 +196,52 @@ public:
     CleanUp() = default;
     CleanUp(const CleanUp&) = delete;
     CleanUp& operator=(const CleanUp&) = delete;
-    ~CleanUp() { Close(); }
 
     // prefix: the folder's path, up to and including its last separator, or ""; place: its final path.
     void Step(const std::wstring& prefix, const std::wstring& place) {
         if (!started_) {
             started_ = true;
-            search_ = FindFirstFileExW((prefix + Wide(kTemporaryPrefix) + L"*").c_str(), FindExInfoBasic,
-                                       &found_, FindExSearchNameMatch, nullptr, 0);
+            search_ =
+                FindHandle(FindFirstFileExW((prefix + Wide(kTemporaryPrefix) + L"*").c_str(), FindExInfoBasic,
+                                            &found_, FindExSearchNameMatch, nullptr, 0));
         }
-        for (int seen = 0; search_ != INVALID_HANDLE_VALUE && seen < kCleanUpEntriesPerWrite; ++seen) {
+        for (int seen = 0; search_ && seen < kCleanUpEntriesPerWrite; ++seen) {
             RemoveIfAbandoned(prefix, place, found_);
-            if (!FindNextFileW(search_, &found_))
-                Close();
+            if (!FindNextFileW(search_.get(), &found_))
+                search_.Close();
         }
     }
 
 private:
-    void Close() {
-        if (search_ != INVALID_HANDLE_VALUE)
-            FindClose(std::exchange(search_, INVALID_HANDLE_VALUE));
-    }
-
     bool started_ = false;
-    HANDLE search_ = INVALID_HANDLE_VALUE;
+    FindHandle search_;
     // The entry to look at next.
     WIN32_FIND_DATAW found_{};
 };
 
-// A new temporary file in the folder, or nothing and in `error` why nothing was created.
-Handle CreateTemporary(const std::wstring& prefix, DWORD attributes, std::wstring& path, DWORD& error) {
+// A new temporary file in the folder and its path, or nothing and why nothing was created.
+Opened<KernelHandle> CreateTemporary(const std::wstring& prefix, DWORD attributes, std::wstring& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = prefix + Wide(NewTemporaryName());
         // Shared for deleting only, so that it can be renamed while it is open.
-        Handle file(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                attributes, nullptr));
-        error = file ? ERROR_SUCCESS : GetLastError();
-        if (error != ERROR_FILE_EXISTS) {
+        Opened<KernelHandle> file = Took(CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE,
+                                                     nullptr, CREATE_NEW, attributes, nullptr));
+        if (file.error != ERROR_FILE_EXISTS) {
             path = name;
             return file;
         }
     }
-    return Handle();
+    return Refused(ERROR_FILE_EXISTS);
 }
 
 // Whether another program holds the file open without letting it be deleted. Renaming over a file
 // that is open fails as access denied, just as where the user may not replace the file at all; only
 // the first is worth waiting for.
 bool HeldByAnother(const std::wstring& path) {
-    const Handle probe(CreateFileW(path.c_str(), DELETE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return !probe && IsSharingClash(GetLastError());
+    const Opened<KernelHandle> probe =
+        Took(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return !probe && IsSharingClash(probe.error);
 }
 
 enum class Renamed { Done, Refused, Failed };
@@ -338,9 +283,9 @@ bool RenameWithPosixSemantics(HANDLE file, const std::wstring& name) {
 
 // The folder itself where the path leads, through a junction or a link too: what is held is the folder
 // that holds the file, and a link retargeted later leads to another folder.
-Handle OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
-    return Handle(CreateFileW(prefix.empty() ? L"." : prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+Opened<KernelHandle> OpenFolder(const std::wstring& prefix, DWORD access, DWORD share) {
+    return Took(CreateFileW(prefix.empty() ? L"." : prefix.c_str(), access, share, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
 bool IsMissing(DWORD error) {
@@ -367,17 +312,16 @@ public:
         for (const DWORD access : {DWORD(FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE),
                                    DWORD(FILE_TRAVERSE | SYNCHRONIZE), DWORD(FILE_READ_ATTRIBUTES)}) {
             folder_ = OpenFolder(prefix_, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
-            folderError_ = folder_ ? ERROR_SUCCESS : GetLastError();
             if (folder_)
                 place_ = PlaceOf(folder_.get());
-            if (folder_ || IsMissing(folderError_))
+            if (folder_ || IsMissing(folder_.error))
                 return;
         }
     }
 
     std::optional<std::string> Read() const override {
         const std::string failure = Quoted("Unable to open file", path_);
-        if (!folder_ && IsMissing(folderError_))
+        if (!folder_ && IsMissing(folder_.error))
             return std::nullopt;
         CheckFolder(failure);
         const DWORD attributes = GetFileAttributesW(target_.c_str());
@@ -389,11 +333,11 @@ public:
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
             return std::nullopt;
         // A writer in another copy of the program holds the file for a few milliseconds.
-        Handle file;
+        const Opened<KernelHandle> file =
+            RetryWhileShared([&] { return OpenHere(GENERIC_READ, FILE_SHARE_READ); });
         LARGE_INTEGER size{};
-        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_READ, FILE_SHARE_READ)); }) ||
-            !GetFileSizeEx(file.get(), &size) ||
-            static_cast<std::uint64_t>(size.QuadPart) > LargestSettingsFile)
+        if (!file || !GetFileSizeEx(file.get(), &size) ||
+            static_cast<std::uint64_t>(size.QuadPart) > kLargestSettingsFile)
             Fail(failure);
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -401,7 +345,7 @@ public:
         for (;;) {
             DWORD read = 0;
             if (!::ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) ||
-                bytes.size() + read > LargestSettingsFile)
+                bytes.size() + read > kLargestSettingsFile)
                 Fail(failure);
             if (read == 0)
                 return bytes;
@@ -425,11 +369,10 @@ public:
         if (exists) {
             if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
                 Fail(failure);
-            Handle existing;
-            if (!RetryWhileShared([&] {
-                    return bool(existing = OpenHere(GENERIC_WRITE,
-                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
-                }))
+            const Opened<KernelHandle> existing = RetryWhileShared([&] {
+                return OpenHere(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+            });
+            if (!existing)
                 Fail(failure);
             constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -439,8 +382,7 @@ public:
 
         cleanUp_.Step(prefix_, place_);
         std::wstring temporaryPath;
-        DWORD error = ERROR_SUCCESS;
-        Handle temporary = CreateTemporary(prefix_, attributes, temporaryPath, error);
+        auto [temporary, error] = CreateTemporary(prefix_, attributes, temporaryPath);
         if (!temporary) {
             // No file may be created in the folder, or not with a path that long.
             if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
@@ -478,12 +420,10 @@ private:
     // The settings file, when it is a regular file (OpenRegularFile) and what was opened is the file of
     // that name in the held folder: a link, of Windows or (under Wine) of Unix, to anything else is not
     // opened, whoever planted it.
-    Handle OpenHere(DWORD access, DWORD share) const {
-        Handle file = OpenRegularFile(target_, access, share);
-        if (file && !IsAt(file.get(), place_, name_)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return Handle();
-        }
+    Opened<KernelHandle> OpenHere(DWORD access, DWORD share) const {
+        Opened<KernelHandle> file = OpenRegularFile(target_, access, share);
+        if (file && !IsAt(file.get(), place_, name_))
+            return Refused(ERROR_ACCESS_DENIED);
         return file;
     }
 
@@ -496,10 +436,10 @@ private:
     // harmless. A kill leaves each line old or new only as long as the system copies the write in one
     // piece; a system crash may leave any mix.
     void RewriteInPlace(std::string_view bytes) const {
-        Handle file;
+        const Opened<KernelHandle> file =
+            RetryWhileShared([&] { return OpenHere(GENERIC_WRITE, FILE_SHARE_READ); });
         BY_HANDLE_FILE_INFORMATION info{};
-        if (!RetryWhileShared([&] { return bool(file = OpenHere(GENERIC_WRITE, FILE_SHARE_READ)); }) ||
-            !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
+        if (!file || !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
             Fail(Quoted("Unable to create file", path_));
         // A full disk fails before a byte of the old text has changed: the room that a longer text needs
         // is taken first, with zeros that a reader takes for nothing, and given back when it cannot be.
@@ -526,7 +466,7 @@ private:
     void CheckFolder(const std::string& failure) const {
         if (!folder_)
             Fail(failure);
-        const Handle now =
+        const Opened<KernelHandle> now =
             OpenFolder(prefix_, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
         if (!now || !SameFile(now.get(), folder_.get()))
             Fail(failure);
@@ -538,11 +478,11 @@ private:
     std::wstring prefix_;
     // The file's name in its folder.
     std::wstring name_;
-    Handle folder_;
+    // The held folder, or why it could not be opened.
+    Opened<KernelHandle> folder_;
     // The held folder's final path (PlaceOf); "" when the system cannot tell it, and then no file in it
     // is opened.
     std::wstring place_;
-    DWORD folderError_ = ERROR_SUCCESS;
     CleanUp cleanUp_;
 };
 
@@ -554,21 +494,12 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
 
 namespace {
 
-DWORD SystemModuleFileName(wchar_t* buffer, DWORD size) {
-    return GetModuleFileNameW(nullptr, buffer, size);
-}
-
-ModuleFileNameQuery& ModuleQuery() {
-    static ModuleFileNameQuery query = &SystemModuleFileName;
-    return query;
-}
-
-// The executable's path as far as the system tells it, and whether it told all of it. Windows paths
+// The executable's path as far as the query tells it, and whether it told all of it. Windows paths
 // are at most 32767 UTF-16 units long.
-std::pair<std::wstring, bool> ModulePath() {
+std::pair<std::wstring, bool> ModulePath(const ModuleFileNameQuery& query) {
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ModuleQuery()(buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = query(buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0)
             return {};
         if (length < buffer.size())
@@ -583,20 +514,22 @@ std::pair<std::wstring, bool> ModulePath() {
 
 } // namespace
 
-void SetModuleFileNameQueryForTesting(ModuleFileNameQuery query) {
-    ModuleQuery() = query != nullptr ? query : &SystemModuleFileName;
-}
-
-std::string ExecutableSource() {
-    const auto [path, complete] = ModulePath();
-    return complete ? std::string() : Narrow(path);
+Executable ExecutableOf(const ModuleFileNameQuery& query) {
+    const auto [path, complete] = ModulePath(query);
+    if (!complete)
+        return {{}, Utf8(path)};
+    return {Utf8(path), {}};
 }
 
 } // namespace detail
 
+Executable RunningExecutable() {
+    return detail::ExecutableOf(
+        [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+}
+
 std::string ExecutablePath() {
-    const auto [path, complete] = detail::ModulePath();
-    return complete ? detail::Narrow(path) : std::string();
+    return RunningExecutable().path;
 }
 
 } // namespace quorvel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Clock.h"
-#include "TimerRows.h"
+#include "RowDisplay.h"
 #include "WindowPlacement.h"
 
 #include <array>
@@ -10,8 +10,8 @@
 namespace quorvel {
 
 // Where the windows' designs put them: also the defaults of their stored positions.
-inline constexpr WindowPoint MainWindowDesignPosition{68, 112};
-inline constexpr WindowPoint SettingDialogDesignPosition{65, 15};
+inline constexpr WindowPoint kMainWindowDesignPosition{68, 112};
+inline constexpr WindowPoint kSettingDialogDesignPosition{65, 15};
 
 // What the settings file needs of a window: its position in screen pixels, the frame's top-left.
 class WindowPositionAccess {
@@ -32,8 +32,8 @@ protected:
 // check boxes. SetChecked runs the row's change handler when the state changes, as a click would.
 class MainWindowAccess : public WindowPositionAccess {
 public:
-    virtual std::array<DateTime, RowCount>& Targets() = 0;
-    virtual const std::array<DateTime, RowCount>& Targets() const = 0;
+    virtual std::array<DateTime, kRowCount>& Targets() = 0;
+    virtual const std::array<DateTime, kRowCount>& Targets() const = 0;
     virtual bool Checked(int row) const = 0;
     virtual void SetChecked(int row, bool checked) = 0;
 
@@ -41,9 +41,21 @@ protected:
     ~MainWindowAccess() = default;
 };
 
-// The settings steps of the four handlers, each on the settings file's content at that moment
-// (SettingsFileOfThisRun()). Errors are SettingsError, thrown at the step that failed; the steps before
-// it have taken effect.
+struct RunContext;
+
+// What each window's creation could not read of the settings file, and what the user has set in the
+// main window since: what the saves below may write. One for a run, kept by its RunContext.
+struct SettingsRecord {
+    bool mainWindowUnread = false;
+    bool dialogUnread = false;
+    std::array<bool, kRowCount> targetSet{};
+    std::array<bool, kRowCount> stateSet{};
+};
+
+// The settings steps of the four handlers, each on the content at that moment of the run's settings
+// file, with the run's clock and regional settings; each notes in the run's SettingsRecord what it
+// could not read or what the user set. Errors are SettingsError, thrown at the step that failed; the
+// steps before it have taken effect.
 //
 // A window whose creation could not read the file (a lock held by a backup or a virus scanner, a file
 // unreadable for a moment) shows its defaults, but its saves do not write those defaults over values
@@ -58,21 +70,22 @@ protected:
 // own clock reading, taken just before it is read), then the seven on/off states. The positions are
 // assigned as stored; the front-end then checks them against the screens (PlaceWindow) before the
 // window is shown, and the file keeps them until a save writes the window's real position.
-void LoadMainWindowSettings(MainWindowAccess& window);
+void LoadMainWindowSettings(MainWindowAccess& window, RunContext& run);
 // The dialog's creation: its position.
-void LoadSettingDialogSettings(WindowPositionAccess& dialog);
+void LoadSettingDialogSettings(WindowPositionAccess& dialog, RunContext& run);
 // The dialog's position.
-void SaveSettingDialogSettings(const WindowPositionAccess& dialog);
+void SaveSettingDialogSettings(const WindowPositionAccess& dialog, RunContext& run);
 // The main window's close (and the end of the session): its position, the seven targets and the seven
 // on/off states, one rewrite of the file each.
-void SaveMainWindowSettings(const MainWindowAccess& window);
+void SaveMainWindowSettings(const MainWindowAccess& window, RunContext& run);
 
 // What the user sets is on disk at once, so that a program killed without a close keeps it.
 // "開始", after it gave the row (1 to 7; 0 for none) its target, switched it on and hid the dialog: the
 // dialog's position, then what the main window's close saves.
-void SaveRowStarted(const WindowPositionAccess& dialog, const MainWindowAccess& window, int row);
+void SaveRowStarted(const WindowPositionAccess& dialog, const MainWindowAccess& window, int row,
+                    RunContext& run);
 // The user switched the row's check box (a click or a key; an assignment from code is no switch): what
 // the main window's close saves.
-void SaveRowSwitched(const MainWindowAccess& window, int row);
+void SaveRowSwitched(const MainWindowAccess& window, int row, RunContext& run);
 
 } // namespace quorvel

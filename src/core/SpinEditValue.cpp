@@ -72,9 +72,9 @@ int WheelSteps::Add(int delta) {
     if ((delta > 0 && remainder_ < 0) || (delta < 0 && remainder_ > 0))
         remainder_ = 0;
     // The remainder stays below one notch; a delta counts for at most a thousand, so the sum cannot overflow.
-    remainder_ += std::clamp(delta, -Notch * 1000, Notch * 1000);
-    const int steps = remainder_ / Notch;
-    remainder_ -= steps * Notch;
+    remainder_ += std::clamp(delta, -kNotch * 1000, kNotch * 1000);
+    const int steps = remainder_ / kNotch;
+    remainder_ -= steps * kNotch;
     return steps;
 }
 

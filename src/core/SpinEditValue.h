@@ -36,7 +36,7 @@ public:
     // number with the regional separators, the present value as default, limited to the range. Text
     // that is not a number, and "nan", leave the value as it is. Returns whether the value changed;
     // the text stays as it is.
-    bool FollowText(std::string_view text, const TFormatSettings& settings = FormatSettings());
+    bool FollowText(std::string_view text, const TFormatSettings& settings);
 
     // The arrows and the Up and Down keys: the held value changes by steps times Increment, limited
     // to the range, never wrapping. Returns whether the value changed (then the box shows Text()).
@@ -71,7 +71,7 @@ private:
 // turn the other way starts afresh.
 class WheelSteps {
 public:
-    static constexpr int Notch = 120;
+    static constexpr int kNotch = 120;
     int Add(int delta);
 
 private:

@@ -1,101 +1,71 @@
 #include "TimerRows.h"
 
-#include "NumberText.h"
-#include "RemainingTime.h"
+#include "AccessibleWords.h"
 
-#include <algorithm>
-#include <cmath>
+#include <utility>
 
 namespace quorvel {
-
-RowDisplay ShowRow(DateTime target, const TFormatSettings& settings) {
-    const RowColor color = ReadClock() < target ? RowColor::Blue : RowColor::Red;
-    try {
-        return {color, RemainingTimeText(target - ReadClock(), settings)};
-    } catch (const EInvalidOp&) {
-        // Only a hand-edited file gives such a target; the row says so instead of stopping the tick.
-        return {RowColor::Red, std::string(NoTimeCaption)};
-    }
-}
-
-std::string RowDescription(const RowDisplay& shown) {
-    if (shown.caption == NoTimeCaption)
-        return "no time";
-    return shown.caption + (shown.color == RowColor::Blue ? " left" : " since the target");
-}
-
-std::string SetButtonName(int row) {
-    return "set " + IntegerText(row);
-}
-
-std::string TimerName(int row) {
-    return "timer " + IntegerText(row);
-}
-
-std::string CheckBoxDescription(int row, std::string_view rowDescription) {
-    return TimerName(row) + ", " + std::string(rowDescription);
-}
-
-std::string LabelName(int row, std::string_view rowDescription) {
-    return CheckBoxDescription(row, rowDescription);
-}
-
-double FontRatio(double fontPixels) {
-    // Not a number and below the design both give the design.
-    return fontPixels > DesignFontPixels ? fontPixels / DesignFontPixels : 1.0;
-}
-
-int ScaleByFont(int designPixels, double ratio) {
-    return static_cast<int>(std::lround(designPixels * ratio));
-}
-
 namespace {
 
-double Luminance(Rgb color) {
-    const auto linear = [](unsigned char channel) {
-        const double c = channel / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(color.red) + 0.7152 * linear(color.green) + 0.0722 * linear(color.blue);
+void SetWords(RowView& view, int row, std::string_view words) {
+    view.labelName = LabelName(row, words);
+    view.checkBoxDescription = CheckBoxDescription(row, words);
 }
 
 } // namespace
 
-double ContrastRatio(Rgb a, Rgb b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-bool NeedsDesignFace(Rgb window) {
-    return ContrastRatio(RgbOf(RowColor::Blue), window) < 3.0 ||
-           ContrastRatio(RgbOf(RowColor::Red), window) < 3.0;
-}
-
-Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
-    const auto least = [under](Rgb mark) {
-        double ratio = 21.0;
-        for (const Rgb& colour : under)
-            ratio = std::min(ratio, ContrastRatio(mark, colour));
-        return ratio;
-    };
-    constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
-    return least(black) >= least(white) ? black : white;
-}
-
-int RowOfCaption(std::string_view caption) {
-    for (int row = 1; row <= RowCount; ++row) {
-        if (caption == IntegerText(row))
-            return row;
+TimerRows::TimerRows() {
+    for (int row = 1; row <= kRowCount; ++row) {
+        RowView& view = views_[row - 1];
+        view.caption = kOffCaption;
+        SetWords(view, row, kOffDescription);
     }
-    return 0;
 }
 
-DateTime StartTarget(const std::function<int()>& hours, const std::function<int()>& minutes) {
-    const int h = hours();
-    const DateTime now = ReadClock();
-    const int m = minutes();
-    return (h / 24.0 + now) + m / 1440.0;
+void TimerRows::ShowBuilt(TimerRowsAccess& window, int row) {
+    const RowView& view = View(row);
+    window.SetLabelEnabled(row, view.enabled);
+    window.SetLabelColor(row, view.color);
+    window.SetLabelCaption(row, view.caption);
+    window.SetRowWords(row, view.labelName, view.checkBoxDescription);
+}
+
+void TimerRows::Tick(TimerRowsAccess& window, Clock& clock, const TFormatSettings& settings) {
+    for (int row = 1; row <= kRowCount; ++row) {
+        if (!window.Checked(row))
+            continue;
+        const RowDisplay shown = ShowRow(window.Targets()[row - 1], clock, settings);
+        RowView next = View(row);
+        next.color = shown.color;
+        next.caption = shown.caption;
+        SetWords(next, row, RowDescription(shown));
+        Show(window, row, std::move(next));
+    }
+}
+
+void TimerRows::Switch(TimerRowsAccess& window, int row) {
+    RowView next = View(row);
+    if (window.Checked(row)) {
+        next.enabled = true;
+    } else {
+        next.enabled = false;
+        next.caption = kOffCaption;
+        SetWords(next, row, kOffDescription);
+    }
+    Show(window, row, std::move(next));
+}
+
+void TimerRows::Show(TimerRowsAccess& window, int row, RowView next) {
+    const RowView& view = View(row);
+    if (next.enabled != view.enabled)
+        window.SetLabelEnabled(row, next.enabled);
+    if (next.color != view.color)
+        window.SetLabelColor(row, next.color);
+    if (next.caption != view.caption)
+        window.SetLabelCaption(row, next.caption);
+    if (next.labelName != view.labelName)
+        window.SetRowWords(row, next.labelName, next.checkBoxDescription);
+    views_.at(row - 1) = std::move(next);
 }
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "Win32.h"
 
+#include <memory>
 #include <string_view>
 
 // Names, descriptions and roles for screen readers. A control given one answers the readers' request
@@ -13,11 +14,27 @@
 // Starting COM and the service takes a while on some systems (some 70 ms under Wine), so it waits
 // until the main window is on screen, or until a reader first asks; what controls are given before
 // that is kept and given then.
-bool StartAccessibleAnnotations();
-void EndAccessibleAnnotations();
+//
+// One for the program, made by its entry point before any window and ended after the last: it ends the
+// service and COM.
+class Accessibility {
+public:
+    Accessibility();
+    ~Accessibility();
+    Accessibility(const Accessibility&) = delete;
+    Accessibility& operator=(const Accessibility&) = delete;
 
-void SetAccessibleName(HWND control, std::string_view name);
-void SetAccessibleDescription(HWND control, std::string_view description);
-// One of the system's ROLE_SYSTEM_ roles, for windows whose kind the system may not tell (Wine calls
-// every window a client area) or tells otherwise (the setting dialog is a dialog).
-void SetAccessibleRole(HWND control, long role);
+    bool StartAnnotations();
+
+    void SetAccessibleName(HWND control, std::string_view name);
+    void SetAccessibleDescription(HWND control, std::string_view description);
+    // One of the system's ROLE_SYSTEM_ roles, for windows whose kind the system may not tell (Wine calls
+    // every window a client area) or tells otherwise (the setting dialog is a dialog).
+    void SetAccessibleRole(HWND control, long role);
+
+    // What it has told and the service it tells it through, known to the controls' objects.
+    class State;
+
+private:
+    std::shared_ptr<State> state_;
+};

@@ -1,9 +1,8 @@
 #include "Controls.h"
 
-#include "Accessible.h"
 #include "Application.h"
 #include "Dpi.h"
-#include "TimerRows.h"
+#include "DesignLook.h"
 
 #include <commctrl.h>
 #include <imm.h>
@@ -13,96 +12,96 @@
 #include <optional>
 #include <stdexcept>
 
-void TControl::CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text,
-                            DWORD style, DWORD exStyle, DesignRect rect) {
-    design = rect;
-    handle =
-        CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                        rect.width, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                        GetModuleHandleW(nullptr), nullptr);
-    if (!handle)
+void TControl::CreateHandle(const ControlParent& parent, int id, const wchar_t* className,
+                            const std::wstring& text, DWORD style, DWORD exStyle, DesignRect rect,
+                            long role) {
+    design_ = rect;
+    handle_ = CreateWindowExW(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left,
+                              rect.top, rect.width, rect.height, parent.window,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                              nullptr);
+    if (!handle_)
         throw std::runtime_error("Failed to create window");
-    placedDpi = 96;
+    placedDpi_ = 96;
+    parent.accessibility.SetAccessibleRole(handle_, role);
 }
 
 void TControl::SetFont(HFONT newFont) {
-    font = newFont;
+    font_ = newFont;
     // A control not on screen is drawn with its new font when it is first shown.
-    SendMessageW(handle, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), IsWindowVisible(handle));
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(newFont), IsWindowVisible(handle_));
 }
 
 void TControl::Layout(int dpi) {
-    if (dpi == placedDpi)
+    if (dpi == placedDpi_)
         return;
-    placedDpi = dpi;
-    SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi),
-                 ScaleForDpi(design.width, dpi), ScaleForDpi(design.height, dpi),
+    placedDpi_ = dpi;
+    SetWindowPos(handle_, nullptr, ScaleForDpi(design_.left, dpi), ScaleForDpi(design_.top, dpi),
+                 ScaleForDpi(design_.width, dpi), ScaleForDpi(design_.height, dpi),
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TLabel::Create(HWND parent, int id, std::string_view text, DesignRect rect, bool enabled) {
-    caption = text;
+void TLabel::Create(const ControlParent& parent, int id, std::string_view text, DesignRect rect,
+                    bool enabled) {
+    caption_ = text;
     CreateHandle(parent, id, L"STATIC", Wide(text), SS_LEFT | SS_NOPREFIX | (enabled ? 0 : WS_DISABLED), 0,
-                 rect);
-    SetAccessibleRole(handle, ROLE_SYSTEM_STATICTEXT);
+                 rect, ROLE_SYSTEM_STATICTEXT);
 }
 
 void TLabel::SetCaption(std::string_view text) {
-    if (text == caption)
+    if (text == caption_)
         return;
-    caption = text;
-    SetWindowTextW(handle, Wide(text).c_str());
+    caption_ = text;
+    SetWindowTextW(handle_, Wide(text).c_str());
     AutoSize();
 }
 
 void TLabel::SetFontColor(COLORREF newColor) {
-    if (ownColor && newColor == color)
+    if (ownColor_ && newColor == color_)
         return;
-    color = newColor;
-    ownColor = true;
-    InvalidateRect(handle, nullptr, TRUE);
+    color_ = newColor;
+    ownColor_ = true;
+    InvalidateRect(handle_, nullptr, TRUE);
 }
 
 void TLabel::SetEnabled(bool enabled) {
-    if ((IsWindowEnabled(handle) != FALSE) != enabled)
-        EnableWindow(handle, enabled);
+    if ((IsWindowEnabled(handle_) != FALSE) != enabled)
+        EnableWindow(handle_, enabled);
 }
 
 void TLabel::Layout(int dpi) {
     const SIZE size = TextSize();
-    SetWindowPos(handle, nullptr, ScaleForDpi(design.left, dpi), ScaleForDpi(design.top, dpi), size.cx,
+    SetWindowPos(handle_, nullptr, ScaleForDpi(design_.left, dpi), ScaleForDpi(design_.top, dpi), size.cx,
                  size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 SIZE TLabel::TextSize() const {
     // Measured in a memory DC: it draws with the screen's metrics, and unlike the label's own DC it
     // costs no round trip to the window system.
-    const std::wstring text = Wide(caption);
-    const HDC dc = CreateCompatibleDC(nullptr);
+    const std::wstring text = Wide(caption_);
+    const quorvel::MemoryDc dc(CreateCompatibleDC(nullptr));
     if (!dc)
         return {};
-    const HGDIOBJ old =
-        SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    const quorvel::SelectedObject selected(dc.get(), font_ ? static_cast<HGDIOBJ>(font_)
+                                                           : GetStockObject(DEFAULT_GUI_FONT));
     SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
     TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    DeleteDC(dc);
+    GetTextMetricsW(dc.get(), &metrics);
     return {size.cx, std::max<LONG>(size.cy, metrics.tmHeight)};
 }
 
 void TLabel::AutoSize() {
     const SIZE size = TextSize();
     RECT now{};
-    GetClientRect(handle, &now);
+    GetClientRect(handle_, &now);
     if (now.right != size.cx || now.bottom != size.cy)
-        SetWindowPos(handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT TLabel::ControlColor(HDC dc) const {
-    if (ownColor)
-        SetTextColor(dc, color);
+    if (ownColor_)
+        SetTextColor(dc, color_);
     // The labels' colours were chosen for a light face: under a dark window colour a label draws its
     // own background in that face. High-contrast schemes are left as the system draws them.
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
@@ -111,37 +110,37 @@ LRESULT TLabel::ControlColor(HDC dc) const {
     const bool highContrast = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
                               (contrast.dwFlags & HCF_HIGHCONTRASTON);
     if (!highContrast && quorvel::NeedsDesignFace({GetRValue(face), GetGValue(face), GetBValue(face)})) {
-        static const HBRUSH designFace = CreateSolidBrush(
-            RGB(quorvel::DesignFace.red, quorvel::DesignFace.green, quorvel::DesignFace.blue));
-        SetBkColor(dc, RGB(quorvel::DesignFace.red, quorvel::DesignFace.green, quorvel::DesignFace.blue));
-        return reinterpret_cast<LRESULT>(designFace);
+        static const HBRUSH kDesignFace = CreateSolidBrush(
+            RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue));
+        SetBkColor(dc, RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue));
+        return reinterpret_cast<LRESULT>(kDesignFace);
     }
     SetBkColor(dc, face);
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-void TCheckBox::Create(HWND parent, int id, std::string_view caption, DesignRect rect,
+void TCheckBox::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
                        std::function<void()> handler) {
-    onChange = std::move(handler);
-    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect);
-    SetAccessibleRole(handle, ROLE_SYSTEM_CHECKBUTTON);
+    onChange_ = std::move(handler);
+    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_AUTOCHECKBOX | WS_TABSTOP, 0, rect,
+                 ROLE_SYSTEM_CHECKBUTTON);
     ShowFocusRing();
 }
 
 void TCheckBox::SetChecked(bool value) {
-    if (value == checked)
+    if (value == checked_)
         return;
-    checked = value;
-    SendMessageW(handle, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
-    onChange();
+    checked_ = value;
+    SendMessageW(handle_, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    onChange_();
 }
 
 void TCheckBox::Clicked() {
-    const bool shown = SendMessageW(handle, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    if (shown == checked)
+    const bool shown = SendMessageW(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (shown == checked_)
         return;
-    checked = shown;
-    onChange();
+    checked_ = shown;
+    onChange_();
 }
 
 namespace {
@@ -172,10 +171,10 @@ int BoxSize(HWND box, int layoutDpi) {
 RECT CaptionRect(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
     wchar_t text[16] = {};
     const int length = GetWindowTextW(box, text, 16);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    const quorvel::SelectedObject selected(dc,
+                                           reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text, length, &size);
-    SelectObject(dc, old);
     const int left = rect.left + BoxSize(box, layoutDpi) + ScaleForDpi(3, layoutDpi);
     const int top = (rect.top + rect.bottom - size.cy) / 2;
     return {left - 1, top - 1, std::min<LONG>(left + size.cx + 1, rect.right), top + size.cy + 1};
@@ -194,17 +193,17 @@ void DrawCheckBox(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
     wchar_t text[16] = {};
     GetWindowTextW(box, text, 16);
     RECT caption = CaptionRect(box, dc, rect, layoutDpi);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+    const quorvel::SelectedObject selected(dc,
+                                           reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     DrawTextW(dc, text, -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
-    SelectObject(dc, old);
 }
 
 // The focus ring: on a push button over its border, on a check box around its caption, where the
 // system draws its dotted rectangle.
 void DrawFocusRing(HWND button, int layoutDpi) {
-    const HDC dc = GetDC(button);
+    const quorvel::WindowDc dc(button);
     if (!dc)
         return;
     RECT rect{};
@@ -212,18 +211,16 @@ void DrawFocusRing(HWND button, int layoutDpi) {
     const int width = std::max(2, ScaleForDpi(2, layoutDpi));
     COLORREF face = GetSysColor(COLOR_BTNFACE);
     if (IsCheckBox(button)) {
-        rect = CaptionRect(button, dc, rect, layoutDpi);
+        rect = CaptionRect(button, dc.get(), rect, layoutDpi);
         InflateRect(&rect, width, width);
-    } else if (const COLORREF drawn = GetPixel(dc, 2, rect.bottom / 2); drawn != CLR_INVALID) {
+    } else if (const COLORREF drawn = GetPixel(dc.get(), 2, rect.bottom / 2); drawn != CLR_INVALID) {
         face = drawn;
     }
-    const HBRUSH brush = CreateSolidBrush(FocusColor(face));
+    const quorvel::GdiObject<HBRUSH> brush(CreateSolidBrush(FocusColor(face)));
     for (int i = 0; i < width; ++i) {
-        FrameRect(dc, &rect, brush);
+        FrameRect(dc.get(), &rect, brush.get());
         InflateRect(&rect, -1, -1);
     }
-    DeleteObject(brush);
-    ReleaseDC(button, dc);
 }
 
 } // namespace
@@ -245,7 +242,7 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
     switch (message) {
     case WM_PAINT:
         if (GetFocus() == window)
-            DrawFocusRing(window, reinterpret_cast<TControl*>(self)->placedDpi);
+            DrawFocusRing(window, reinterpret_cast<TControl*>(self)->placedDpi_);
         break;
     // What the button may draw directly, without a paint that ends with the ring.
     case WM_SETFOCUS:
@@ -266,69 +263,70 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
 }
 
 void TControl::ShowFocusRing() {
-    SetWindowSubclass(handle, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    SetWindowSubclass(handle_, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
-void TButton::Create(HWND parent, int id, std::string_view caption, DesignRect rect) {
-    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect);
-    SetAccessibleRole(handle, ROLE_SYSTEM_PUSHBUTTON);
+void TButton::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect) {
+    CreateHandle(parent, id, L"BUTTON", Wide(caption), BS_PUSHBUTTON | WS_TABSTOP, 0, rect,
+                 ROLE_SYSTEM_PUSHBUTTON);
     ShowFocusRing();
 }
 
-void TSpinEdit::Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue) {
-    design = rect;
-    value.SetMaxValue(maxValue);
+void TSpinEdit::Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue) {
+    run_ = &parent.run;
+    design_ = rect;
+    value_.SetMaxValue(maxValue);
     const HINSTANCE instance = GetModuleHandleW(nullptr);
-    edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", Wide(value.Text()).c_str(),
-                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, rect.left, rect.top,
-                           rect.width, rect.height, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(editId)), instance, nullptr);
+    edit_ = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", Wide(value_.Text()).c_str(),
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, rect.left,
+                            rect.top, rect.width, rect.height, parent.window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(editId)), instance, nullptr);
     // The up-down control keeps a position of its own that never moves: every step is refused at
     // UDN_DELTAPOS and done on the value here, so it never reaches an end and never touches the text.
-    upDown = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
-                             0, rect.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)),
-                             instance, nullptr);
-    if (!edit || !upDown)
+    upDown_ = CreateWindowExW(0, UPDOWN_CLASSW, L"", WS_CHILD | WS_VISIBLE, rect.left + rect.width, rect.top,
+                              0, rect.height, parent.window,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(upDownId)), instance, nullptr);
+    if (!edit_ || !upDown_)
         throw std::runtime_error("Failed to create window");
-    SendMessageW(upDown, UDM_SETRANGE32, 0, 2);
-    SendMessageW(upDown, UDM_SETPOS32, 0, 1);
+    SendMessageW(upDown_, UDM_SETRANGE32, 0, 2);
+    SendMessageW(upDown_, UDM_SETPOS32, 0, 1);
     UDACCEL oneAtATime{0, 1};
-    SendMessageW(upDown, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
-    SetWindowSubclass(edit, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-    SetAccessibleRole(edit, ROLE_SYSTEM_TEXT);
-    SetAccessibleRole(upDown, ROLE_SYSTEM_SPINBUTTON);
+    SendMessageW(upDown_, UDM_SETACCEL, 1, reinterpret_cast<LPARAM>(&oneAtATime));
+    SetWindowSubclass(edit_, &TSpinEdit::EditProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    parent.accessibility.SetAccessibleRole(edit_, ROLE_SYSTEM_TEXT);
+    parent.accessibility.SetAccessibleRole(upDown_, ROLE_SYSTEM_SPINBUTTON);
 }
 
 void TSpinEdit::SetFont(HFONT font) {
-    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(edit));
+    SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font), IsWindowVisible(edit_));
 }
 
 void TSpinEdit::Layout(int dpi) {
     const int arrows = SystemMetricForDpi(SM_CXVSCROLL, dpi);
-    const int left = ScaleForDpi(design.left, dpi);
-    const int top = ScaleForDpi(design.top, dpi);
-    const int width = ScaleForDpi(design.width, dpi);
-    const int height = ScaleForDpi(design.height, dpi);
-    SetWindowPos(edit, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(upDown, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    const int left = ScaleForDpi(design_.left, dpi);
+    const int top = ScaleForDpi(design_.top, dpi);
+    const int width = ScaleForDpi(design_.width, dpi);
+    const int height = ScaleForDpi(design_.height, dpi);
+    SetWindowPos(edit_, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TSpinEdit::SetValue(int newValue) {
-    if (value.SetValue(newValue))
+    if (value_.SetValue(newValue))
         ShowValue();
 }
 
 void TSpinEdit::TextChanged() {
-    const int length = GetWindowTextLengthW(edit);
+    const int length = GetWindowTextLengthW(edit_);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), length + 1)));
-    value.FollowText(Utf8(text));
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit_, text.data(), length + 1)));
+    value_.FollowText(Utf8(text), run_->formatSettings);
 }
 
 void TSpinEdit::Stepped(int delta) {
     // A click on the arrows takes the focus into the box, so that what is typed next goes there.
-    if (GetFocus() != edit) {
-        SetFocus(edit);
+    if (GetFocus() != edit_) {
+        SetFocus(edit_);
         PutCaretAtEnd();
     }
     // A click is one step; the arrows' own wheel handling may send several notches at once.
@@ -337,28 +335,28 @@ void TSpinEdit::Stepped(int delta) {
 }
 
 void TSpinEdit::Wheel(int delta) {
-    if (GetFocus() != edit) {
-        SetFocus(edit);
+    if (GetFocus() != edit_) {
+        SetFocus(edit_);
         PutCaretAtEnd();
     }
-    if (const int steps = wheel.Add(delta))
+    if (const int steps = wheel_.Add(delta))
         Step(steps);
 }
 
 void TSpinEdit::PutCaretAtEnd() {
-    const int length = GetWindowTextLengthW(edit);
-    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+    const int length = GetWindowTextLengthW(edit_);
+    SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(length), length);
 }
 
 void TSpinEdit::Step(int steps) {
-    if (value.Step(steps))
+    if (value_.Step(steps))
         ShowValue();
 }
 
 void TSpinEdit::ShowValue() {
     // The text changes, and EN_CHANGE reads back the value it was written from. The caret goes after
     // the number, so that digits typed next are added to it.
-    SetWindowTextW(edit, Wide(value.Text()).c_str());
+    SetWindowTextW(edit_, Wide(value_.Text()).c_str());
     PutCaretAtEnd();
 }
 
@@ -386,16 +384,15 @@ bool Typable(wchar_t c) {
 
 // The text an input method has just committed, the characters that typing may bring in kept.
 std::wstring CommittedText(HWND window) {
-    const HIMC context = ImmGetContext(window);
+    const quorvel::InputContext context(window);
     if (!context)
         return {};
     std::wstring text;
-    const LONG bytes = ImmGetCompositionStringW(context, GCS_RESULTSTR, nullptr, 0);
+    const LONG bytes = ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, nullptr, 0);
     if (bytes > 0) {
         text.resize(static_cast<std::size_t>(bytes) / sizeof(wchar_t));
-        ImmGetCompositionStringW(context, GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
+        ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
     }
-    ImmReleaseContext(window, context);
     std::erase_if(text, [](wchar_t c) { return !Typable(c); });
     return text;
 }
@@ -407,16 +404,12 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
     auto* spinEdit = reinterpret_cast<TSpinEdit*>(self);
     switch (message) {
     case WM_CHAR:
-        if (wParam == 0x01) { // Ctrl+A selects everything
-            SendMessageW(window, EM_SETSEL, 0, -1);
-            return 0;
-        }
-        if (!Typable(static_cast<wchar_t>(wParam)) && !EditingKey(static_cast<wchar_t>(wParam)))
-            return 0;
+        if (const std::optional<LRESULT> answer = spinEdit->OnChar(static_cast<wchar_t>(wParam)))
+            return *answer;
         break;
     case WM_IME_CHAR:
-        if (!Typable(static_cast<wchar_t>(wParam)))
-            return 0;
+        if (const std::optional<LRESULT> answer = spinEdit->OnImeChar(static_cast<wchar_t>(wParam)))
+            return *answer;
         break;
     // Text from an input method is typed text: the composition is shown by the system's input method
     // window rather than in the box, and what it commits comes in with only the typable characters.
@@ -424,43 +417,15 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
     case WM_IME_ENDCOMPOSITION:
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_IME_COMPOSITION:
-        if (lParam & GCS_RESULTSTR) {
-            const std::wstring committed = CommittedText(window);
-            if (!committed.empty())
-                SendMessageW(window, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
-            lParam &= ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR | GCS_RESULTCLAUSE |
-                                           GCS_RESULTREADCLAUSE);
-        }
-        return lParam ? DefWindowProcW(window, message, wParam, lParam) : 0;
-    case WM_SETFOCUS: {
-        // Entering the box selects its text, so that typing replaces it; a click then places the caret.
-        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-        SendMessageW(window, EM_SETSEL, 0, -1);
-        return result;
-    }
-    case WM_KEYDOWN: {
-        const auto key = [](WPARAM code) -> std::optional<quorvel::StepKey> {
-            switch (code) {
-            case VK_UP:
-                return quorvel::StepKey::Up;
-            case VK_DOWN:
-                return quorvel::StepKey::Down;
-            case VK_PRIOR:
-                return quorvel::StepKey::PageUp;
-            case VK_NEXT:
-                return quorvel::StepKey::PageDown;
-            default:
-                return std::nullopt;
-            }
-        }(wParam);
-        if (key) {
-            RunHandler([&] { spinEdit->Step(quorvel::SpinEditValue::KeySteps(*key)); });
-            return 0;
-        }
+        return spinEdit->OnImeComposition(wParam, lParam);
+    case WM_SETFOCUS:
+        return spinEdit->OnSetFocus(wParam, lParam);
+    case WM_KEYDOWN:
+        if (const std::optional<LRESULT> answer = spinEdit->OnKeyDown(wParam))
+            return *answer;
         break;
-    }
     case WM_MOUSEWHEEL:
-        RunHandler([&] { spinEdit->Wheel(GET_WHEEL_DELTA_WPARAM(wParam)); });
+        spinEdit->OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, &TSpinEdit::EditProcedure, 0);
@@ -469,4 +434,63 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
         break;
     }
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+std::optional<LRESULT> TSpinEdit::OnChar(wchar_t c) {
+    if (c == 0x01) { // Ctrl+A selects everything
+        SendMessageW(edit_, EM_SETSEL, 0, -1);
+        return 0;
+    }
+    if (!Typable(c) && !EditingKey(c))
+        return 0;
+    return std::nullopt;
+}
+
+std::optional<LRESULT> TSpinEdit::OnImeChar(wchar_t c) {
+    if (!Typable(c))
+        return 0;
+    return std::nullopt;
+}
+
+LRESULT TSpinEdit::OnImeComposition(WPARAM wParam, LPARAM lParam) {
+    if (lParam & GCS_RESULTSTR) {
+        const std::wstring committed = CommittedText(edit_);
+        if (!committed.empty())
+            SendMessageW(edit_, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(committed.c_str()));
+        lParam &=
+            ~static_cast<LPARAM>(GCS_RESULTSTR | GCS_RESULTREADSTR | GCS_RESULTCLAUSE | GCS_RESULTREADCLAUSE);
+    }
+    return lParam ? DefWindowProcW(edit_, WM_IME_COMPOSITION, wParam, lParam) : 0;
+}
+
+LRESULT TSpinEdit::OnSetFocus(WPARAM wParam, LPARAM lParam) {
+    // Entering the box selects its text, so that typing replaces it; a click then places the caret.
+    const LRESULT result = DefSubclassProc(edit_, WM_SETFOCUS, wParam, lParam);
+    SendMessageW(edit_, EM_SETSEL, 0, -1);
+    return result;
+}
+
+std::optional<LRESULT> TSpinEdit::OnKeyDown(WPARAM key) {
+    const std::optional<quorvel::StepKey> step = [key]() -> std::optional<quorvel::StepKey> {
+        switch (key) {
+        case VK_UP:
+            return quorvel::StepKey::Up;
+        case VK_DOWN:
+            return quorvel::StepKey::Down;
+        case VK_PRIOR:
+            return quorvel::StepKey::PageUp;
+        case VK_NEXT:
+            return quorvel::StepKey::PageDown;
+        default:
+            return std::nullopt;
+        }
+    }();
+    if (!step)
+        return std::nullopt;
+    RunHandler(*run_, [&] { Step(quorvel::SpinEditValue::KeySteps(*step)); });
+    return 0;
+}
+
+void TSpinEdit::OnMouseWheel(int delta) {
+    RunHandler(*run_, [&] { Wheel(delta); });
 }

@@ -1,22 +1,37 @@
 #pragma once
 
+#include "Accessible.h"
 #include "SpinEditValue.h"
 #include "Win32.h"
 
 #include <commctrl.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+namespace quorvel {
+struct RunContext;
+}
 
 // A control's place in its window's design: client-area pixels at 96 pixels per inch.
 struct DesignRect {
     int left, top, width, height;
 };
 
+// The window a control is made in, and what the control reaches through it: the window's run (the
+// regional settings and the error dialog of what the control handles itself) and what screen readers
+// are told.
+struct ControlParent {
+    HWND window;
+    quorvel::RunContext& run;
+    Accessibility& accessibility;
+};
+
 class TControl {
 public:
-    HWND Handle() const { return handle; }
+    HWND Handle() const { return handle_; }
     void SetFont(HFONT font);
     // Places the control at its design rectangle scaled to the resolution.
     virtual void Layout(int dpi);
@@ -24,16 +39,17 @@ public:
 protected:
     TControl() = default;
     ~TControl() = default;
-    void CreateHandle(HWND parent, int id, const wchar_t* className, const std::wstring& text, DWORD style,
-                      DWORD exStyle, DesignRect rect);
+    // Creates the control in the parent's window, with the role screen readers are told.
+    void CreateHandle(const ControlParent& parent, int id, const wchar_t* className, const std::wstring& text,
+                      DWORD style, DWORD exStyle, DesignRect rect, long role);
     // A push button or check box with the focus shows it by a solid ring in the text colour, which
     // stands out from the face and from the unfocused look in every colour scheme.
     void ShowFocusRing();
 
-    HWND handle = nullptr;
-    HFONT font = nullptr;
-    DesignRect design{};
-    int placedDpi = 0; // the resolution the control's place is for
+    HWND handle_ = nullptr;
+    HFONT font_ = nullptr;
+    DesignRect design_{};
+    int placedDpi_ = 0; // the resolution the control's place is for
 
 private:
     static LRESULT CALLBACK FocusProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -44,9 +60,9 @@ private:
 // disabled label is drawn greyed by the system.
 class TLabel : public TControl {
 public:
-    void Create(HWND parent, int id, std::string_view caption, DesignRect rect, bool enabled);
+    void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect, bool enabled);
 
-    const std::string& Caption() const { return caption; }
+    const std::string& Caption() const { return caption_; }
     // An unchanged caption, colour or state changes nothing on screen.
     void SetCaption(std::string_view text);
     void SetFontColor(COLORREF color);
@@ -60,26 +76,26 @@ private:
     SIZE TextSize() const;
     void AutoSize();
 
-    std::string caption;
-    COLORREF color = 0;
-    bool ownColor = false;
+    std::string caption_;
+    COLORREF color_ = 0;
+    bool ownColor_ = false;
 };
 
 // A check box whose change handler runs once for every change of its state: a click or the Space key
 // (BN_CLICKED), or an assignment of the other state from code. Assigning the state it has runs nothing.
 class TCheckBox : public TControl {
 public:
-    void Create(HWND parent, int id, std::string_view caption, DesignRect rect,
+    void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
                 std::function<void()> onChange);
 
-    bool Checked() const { return checked; }
+    bool Checked() const { return checked_; }
     void SetChecked(bool value);
     // BN_CLICKED: the user toggled the box.
     void Clicked();
 
 private:
-    bool checked = false;
-    std::function<void()> onChange;
+    bool checked_ = false;
+    std::function<void()> onChange_;
 };
 
 // NM_CUSTOMDRAW of a button, sent to its window: a check box whose layout is larger than the system
@@ -89,24 +105,25 @@ LRESULT DrawButton(const NMCUSTOMDRAW& draw, int layoutDpi, int dpi);
 
 class TButton : public TControl {
 public:
-    void Create(HWND parent, int id, std::string_view caption, DesignRect rect);
+    void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect);
 };
 
 // A whole-number spin edit: an edit box with an up-down control beside it. Typing, by keys or through
 // an input method, is limited to the digits, "+" and "-" with the editing keys; pasting, and text set
 // by another program, bring in any text. The value follows every text change and the text is never
 // corrected; the arrows, the Up, Down, PageUp and PageDown keys and the mouse wheel step the value and
-// then rewrite the text, with the caret after it.
+// then rewrite the text, with the caret after it. The value is read with the regional settings of its
+// window's run, and an error of what the box handles itself goes to the run's error dialog.
 class TSpinEdit {
 public:
-    void Create(HWND parent, int editId, int upDownId, DesignRect rect, int maxValue);
+    void Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue);
 
-    HWND Edit() const { return edit; }
-    HWND UpDown() const { return upDown; }
+    HWND Edit() const { return edit_; }
+    HWND UpDown() const { return upDown_; }
     void SetFont(HFONT font);
     void Layout(int dpi);
 
-    int Value() const { return value.Value(); }
+    int Value() const { return value_.Value(); }
     void SetValue(int newValue);
 
     // EN_CHANGE of the edit box.
@@ -120,13 +137,21 @@ public:
 private:
     static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR self);
+    // The edit box's messages: the answer, or nothing when the box handles the message as it would.
+    std::optional<LRESULT> OnChar(wchar_t c);
+    std::optional<LRESULT> OnImeChar(wchar_t c);
+    LRESULT OnImeComposition(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetFocus(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnKeyDown(WPARAM key);
+    void OnMouseWheel(int delta);
     void Step(int steps);
     void ShowValue();
     void PutCaretAtEnd();
 
-    quorvel::SpinEditValue value;
-    quorvel::WheelSteps wheel;
-    HWND edit = nullptr;
-    HWND upDown = nullptr;
-    DesignRect design{};
+    quorvel::RunContext* run_ = nullptr;
+    quorvel::SpinEditValue value_;
+    quorvel::WheelSteps wheel_;
+    HWND edit_ = nullptr;
+    HWND upDown_ = nullptr;
+    DesignRect design_{};
 };

@@ -1,6 +1,6 @@
 #include "Dpi.h"
 
-#include "TimerRows.h"
+#include "DesignLook.h"
 
 #include <array>
 #include <cmath>
@@ -10,8 +10,8 @@
 namespace {
 
 template <class Function> Function* UserFunction(const char* name) {
-    static const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(user32, name)));
+    static const HMODULE kUser32 = GetModuleHandleW(L"user32.dll");
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(kUser32, name)));
 }
 
 using GetDpiForWindowFunction = UINT WINAPI(HWND);
@@ -19,11 +19,10 @@ using GetSystemMetricsForDpiFunction = int WINAPI(int, UINT);
 using SystemParametersInfoForDpiFunction = BOOL WINAPI(UINT, UINT, PVOID, UINT, UINT);
 
 bool HasGlyphs(HDC dc, HFONT font, std::wstring_view text) {
-    const HGDIOBJ old = SelectObject(dc, font);
     std::vector<WORD> glyphs(text.size());
+    const quorvel::SelectedObject selected(dc, font);
     const DWORD converted = GetGlyphIndicesW(dc, text.data(), static_cast<int>(text.size()), glyphs.data(),
                                              GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(dc, old);
     if (converted == GDI_ERROR)
         return false;
     for (WORD glyph : glyphs) {
@@ -33,25 +32,32 @@ bool HasGlyphs(HDC dc, HFONT font, std::wstring_view text) {
     return true;
 }
 
+// Whether the font mapper gave the font the face of that name: for a name it does not know, it gives
+// some other face.
+bool HasFace(HDC dc, HFONT font, const wchar_t* face) {
+    wchar_t chosen[LF_FACESIZE] = {};
+    const quorvel::SelectedObject selected(dc, font);
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    return lstrcmpiW(chosen, face) == 0;
+}
+
 // Faces with Japanese glyphs: those of Windows, then common free ones (as Wine finds them).
-constexpr std::array<const wchar_t*, 9> JapaneseFaces{
+constexpr std::array<const wchar_t*, 9> kJapaneseFaces{
     L"Yu Gothic UI",       L"Meiryo UI",  L"MS UI Gothic", L"Noto Sans CJK JP",   L"Noto Sans JP",
     L"Source Han Sans JP", L"IPAPGothic", L"TakaoPGothic", L"Droid Sans Fallback"};
 
 } // namespace
 
 int SystemDpi() {
-    const HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
+    const quorvel::WindowDc screen(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     return dpi > 0 ? dpi : 96;
 }
 
 int WindowDpi(HWND window) {
-    static const auto getDpiForWindow = UserFunction<GetDpiForWindowFunction>("GetDpiForWindow");
-    if (getDpiForWindow && window) {
-        const UINT dpi = getDpiForWindow(window);
+    static const auto kGetDpiForWindow = UserFunction<GetDpiForWindowFunction>("GetDpiForWindow");
+    if (kGetDpiForWindow && window) {
+        const UINT dpi = kGetDpiForWindow(window);
         if (dpi > 0)
             return static_cast<int>(dpi);
     }
@@ -63,17 +69,18 @@ int ScaleForDpi(int designPixels, int dpi) {
 }
 
 int SystemMetricForDpi(int index, int dpi) {
-    static const auto forDpi = UserFunction<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
-    if (forDpi)
-        return forDpi(index, static_cast<UINT>(dpi));
+    static const auto kForDpi = UserFunction<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
+    if (kForDpi)
+        return kForDpi(index, static_cast<UINT>(dpi));
     return MulDiv(GetSystemMetrics(index), dpi, SystemDpi());
 }
 
 LOGFONTW MessageFont(int dpi) {
-    static const auto forDpi = UserFunction<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
+    static const auto kForDpi =
+        UserFunction<SystemParametersInfoForDpiFunction>("SystemParametersInfoForDpi");
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (forDpi && forDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
+    if (kForDpi && kForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, static_cast<UINT>(dpi)))
         return metrics.lfMessageFont;
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
         metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, dpi, SystemDpi());
@@ -92,30 +99,18 @@ int LayoutDpiFor(int dpi) {
     return static_cast<int>(std::lround(dpi * quorvel::FontRatio(pixelsAt96)));
 }
 
-HFONT CreateFontFor(const LOGFONTW& base, std::wstring_view text) {
-    HFONT font = CreateFontIndirectW(&base);
-    const HDC dc = GetDC(nullptr);
-    if (!dc)
+quorvel::GdiObject<HFONT> CreateFontFor(const LOGFONTW& base, std::wstring_view text) {
+    quorvel::GdiObject<HFONT> font(CreateFontIndirectW(&base));
+    const quorvel::WindowDc screen(nullptr);
+    if (!screen || HasGlyphs(screen.get(), font.get(), text))
         return font;
-    if (!HasGlyphs(dc, font, text)) {
-        for (const wchar_t* face : JapaneseFaces) {
-            LOGFONTW other = base;
-            lstrcpynW(other.lfFaceName, face, LF_FACESIZE);
-            other.lfCharSet = DEFAULT_CHARSET;
-            HFONT candidate = CreateFontIndirectW(&other);
-            wchar_t chosen[LF_FACESIZE] = {};
-            const HGDIOBJ old = SelectObject(dc, candidate);
-            GetTextFaceW(dc, LF_FACESIZE, chosen);
-            SelectObject(dc, old);
-            // The font mapper gives some other face for a name it does not know.
-            if (lstrcmpiW(chosen, face) == 0 && HasGlyphs(dc, candidate, text)) {
-                DeleteObject(font);
-                font = candidate;
-                break;
-            }
-            DeleteObject(candidate);
-        }
+    for (const wchar_t* face : kJapaneseFaces) {
+        LOGFONTW other = base;
+        lstrcpynW(other.lfFaceName, face, LF_FACESIZE);
+        other.lfCharSet = DEFAULT_CHARSET;
+        quorvel::GdiObject<HFONT> candidate(CreateFontIndirectW(&other));
+        if (HasFace(screen.get(), candidate.get(), face) && HasGlyphs(screen.get(), candidate.get(), text))
+            return candidate;
     }
-    ReleaseDC(nullptr, dc);
     return font;
 }

@@ -22,4 +22,4 @@ int LayoutDpiFor(int dpi);
 // A font like `base` that can draw every character of `text`: `base` itself when its face has the
 // glyphs, else the same size in a face of the system that has them (the dialog's Japanese texts on a
 // system whose dialog font has none).
-HFONT CreateFontFor(const LOGFONTW& base, std::wstring_view text);
+quorvel::GdiObject<HFONT> CreateFontFor(const LOGFONTW& base, std::wstring_view text);

@@ -6,7 +6,8 @@
 #include "Dpi.h"
 #include "DruvenikQuorvelSetting.h"
 #include "NumberText.h"
-#include "TimerRows.h"
+#include "AccessibleWords.h"
+#include "RowDisplay.h"
 
 using namespace quorvel;
 
@@ -14,19 +15,19 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-constexpr int LabelId = 100;
-constexpr int CheckBoxId = 200;
-constexpr int ButtonId = 300;
+constexpr int kLabelId = 100;
+constexpr int kCheckBoxId = 200;
+constexpr int kButtonId = 300;
 
-constexpr std::array<int, RowCount> labelTops{8, 48, 89, 128, 168, 208, 248};
-constexpr std::array<int, RowCount> checkBoxTops{10, 50, 89, 130, 170, 210, 250};
-constexpr std::array<int, RowCount> buttonTops{12, 52, 92, 132, 172, 212, 252};
+constexpr std::array<int, kRowCount> kLabelTops{8, 48, 89, 128, 168, 208, 248};
+constexpr std::array<int, kRowCount> kCheckBoxTops{10, 50, 89, 130, 170, 210, 250};
+constexpr std::array<int, kRowCount> kButtonTops{12, 52, 92, 132, 172, 212, 252};
 
 using Handler = void (TForm1::*)();
-constexpr std::array<Handler, RowCount> checkBoxHandlers{
+constexpr std::array<Handler, kRowCount> kCheckBoxHandlers{
     &TForm1::CheckBox1Change, &TForm1::CheckBox2Change, &TForm1::CheckBox3Change, &TForm1::CheckBox4Change,
     &TForm1::CheckBox5Change, &TForm1::CheckBox6Change, &TForm1::CheckBox7Change};
-constexpr std::array<Handler, RowCount> buttonHandlers{
+constexpr std::array<Handler, kRowCount> kButtonHandlers{
     &TForm1::Button1Click, &TForm1::Button2Click, &TForm1::Button3Click, &TForm1::Button4Click,
     &TForm1::Button5Click, &TForm1::Button6Click, &TForm1::Button7Click};
 
@@ -37,97 +38,91 @@ COLORREF ColorRef(RowColor color) {
 
 } // namespace
 
-TForm1::TForm1()
-    : labels{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
-    , checkBoxes{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
-    , buttons{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
+TForm1::TForm1(RunContext& run, Accessibility& accessibility)
+    : TForm(run, accessibility)
+    , labels_{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
+    , checkBoxes_{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
+    , buttons_{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
     // The labels repaint alone when their text changes: the window does not paint its background under
     // its controls.
     CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 167, 283,
-                  MainWindowDesignPosition, false});
+                  kMainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
-    SetTimer(Handle(), AnnotationTimer, USER_TIMER_MINIMUM, nullptr);
-    RunHandler([this] { FormCreate(); });
+    SetTimer(Handle(), kAnnotationTimer, USER_TIMER_MINIMUM, nullptr);
+    RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
 }
 
 void TForm1::CreateControls() {
     // Creation order is tab order: the check boxes, then the buttons.
-    for (int row = 1; row <= RowCount; ++row) {
-        CheckBox(row).Create(Handle(), CheckBoxId + row, IntegerText(row),
-                             {88, checkBoxTops[row - 1], 29, 22},
-                             [this, row] { (this->*checkBoxHandlers[row - 1])(); });
+    for (int row = 1; row <= kRowCount; ++row) {
+        CheckBox(row).Create(AsParent(), kCheckBoxId + row, IntegerText(row),
+                             {88, kCheckBoxTops[row - 1], 29, 22},
+                             [this, row] { (this->*kCheckBoxHandlers[row - 1])(); });
     }
-    for (int row = 1; row <= RowCount; ++row) {
-        buttons[row - 1]->Create(Handle(), ButtonId + row, "set", {120, buttonTops[row - 1], 32, 17});
-        SetAccessibleName(buttons[row - 1]->Handle(), SetButtonName(row));
+    for (int row = 1; row <= kRowCount; ++row) {
+        buttons_[row - 1]->Create(AsParent(), kButtonId + row, "set", {120, kButtonTops[row - 1], 32, 17});
+        ScreenReaders().SetAccessibleName(buttons_[row - 1]->Handle(), SetButtonName(row));
     }
-    for (int row = 1; row <= RowCount; ++row) {
-        Label(row).Create(Handle(), LabelId + row, OffCaption, {16, labelTops[row - 1], 53, 24}, false);
-        Label(row).SetFontColor(ColorRef(RowColor::Blue));
-        SetDescription(row, OffDescription);
+    for (int row = 1; row <= kRowCount; ++row) {
+        const RowView& design = rows_.View(row);
+        Label(row).Create(AsParent(), kLabelId + row, design.caption, {16, kLabelTops[row - 1], 53, 24},
+                          design.enabled);
+        rows_.ShowBuilt(*this, row);
     }
 }
 
-void TForm1::SetDescription(int row, std::string_view description) {
-    // Said again only when the words change: once a minute, or when the target is reached. The label
-    // is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
-    if (descriptions[row - 1] == description)
-        return;
-    descriptions[row - 1] = description;
-    SetAccessibleName(Label(row).Handle(), LabelName(row, description));
-    SetAccessibleDescription(CheckBox(row).Handle(), CheckBoxDescription(row, description));
+void TForm1::SetLabelEnabled(int row, bool enabled) {
+    Label(row).SetEnabled(enabled);
+}
+
+void TForm1::SetLabelColor(int row, RowColor color) {
+    Label(row).SetFontColor(ColorRef(color));
+}
+
+void TForm1::SetLabelCaption(int row, std::string_view caption) {
+    Label(row).SetCaption(caption);
+}
+
+void TForm1::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
+    // The label is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
+    ScreenReaders().SetAccessibleName(Label(row).Handle(), labelName);
+    ScreenReaders().SetAccessibleDescription(CheckBox(row).Handle(), checkBoxDescription);
 }
 
 void TForm1::ApplyDpi() {
     const LOGFONTW base = MessageFont(Dpi());
     LOGFONTW large = base;
     large.lfHeight = -Scaled(24);
-    const HFONT oldFont = font;
-    const HFONT oldLabelFont = labelFont;
-    font = CreateFontIndirectW(&base);
-    labelFont = CreateFontIndirectW(&large);
-    for (int row = 1; row <= RowCount; ++row) {
-        CheckBox(row).SetFont(font);
-        buttons[row - 1]->SetFont(font);
-        Label(row).SetFont(labelFont);
+    GdiObject<HFONT> newFont(CreateFontIndirectW(&base));
+    GdiObject<HFONT> newLabelFont(CreateFontIndirectW(&large));
+    for (int row = 1; row <= kRowCount; ++row) {
+        CheckBox(row).SetFont(newFont.get());
+        buttons_[row - 1]->SetFont(newFont.get());
+        Label(row).SetFont(newLabelFont.get());
         CheckBox(row).Layout(LayoutDpi());
-        buttons[row - 1]->Layout(LayoutDpi());
+        buttons_[row - 1]->Layout(LayoutDpi());
         Label(row).Layout(LayoutDpi());
     }
-    if (oldFont)
-        DeleteObject(oldFont);
-    if (oldLabelFont)
-        DeleteObject(oldLabelFont);
+    // The fonts used until now go once every control has the new ones.
+    font_ = std::move(newFont);
+    labelFont_ = std::move(newLabelFont);
 }
 
 void TForm1::FormCreate() {
-    LoadMainWindowSettings(*Form1);
+    LoadMainWindowSettings(*Form1, Run());
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    SaveMainWindowSettings(*this);
+    SaveMainWindowSettings(*this, Run());
 }
 
 void TForm1::Timer1Timer() {
-    for (int row = 1; row <= RowCount; ++row) {
-        if (!CheckBox(row).Checked())
-            continue;
-        const RowDisplay shown = ShowRow(SetTime[row - 1]);
-        Label(row).SetFontColor(ColorRef(shown.color));
-        Label(row).SetCaption(shown.caption);
-        SetDescription(row, RowDescription(shown));
-    }
+    rows_.Tick(*this, Run().clock, Run().formatSettings);
 }
 
 void TForm1::CheckBoxChange(int row) {
-    if (CheckBox(row).Checked()) {
-        Label(row).SetEnabled(true);
-    } else {
-        Label(row).SetEnabled(false);
-        Label(row).SetCaption(OffCaption);
-        SetDescription(row, OffDescription);
-    }
+    rows_.Switch(*this, row);
 }
 
 void TForm1::ButtonClick(int row) {
@@ -136,82 +131,100 @@ void TForm1::ButtonClick(int row) {
 
 void TForm1::Close() {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
-    TCloseAction action = TCloseAction::caFree;
-    if (!RunHandler([&] { FormClose(action); }))
+    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
+                       [this](std::string_view message) { ShowException(Run(), message); }))
         return;
-    if (action == TCloseAction::caFree) {
-        ending = true;
-        KillTimer(Handle(), Timer1);
-        PostQuitMessage(0);
-    }
+    ending_ = true;
+    KillTimer(Handle(), Timer1);
+    PostQuitMessage(0);
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (HIWORD(wParam) != BN_CLICKED)
-            break;
-        if (id > CheckBoxId && id <= CheckBoxId + RowCount) {
-            // The user's click or key, saved after the row's handler: the settings file keeps what the
-            // user set.
-            const int row = id - CheckBoxId;
-            RunHandler([&] {
-                CheckBox(row).Clicked();
-                SaveRowSwitched(*this, row);
-            });
-        } else if (id > ButtonId && id <= ButtonId + RowCount) {
-            RunHandler([&] { (this->*buttonHandlers[id - ButtonId - 1])(); });
-        }
-        return 0;
-    }
+    case WM_COMMAND:
+        if (const std::optional<LRESULT> answer = OnCommand(LOWORD(wParam), HIWORD(wParam)))
+            return *answer;
+        break;
     case WM_TIMER:
-        if (wParam == AnnotationTimer) {
-            KillTimer(Handle(), AnnotationTimer);
-            StartAccessibleAnnotations();
-        }
-        if (wParam == Timer1 && !ending)
-            RunHandler([this] { Timer1Timer(); });
+        OnTimer(wParam);
         return 0;
     case WM_CTLCOLORSTATIC:
-        for (TLabel* label : labels) {
-            if (reinterpret_cast<HWND>(lParam) == label->Handle())
-                return label->ControlColor(reinterpret_cast<HDC>(wParam));
-        }
+        if (const std::optional<LRESULT> answer =
+                OnCtlColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return *answer;
         break;
     case WM_CLOSE:
-        if (!ending)
-            Close();
+        OnClose();
         return 0;
     case WM_TIMECHANGE:
     case WM_SETTINGCHANGE:
         // The clock or the time zone may have changed: the next tick counts in the new one.
-        ClockChanged();
+        Run().clock.ClockChanged();
         break;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        // The session ends without a close: keep the timers as a close would, every time it ends.
-        if (wParam) {
-            try {
-                SaveMainWindowSettings(*this);
-            } catch (const std::exception& error) {
-                OutputDebugStringW(Wide(error.what()).c_str());
-            }
-        }
+        OnEndSession(wParam != FALSE);
         return 0;
     case WM_DESTROY:
-        KillTimer(Handle(), Timer1);
-        break;
-    case WM_NCDESTROY:
-        if (font)
-            DeleteObject(font);
-        if (labelFont)
-            DeleteObject(labelFont);
-        font = labelFont = nullptr;
+        OnDestroy();
         break;
     default:
         break;
     }
     return TForm::HandleMessage(message, wParam, lParam);
+}
+
+std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
+    if (code != BN_CLICKED)
+        return std::nullopt;
+    if (id > kCheckBoxId && id <= kCheckBoxId + kRowCount) {
+        // The user's click or key, saved after the row's handler: the settings file keeps what the user
+        // set.
+        const int row = id - kCheckBoxId;
+        RunHandler(Run(), [&] {
+            CheckBox(row).Clicked();
+            SaveRowSwitched(*this, row, Run());
+        });
+    } else if (id > kButtonId && id <= kButtonId + kRowCount) {
+        RunHandler(Run(), [&] { (this->*kButtonHandlers[id - kButtonId - 1])(); });
+    }
+    return 0;
+}
+
+void TForm1::OnTimer(UINT_PTR timer) {
+    if (timer == kAnnotationTimer) {
+        KillTimer(Handle(), kAnnotationTimer);
+        ScreenReaders().StartAnnotations();
+    }
+    if (timer == Timer1 && !ending_)
+        RunHandler(Run(), [this] { Timer1Timer(); });
+}
+
+std::optional<LRESULT> TForm1::OnCtlColorStatic(HDC dc, HWND control) {
+    for (TLabel* label : labels_) {
+        if (control == label->Handle())
+            return label->ControlColor(dc);
+    }
+    return std::nullopt;
+}
+
+void TForm1::OnClose() {
+    if (!ending_)
+        Close();
+}
+
+void TForm1::OnEndSession(bool sessionEnds) {
+    // The session ends without a close: keep the timers as a close would, every time it ends.
+    if (!sessionEnds)
+        return;
+    try {
+        SaveMainWindowSettings(*this, Run());
+    } catch (const std::exception& error) {
+        OutputDebugStringW(Wide(error.what()).c_str());
+    }
+}
+
+void TForm1::OnDestroy() {
+    KillTimer(Handle(), Timer1);
 }

@@ -1,37 +1,37 @@
 #pragma once
 
+#include "CloseAction.h"
 #include "Controls.h"
 #include "Form.h"
 #include "SettingsSteps.h"
+#include "TimerRows.h"
 
 #include <array>
-#include <string>
+#include <optional>
 #include <string_view>
-
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
-class TForm1 final : public TForm, public quorvel::MainWindowAccess {
+class TForm1 final : public TForm, public quorvel::TimerRowsAccess {
 public:
-    TForm1();
+    TForm1(quorvel::RunContext& run, Accessibility& accessibility);
 
     TButton Button1, Button2, Button3, Button4, Button5, Button6, Button7;
     TCheckBox CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7;
     TLabel Label1, Label2, Label3, Label4, Label5, Label6, Label7;
     static constexpr UINT_PTR Timer1 = 1;
     // Once, after the window's first paint: the names and descriptions for screen readers.
-    static constexpr UINT_PTR AnnotationTimer = 2;
+    static constexpr UINT_PTR kAnnotationTimer = 2;
 
     // The rows' target moments: element N-1 belongs to row N.
-    std::array<quorvel::DateTime, quorvel::RowCount> SetTime{};
+    std::array<quorvel::DateTime, quorvel::kRowCount> SetTime{};
 
-    TLabel& Label(int row) { return *labels[row - 1]; }
-    TCheckBox& CheckBox(int row) { return *checkBoxes[row - 1]; }
-    const TCheckBox& CheckBox(int row) const { return *checkBoxes[row - 1]; }
+    TLabel& Label(int row) { return *labels_[row - 1]; }
+    TCheckBox& CheckBox(int row) { return *checkBoxes_[row - 1]; }
+    const TCheckBox& CheckBox(int row) const { return *checkBoxes_[row - 1]; }
 
     void FormCreate();
-    void FormClose(TCloseAction& CloseAction);
+    void FormClose(quorvel::TCloseAction& CloseAction);
     void Timer1Timer();
 
     void CheckBox1Change() { CheckBoxChange(1); }
@@ -55,8 +55,8 @@ public:
     std::int32_t Left() const override { return FrameLeft(); }
     void SetTop(std::int32_t top) override { SetFrameTop(top); }
     void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
-    std::array<quorvel::DateTime, quorvel::RowCount>& Targets() override { return SetTime; }
-    const std::array<quorvel::DateTime, quorvel::RowCount>& Targets() const override { return SetTime; }
+    std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() override { return SetTime; }
+    const std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() const override { return SetTime; }
     bool Checked(int row) const override { return CheckBox(row).Checked(); }
     void SetChecked(int row, bool checked) override { CheckBox(row).SetChecked(checked); }
 
@@ -66,18 +66,30 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The window's messages: the answer, or nothing for the window's default handling.
+    std::optional<LRESULT> OnCommand(int id, int code);
+    void OnTimer(UINT_PTR timer);
+    std::optional<LRESULT> OnCtlColorStatic(HDC dc, HWND control);
+    void OnClose();
+    void OnEndSession(bool sessionEnds);
+    void OnDestroy();
+
     void CheckBoxChange(int row);
     void ButtonClick(int row);
     void Close();
-    void SetDescription(int row, std::string_view description);
+    // A row as the core shows it.
+    void SetLabelEnabled(int row, bool enabled) override;
+    void SetLabelColor(int row, quorvel::RowColor color) override;
+    void SetLabelCaption(int row, std::string_view caption) override;
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
 
-    std::array<TLabel*, quorvel::RowCount> labels{};
-    std::array<TCheckBox*, quorvel::RowCount> checkBoxes{};
-    std::array<TButton*, quorvel::RowCount> buttons{};
-    std::array<std::string, quorvel::RowCount> descriptions{};
-    HFONT font = nullptr;
-    HFONT labelFont = nullptr;
-    bool ending = false;
+    std::array<TLabel*, quorvel::kRowCount> labels_{};
+    std::array<TCheckBox*, quorvel::kRowCount> checkBoxes_{};
+    std::array<TButton*, quorvel::kRowCount> buttons_{};
+    quorvel::TimerRows rows_;
+    quorvel::GdiObject<HFONT> font_;
+    quorvel::GdiObject<HFONT> labelFont_;
+    bool ending_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,11 +1,12 @@
 #include "DruvenikQuorvelSetting.h"
 
 #include "Accessible.h"
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "TimerRows.h"
+#include "RowStart.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -19,23 +20,24 @@ TForm2* Form2 = nullptr;
 namespace {
 
 enum : int { Label1Id = 101, Label2Id, Label3Id, SpinEdit1Id = 201, SpinEdit2Id, Button1Id = 301 };
-constexpr int UpDownOffset = 10;
+constexpr int kUpDownOffset = 10;
 
-constexpr std::string_view Hours = HoursName;
-constexpr std::string_view Minutes = MinutesName;
-constexpr std::string_view Start = "開始";
+constexpr std::string_view kHours = kHoursName;
+constexpr std::string_view kMinutes = kMinutesName;
+constexpr std::string_view kStart = "開始";
 
 // A fixed frame with a title bar, the window menu and the minimise, maximise and close buttons.
-constexpr DWORD FixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr DWORD kFixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 
 } // namespace
 
-TForm2::TForm2() {
+TForm2::TForm2(RunContext& run, Accessibility& accessibility)
+    : TForm(run, accessibility) {
     // Hidden until a row opens it: its controls, with the search for a font with the Japanese glyphs
     // and the measuring of the labels, wait until then.
-    CreateHandle({L"TForm2", L"タイマー設定", FixedFrame, 263, 46, SettingDialogDesignPosition, true});
-    SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
-    RunHandler([this] { FormCreate(); });
+    CreateHandle({L"TForm2", L"タイマー設定", kFixedFrame, 263, 46, kSettingDialogDesignPosition, true});
+    ScreenReaders().SetAccessibleRole(Handle(), ROLE_SYSTEM_DIALOG);
+    RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
     // Without a stored position, a larger font would have it cover the main window's title bar.
     if (Form1)
@@ -45,16 +47,16 @@ TForm2::TForm2() {
 void TForm2::CreateControls() {
     // Creation order is window order, and tab order for the hours, the minutes and "開始". Each box's
     // caption, drawn after it, comes just before it, so that the system names the box after it.
-    Label1.Create(Handle(), Label1Id, "1", {8, 12, 10, 20}, true);
-    Label2.Create(Handle(), Label2Id, Hours, {88, 16, 24, 12}, true);
-    SpinEdit1.Create(Handle(), SpinEdit1Id, SpinEdit1Id + UpDownOffset, {32, 10, 50, 26}, 23);
-    Label3.Create(Handle(), Label3Id, Minutes, {176, 16, 12, 12}, true);
-    SpinEdit2.Create(Handle(), SpinEdit2Id, SpinEdit2Id + UpDownOffset, {120, 10, 50, 26}, 59);
-    Button1.Create(Handle(), Button1Id, Start, {200, 10, 48, 25});
+    Label1.Create(AsParent(), Label1Id, "1", {8, 12, 10, 20}, true);
+    Label2.Create(AsParent(), Label2Id, kHours, {88, 16, 24, 12}, true);
+    SpinEdit1.Create(AsParent(), SpinEdit1Id, SpinEdit1Id + kUpDownOffset, {32, 10, 50, 26}, 23);
+    Label3.Create(AsParent(), Label3Id, kMinutes, {176, 16, 12, 12}, true);
+    SpinEdit2.Create(AsParent(), SpinEdit2Id, SpinEdit2Id + kUpDownOffset, {120, 10, 50, 26}, 59);
+    Button1.Create(AsParent(), Button1Id, kStart, {200, 10, 48, 25});
     // Where the system's rule is missing (Wine), and for the arrows, which it does not name.
-    for (const auto& [box, name] : {std::pair{&SpinEdit1, Hours}, std::pair{&SpinEdit2, Minutes}}) {
-        SetAccessibleName(box->Edit(), name);
-        SetAccessibleName(box->UpDown(), name);
+    for (const auto& [box, name] : {std::pair{&SpinEdit1, kHours}, std::pair{&SpinEdit2, kMinutes}}) {
+        ScreenReaders().SetAccessibleName(box->Edit(), name);
+        ScreenReaders().SetAccessibleName(box->UpDown(), name);
     }
 }
 
@@ -62,30 +64,30 @@ void TForm2::ApplyDpi() {
     const LOGFONTW base = MessageFont(Dpi());
     LOGFONTW number = base;
     number.lfHeight = -Scaled(20);
-    const HFONT oldFonts[] = {font, japaneseFont, numberFont};
-    font = CreateFontIndirectW(&base);
-    japaneseFont = CreateFontFor(base, Wide(std::string(Hours) + std::string(Minutes) + std::string(Start)));
-    numberFont = CreateFontIndirectW(&number);
-    SpinEdit1.SetFont(font);
-    SpinEdit2.SetFont(font);
-    Button1.SetFont(japaneseFont);
-    Label1.SetFont(numberFont);
-    Label2.SetFont(japaneseFont);
-    Label3.SetFont(japaneseFont);
+    GdiObject<HFONT> newFont(CreateFontIndirectW(&base));
+    GdiObject<HFONT> newJapaneseFont =
+        CreateFontFor(base, Wide(std::string(kHours) + std::string(kMinutes) + std::string(kStart)));
+    GdiObject<HFONT> newNumberFont(CreateFontIndirectW(&number));
+    SpinEdit1.SetFont(newFont.get());
+    SpinEdit2.SetFont(newFont.get());
+    Button1.SetFont(newJapaneseFont.get());
+    Label1.SetFont(newNumberFont.get());
+    Label2.SetFont(newJapaneseFont.get());
+    Label3.SetFont(newJapaneseFont.get());
     SpinEdit1.Layout(LayoutDpi());
     SpinEdit2.Layout(LayoutDpi());
     Button1.Layout(LayoutDpi());
     Label1.Layout(LayoutDpi());
     Label2.Layout(LayoutDpi());
     Label3.Layout(LayoutDpi());
-    for (HFONT old : oldFonts) {
-        if (old)
-            DeleteObject(old);
-    }
+    // The fonts used until now go once every control has the new ones.
+    font_ = std::move(newFont);
+    japaneseFont_ = std::move(newJapaneseFont);
+    numberFont_ = std::move(newNumberFont);
 }
 
 void TForm2::FormCreate() {
-    LoadSettingDialogSettings(*Form2);
+    LoadSettingDialogSettings(*Form2, Run());
 }
 
 void TForm2::OpenSetting(int row) {
@@ -93,7 +95,7 @@ void TForm2::OpenSetting(int row) {
     Label1.SetCaption(IntegerText(row));
     SpinEdit1.SetValue(0);
     SpinEdit2.SetValue(0);
-    SetAccessibleDescription(SpinEdit1.Edit(), TimerName(row));
+    ScreenReaders().SetAccessibleDescription(SpinEdit1.Edit(), TimerName(row));
     // A visible dialog stays where it is, neither raised nor activated.
     if (Visible())
         return;
@@ -106,54 +108,49 @@ void TForm2::OpenSetting(int row) {
 }
 
 void TForm2::Button1Click() {
-    const int row = RowOfCaption(Label1.Caption());
-    if (row != 0) {
-        Form1->SetTime[row - 1] =
-            StartTarget([this] { return SpinEdit1.Value(); }, [this] { return SpinEdit2.Value(); });
-        Form1->CheckBox(row).SetChecked(true);
-    }
-    SetVisible(false);
-    SaveRowStarted(*this, *Form1, row);
+    StartRow(*this, *Form1, Run());
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        if (id == IDCANCEL) // Escape does what the close box does
-            return HandleMessage(WM_CLOSE, 0, 0);
-        if (id == Button1Id && code == BN_CLICKED)
-            RunHandler([this] { Button1Click(); });
-        else if (id == SpinEdit1Id && code == EN_CHANGE)
-            RunHandler([this] { SpinEdit1.TextChanged(); });
-        else if (id == SpinEdit2Id && code == EN_CHANGE)
-            RunHandler([this] { SpinEdit2.TextChanged(); });
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
-    }
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code != UDN_DELTAPOS)
-            break;
-        const int delta = reinterpret_cast<const NMUPDOWN*>(lParam)->iDelta;
-        if (header->hwndFrom == SpinEdit1.UpDown())
-            RunHandler([&] { SpinEdit1.Stepped(delta); });
-        else if (header->hwndFrom == SpinEdit2.UpDown())
-            RunHandler([&] { SpinEdit2.Stepped(delta); });
-        return TRUE; // the up-down control keeps its own position
-    }
-    case WM_CLOSE:
-        SetVisible(false);
-        return 0;
-    case WM_NCDESTROY:
-        for (HFONT* owned : {&font, &japaneseFont, &numberFont}) {
-            if (*owned)
-                DeleteObject(*owned);
-            *owned = nullptr;
-        }
+    case WM_NOTIFY:
+        if (const std::optional<LRESULT> answer = OnNotify(*reinterpret_cast<const NMHDR*>(lParam)))
+            return *answer;
         break;
+    case WM_CLOSE:
+        OnClose();
+        return 0;
     default:
         break;
     }
     return TForm::HandleMessage(message, wParam, lParam);
+}
+
+void TForm2::OnCommand(int id, int code) {
+    if (id == IDCANCEL) // Escape does what the close box does
+        OnClose();
+    else if (id == Button1Id && code == BN_CLICKED)
+        RunHandler(Run(), [this] { Button1Click(); });
+    else if (id == SpinEdit1Id && code == EN_CHANGE)
+        RunHandler(Run(), [this] { SpinEdit1.TextChanged(); });
+    else if (id == SpinEdit2Id && code == EN_CHANGE)
+        RunHandler(Run(), [this] { SpinEdit2.TextChanged(); });
+}
+
+std::optional<LRESULT> TForm2::OnNotify(const NMHDR& header) {
+    if (header.code != UDN_DELTAPOS)
+        return std::nullopt;
+    const int delta = reinterpret_cast<const NMUPDOWN&>(header).iDelta;
+    if (header.hwndFrom == SpinEdit1.UpDown())
+        RunHandler(Run(), [&] { SpinEdit1.Stepped(delta); });
+    else if (header.hwndFrom == SpinEdit2.UpDown())
+        RunHandler(Run(), [&] { SpinEdit2.Stepped(delta); });
+    return TRUE; // the up-down control keeps its own position
+}
+
+void TForm2::OnClose() {
+    SetVisible(false);
 }

@@ -3,11 +3,14 @@
 #include "Controls.h"
 #include "Form.h"
 #include "SettingsSteps.h"
+#include "RowStart.h"
+
+#include <optional>
 
 // The timer setting dialog: hours and minutes from now give a row its new target.
-class TForm2 final : public TForm, public quorvel::WindowPositionAccess {
+class TForm2 final : public TForm, public quorvel::SettingDialogAccess {
 public:
-    TForm2();
+    TForm2(quorvel::RunContext& run, Accessibility& accessibility);
 
     TLabel Label1, Label2, Label3;
     TSpinEdit SpinEdit1, SpinEdit2;
@@ -23,6 +26,11 @@ public:
     std::int32_t Left() const override { return FrameLeft(); }
     void SetTop(std::int32_t top) override { SetFrameTop(top); }
     void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
+    // What "開始" reads and hides.
+    std::string RowCaption() const override { return Label1.Caption(); }
+    int HoursValue() const override { return SpinEdit1.Value(); }
+    int MinutesValue() const override { return SpinEdit2.Value(); }
+    void Hide() override { SetVisible(false); }
 
 protected:
     void CreateControls() override;
@@ -30,9 +38,14 @@ protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    HFONT font = nullptr;
-    HFONT japaneseFont = nullptr;
-    HFONT numberFont = nullptr;
+    // The window's messages: the answer, or nothing for the window's default handling.
+    void OnCommand(int id, int code);
+    std::optional<LRESULT> OnNotify(const NMHDR& header);
+    void OnClose();
+
+    quorvel::GdiObject<HFONT> font_;
+    quorvel::GdiObject<HFONT> japaneseFont_;
+    quorvel::GdiObject<HFONT> numberFont_;
 };
 
 extern TForm2* Form2;

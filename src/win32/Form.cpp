@@ -3,9 +3,9 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Dpi.h"
-#include "TimerRows.h"
 #include "WindowPlacement.h"
 
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -19,7 +19,7 @@ struct ClassIcons {
 
 // The program's icon at the system's two sizes, loaded once for both window classes.
 const ClassIcons& LoadClassIcons() {
-    static const ClassIcons icons = [] {
+    static const ClassIcons kIcons = [] {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
         const auto load = [instance](int width, int height) {
             return static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(width),
@@ -27,7 +27,7 @@ const ClassIcons& LoadClassIcons() {
         };
         return ClassIcons{load(SM_CXICON, SM_CYICON), load(SM_CXSMICON, SM_CYSMICON)};
     }();
-    return icons;
+    return kIcons;
 }
 
 void RegisterClassOnce(const wchar_t* className, WNDPROC procedure) {
@@ -66,33 +66,33 @@ TForm::~TForm() {
 }
 
 void TForm::CreateHandle(const Design& formDesign) {
-    design = formDesign;
-    RegisterClassOnce(design.className, &TForm::WindowProc);
+    design_ = formDesign;
+    RegisterClassOnce(design_.className, &TForm::WindowProc);
     // The frame of the design's client area at 96 pixels per inch; FitClientArea rescales it when the
     // window opens at another resolution.
-    RECT frame{0, 0, design.clientWidth, design.clientHeight};
-    AdjustWindowRectEx(&frame, design.style, FALSE, 0);
+    RECT frame{0, 0, design_.clientWidth, design_.clientHeight};
+    AdjustWindowRectEx(&frame, design_.style, FALSE, 0);
     const HWND window =
-        CreateWindowExW(0, design.className, design.caption, design.style, design.position.left,
-                        design.position.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+        CreateWindowExW(0, design_.className, design_.caption, design_.style, design_.position.left,
+                        design_.position.top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                         nullptr, GetModuleHandleW(nullptr), this);
     if (!window)
         throw std::runtime_error("Failed to create window");
     SetDpi(WindowDpi(window));
     // The class's icons are those of the system's resolution; every new icon costs the window
     // system a conversion, so the window gets its own only at another resolution.
-    if (SystemMetricForDpi(SM_CXICON, dpi) != GetSystemMetrics(SM_CXICON) ||
-        SystemMetricForDpi(SM_CXSMICON, dpi) != GetSystemMetrics(SM_CXSMICON))
+    if (SystemMetricForDpi(SM_CXICON, dpi_) != GetSystemMetrics(SM_CXICON) ||
+        SystemMetricForDpi(SM_CXSMICON, dpi_) != GetSystemMetrics(SM_CXSMICON))
         SetIcons();
-    if (!design.controlsWhenShown)
+    if (!design_.controlsWhenShown)
         EnsureControls();
     FitClientArea();
 }
 
 void TForm::EnsureControls() {
-    if (hasControls)
+    if (hasControls_)
         return;
-    hasControls = true;
+    hasControls_ = true;
     CreateControls();
     ApplyDpi();
 }
@@ -100,17 +100,17 @@ void TForm::EnsureControls() {
 LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* created = static_cast<TForm*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->handle = window;
+        created->handle_ = window;
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
     }
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
         return DefWindowProcW(window, message, wParam, lParam);
     LRESULT result = 0;
-    RunHandler([&] { result = form->HandleMessage(message, wParam, lParam); });
+    RunHandler(form->Run(), [&] { result = form->HandleMessage(message, wParam, lParam); });
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        form->handle = nullptr;
+        form->handle_ = nullptr;
     }
     return result;
 }
@@ -118,65 +118,85 @@ LRESULT CALLBACK TForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
 LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            const HWND focus = GetFocus();
-            if (focus && IsChild(handle, focus))
-                focusedControl = focus;
-        }
+        OnActivate(LOWORD(wParam));
         break;
-    case WM_SETFOCUS: {
-        // The window passes its focus on to the control that had it last, or to the first in tab order.
-        HWND target = focusedControl && IsChild(handle, focusedControl) ? focusedControl : nullptr;
-        if (!target)
-            target = GetNextDlgTabItem(handle, nullptr, FALSE);
-        if (target)
-            SetFocus(target);
+    case WM_SETFOCUS:
+        OnSetFocus();
         return 0;
-    }
-    case DM_GETDEFID: {
-        // Return clicks the push button that has the focus, as in a dialog.
-        const HWND focus = GetFocus();
-        if (focus && IsChild(handle, focus) &&
-            (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
-            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
-        return 0;
-    }
-    case WM_NOTIFY: {
-        auto* draw = reinterpret_cast<NMCUSTOMDRAW*>(lParam);
-        wchar_t className[8] = {};
-        if (draw->hdr.code == NM_CUSTOMDRAW && GetClassNameW(draw->hdr.hwndFrom, className, 8) &&
-            lstrcmpiW(className, L"Button") == 0)
-            return DrawButton(*draw, layoutDpi, dpi);
+    case DM_GETDEFID:
+        return OnGetDefId();
+    case WM_NOTIFY:
+        if (const std::optional<LRESULT> answer = OnNotify(*reinterpret_cast<const NMHDR*>(lParam)))
+            return *answer;
         break;
-    }
     case WM_SHOWWINDOW:
-        if (wParam) {
-            EnsureControls();
-            // The focus shows from the first moment, not only once the keyboard has been used.
-            SendMessageW(handle, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
-        }
+        OnShowWindow(wParam != FALSE);
         break;
-    case WM_DPICHANGED: {
-        SetDpi(HIWORD(wParam));
-        SetIcons();
-        if (hasControls)
-            ApplyDpi();
-        const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
-        if (movingFromCode) {
-            // A position set by the program stays exactly where it was set.
-            SetWindowPos(handle, nullptr, movingTo.x, movingTo.y, suggested.right - suggested.left,
-                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        } else {
-            SetWindowPos(handle, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                         suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        FitClientArea();
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
-    }
     default:
         break;
     }
-    return DefWindowProcW(handle, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+void TForm::OnActivate(int state) {
+    if (state != WA_INACTIVE)
+        return;
+    const HWND focus = GetFocus();
+    if (focus && IsChild(handle_, focus))
+        focusedControl_ = focus;
+}
+
+void TForm::OnSetFocus() {
+    // The window passes its focus on to the control that had it last, or to the first in tab order.
+    HWND target = focusedControl_ && IsChild(handle_, focusedControl_) ? focusedControl_ : nullptr;
+    if (!target)
+        target = GetNextDlgTabItem(handle_, nullptr, FALSE);
+    if (target)
+        SetFocus(target);
+}
+
+LRESULT TForm::OnGetDefId() {
+    // Return clicks the push button that has the focus, as in a dialog.
+    const HWND focus = GetFocus();
+    if (focus && IsChild(handle_, focus) &&
+        (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+        return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+    return 0;
+}
+
+std::optional<LRESULT> TForm::OnNotify(const NMHDR& header) {
+    wchar_t className[8] = {};
+    if (header.code == NM_CUSTOMDRAW && GetClassNameW(header.hwndFrom, className, 8) &&
+        lstrcmpiW(className, L"Button") == 0)
+        return DrawButton(reinterpret_cast<const NMCUSTOMDRAW&>(header), layoutDpi_, dpi_);
+    return std::nullopt;
+}
+
+void TForm::OnShowWindow(bool shown) {
+    if (!shown)
+        return;
+    EnsureControls();
+    // The focus shows from the first moment, not only once the keyboard has been used.
+    SendMessageW(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
+
+void TForm::OnDpiChanged(int newDpi, const RECT& suggested) {
+    SetDpi(newDpi);
+    SetIcons();
+    if (hasControls_)
+        ApplyDpi();
+    if (movingFromCode_) {
+        // A position set by the program stays exactly where it was set.
+        SetWindowPos(handle_, nullptr, movingTo_.x, movingTo_.y, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        SetWindowPos(handle_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    FitClientArea();
 }
 
 void TForm::SetIcons() {
@@ -185,41 +205,41 @@ void TForm::SetIcons() {
     for (const auto& [kind, width, height] :
          {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
         const auto icon =
-            static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, SystemMetricForDpi(width, dpi),
-                                          SystemMetricForDpi(height, dpi), LR_SHARED));
+            static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, SystemMetricForDpi(width, dpi_),
+                                          SystemMetricForDpi(height, dpi_), LR_SHARED));
         if (icon)
-            SendMessageW(handle, WM_SETICON, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(icon));
+            SendMessageW(handle_, WM_SETICON, static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(icon));
     }
 }
 
 void TForm::SetDpi(int newDpi) {
-    dpi = newDpi;
-    layoutDpi = LayoutDpiFor(dpi);
+    dpi_ = newDpi;
+    layoutDpi_ = LayoutDpiFor(dpi_);
 }
 
 int TForm::Scaled(int designPixels) const {
-    return ScaleForDpi(designPixels, layoutDpi);
+    return ScaleForDpi(designPixels, layoutDpi_);
 }
 
 void TForm::FitClientArea() {
     RECT frame{};
     RECT client{};
-    GetWindowRect(handle, &frame);
-    GetClientRect(handle, &client);
-    const int width = Scaled(design.clientWidth) + (frame.right - frame.left) - client.right;
-    const int height = Scaled(design.clientHeight) + (frame.bottom - frame.top) - client.bottom;
+    GetWindowRect(handle_, &frame);
+    GetClientRect(handle_, &client);
+    const int width = Scaled(design_.clientWidth) + (frame.right - frame.left) - client.right;
+    const int height = Scaled(design_.clientHeight) + (frame.bottom - frame.top) - client.bottom;
     if (width != frame.right - frame.left || height != frame.bottom - frame.top)
-        SetWindowPos(handle, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(handle_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT TForm::FrameRect() const {
     RECT frame{};
-    if (IsIconic(handle) || IsZoomed(handle)) {
+    if (IsIconic(handle_) || IsZoomed(handle_)) {
         // A minimised or maximised window keeps the place it returns to as its normal position, in
         // work-area coordinates.
         WINDOWPLACEMENT placement{};
         placement.length = sizeof placement;
-        GetWindowPlacement(handle, &placement);
+        GetWindowPlacement(handle_, &placement);
         frame = placement.rcNormalPosition;
         MONITORINFO info{};
         info.cbSize = sizeof info;
@@ -227,7 +247,7 @@ RECT TForm::FrameRect() const {
             OffsetRect(&frame, info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top);
         return frame;
     }
-    GetWindowRect(handle, &frame);
+    GetWindowRect(handle_, &frame);
     return frame;
 }
 
@@ -240,10 +260,10 @@ std::int32_t TForm::FrameLeft() const {
 }
 
 void TForm::MoveFrame(int left, int top) {
-    movingFromCode = true;
-    movingTo = {left, top};
-    SetWindowPos(handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    movingFromCode = false;
+    movingFromCode_ = true;
+    movingTo_ = {left, top};
+    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    movingFromCode_ = false;
 }
 
 void TForm::SetFrameTop(std::int32_t top) {
@@ -255,50 +275,50 @@ void TForm::SetFrameLeft(std::int32_t left) {
 }
 
 void TForm::KeepOnScreen() {
-    if (IsIconic(handle))
+    if (IsIconic(handle_))
         return;
     const RECT frame = FrameRect();
     POINT clientOrigin{0, 0};
-    ClientToScreen(handle, &clientOrigin);
+    ClientToScreen(handle_, &clientOrigin);
     std::vector<quorvel::ScreenRect> screens;
     EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     const quorvel::WindowPoint stored{frame.left, frame.top};
     const quorvel::WindowPoint placed = quorvel::PlaceWindow(
-        stored, design.position, frame.right - frame.left, clientOrigin.y - frame.top, screens);
+        stored, design_.position, frame.right - frame.left, clientOrigin.y - frame.top, screens);
     if (placed != stored)
         MoveFrame(placed.left, placed.top);
 }
 
 void TForm::KeepClearOf(const TForm& other) {
     const RECT frame = FrameRect();
-    if (frame.left != design.position.left || frame.top != design.position.top)
+    if (frame.left != design_.position.left || frame.top != design_.position.top)
         return;
     const RECT otherFrame = other.FrameRect();
     POINT otherClient{0, 0};
-    ClientToScreen(other.handle, &otherClient);
+    ClientToScreen(other.handle_, &otherClient);
     std::vector<quorvel::ScreenRect> screens;
     EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     const quorvel::WindowPoint placed =
-        quorvel::PlaceClearOf(design.position, frame.right - frame.left, frame.bottom - frame.top,
+        quorvel::PlaceClearOf(design_.position, frame.right - frame.left, frame.bottom - frame.top,
                               {otherFrame.left, otherFrame.top, otherFrame.right, otherFrame.bottom},
                               otherClient.y - otherFrame.top, screens);
-    if (placed != design.position)
+    if (placed != design_.position)
         MoveFrame(placed.left, placed.top);
 }
 
 bool TForm::Visible() const {
-    return IsWindowVisible(handle) != FALSE;
+    return IsWindowVisible(handle_) != FALSE;
 }
 
 void TForm::SetVisible(bool visible) {
     if (!visible) {
-        ShowWindow(handle, SW_HIDE);
+        ShowWindow(handle_, SW_HIDE);
         return;
     }
     if (Visible())
         return;
-    ShowWindow(handle, IsIconic(handle) ? SW_RESTORE : SW_SHOW);
-    SetForegroundWindow(handle);
+    ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow(handle_);
 }
 
 void TForm::ShowFirst(int command) {
@@ -308,26 +328,26 @@ void TForm::ShowFirst(int command) {
     case SW_MINIMIZE:
     case SW_FORCEMINIMIZE:
         // Minimised, the window does not take the foreground from the program that started it.
-        ShowWindow(handle, SW_SHOWMINNOACTIVE);
+        ShowWindow(handle_, SW_SHOWMINNOACTIVE);
         return;
     case SW_SHOWNA:
     case SW_SHOWNOACTIVATE:
-        ShowWindow(handle, SW_SHOWNOACTIVATE);
+        ShowWindow(handle_, SW_SHOWNOACTIVATE);
         return;
     case SW_SHOWMAXIMIZED:
-        ShowWindow(handle, SW_SHOWMAXIMIZED);
-        SetForegroundWindow(handle);
+        ShowWindow(handle_, SW_SHOWMAXIMIZED);
+        SetForegroundWindow(handle_);
         return;
     default:
         // Shown normally, also when the launch asks for a hidden window: a program with no window
         // could only be ended by the end of the session.
-        ShowWindow(handle, SW_SHOWNORMAL);
-        SetForegroundWindow(handle);
+        ShowWindow(handle_, SW_SHOWNORMAL);
+        SetForegroundWindow(handle_);
         return;
     }
 }
 
 void TForm::Destroy() {
-    if (handle)
-        DestroyWindow(handle);
+    if (handle_)
+        DestroyWindow(handle_);
 }

@@ -1,19 +1,25 @@
 #pragma once
 
+#include "Accessible.h"
+#include "Controls.h"
 #include "Win32.h"
 #include "WindowPlacement.h"
 
 #include <cstdint>
+#include <optional>
 
 // A top-level window of the program. Its layout is designed at 96 pixels per inch and scaled to the
 // resolution of the monitor it is on; its position is the frame's top-left corner in screen pixels,
 // read and set through the same pair of calls (GetWindowRect, SetWindowPos), so that it never drifts.
+// It works in the run it was made in: its handlers and its controls read the run's clock and regional
+// settings, use its settings file and report their errors in its error dialog.
 class TForm {
 public:
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
-    HWND Handle() const { return handle; }
+    HWND Handle() const { return handle_; }
+    quorvel::RunContext& Run() const { return run_; }
 
     std::int32_t FrameTop() const;
     std::int32_t FrameLeft() const;
@@ -43,25 +49,32 @@ protected:
         bool controlsWhenShown = false;
     };
 
-    TForm() = default;
+    TForm(quorvel::RunContext& run, Accessibility& accessibility)
+        : run_(run)
+        , accessibility_(accessibility) {}
     ~TForm();
+
+    // What screen readers are told of the window and its controls.
+    Accessibility& ScreenReaders() const { return accessibility_; }
+    // What the window's controls are made in.
+    ControlParent AsParent() const { return {handle_, run_, accessibility_}; }
 
     // Creates the window, hidden, at the design's position, with its controls unless they wait.
     void CreateHandle(const Design& design);
     // Makes the controls (CreateControls, then ApplyDpi) if they do not exist yet.
     void EnsureControls();
     // The control that takes the focus when the window is next activated.
-    void SetFocusedControl(HWND control) { focusedControl = control; }
+    void SetFocusedControl(HWND control) { focusedControl_ = control; }
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
     // A window still at its design position (none was stored) moves off `other`'s frame, if it covers
     // it there (quorvel::PlaceClearOf).
     void KeepClearOf(const TForm& other);
 
-    int Dpi() const { return dpi; }
+    int Dpi() const { return dpi_; }
     // The resolution the design is laid out for: the monitor's, raised by the ratio of a system font
     // larger than the design's.
-    int LayoutDpi() const { return layoutDpi; }
+    int LayoutDpi() const { return layoutDpi_; }
     // Design pixels at LayoutDpi().
     int Scaled(int designPixels) const;
 
@@ -72,19 +85,29 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The messages every window of the program handles: the answer, or nothing for the system's default
+    // handling.
+    void OnActivate(int state);
+    void OnSetFocus();
+    LRESULT OnGetDefId();
+    std::optional<LRESULT> OnNotify(const NMHDR& header);
+    void OnShowWindow(bool shown);
+    void OnDpiChanged(int newDpi, const RECT& suggested);
     RECT FrameRect() const;
     void MoveFrame(int left, int top);
     void FitClientArea();
     void SetIcons();
 
-    HWND handle = nullptr;
-    Design design{};
+    quorvel::RunContext& run_;
+    Accessibility& accessibility_;
+    HWND handle_ = nullptr;
+    Design design_{};
     void SetDpi(int newDpi);
 
-    int dpi = 96;
-    int layoutDpi = 96;
-    bool hasControls = false;
-    HWND focusedControl = nullptr;
-    bool movingFromCode = false;
-    POINT movingTo{};
+    int dpi_ = 96;
+    int layoutDpi_ = 96;
+    bool hasControls_ = false;
+    HWND focusedControl_ = nullptr;
+    bool movingFromCode_ = false;
+    POINT movingTo_{};
 };

@@ -1,10 +1,8 @@
 #pragma once
 
-// The one place that includes the system's header, with the same settings for every file.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+// The system's header, with the same settings for every file, and the owners of its handles and the
+// text conversion that the program shares with the core.
+#include "Win32Toolbox.h"
+
+using quorvel::Utf8;
+using quorvel::Wide;

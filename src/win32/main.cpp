@@ -2,7 +2,7 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
-#include "FormatSettings.h"
+#include "RunContext.h"
 
 #include <commctrl.h>
 
@@ -24,19 +24,25 @@ bool IsNavigation(MSG& message) {
 
 // The command line is not read: the program has no options.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
-    quorvel::LoadRegionalSettings();
+    // What the run needs besides its windows, made before any of them: the user's regional settings
+    // are read once, here, for the whole run.
+    quorvel::RunContext run{.formatSettings = quorvel::LoadRegionalSettings(),
+                            .errors = quorvel::ErrorReporting(&ErrorBox)};
 
     INITCOMMONCONTROLSEX controls{};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS;
     InitCommonControlsEx(&controls);
 
+    // What screen readers are told of the windows' controls, and the service it is told to: it ends
+    // after the windows.
+    Accessibility accessibility;
     std::unique_ptr<TForm1> mainForm;
     std::unique_ptr<TForm2> settingForm;
-    const bool created = RunHandler([&] {
-        CreateForm(Form1);
+    const bool created = RunHandler(run, [&] {
+        CreateForm(Form1, run, accessibility);
         mainForm.reset(Form1);
-        CreateForm(Form2);
+        CreateForm(Form2, run, accessibility);
         settingForm.reset(Form2);
     });
     if (!created)
@@ -54,6 +60,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
 
     Form2->Destroy();
     Form1->Destroy();
-    EndAccessibleAnnotations();
     return 0;
 }

@@ -10,10 +10,6 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace quorvel {
 namespace {
 
@@ -62,16 +58,16 @@ const EncodeCase kEncodeCases[] = {
     {"InvalidTimeBeforeDayZero", {1899, 12, 29, 24, 0, 0, 0}, -1},
 };
 
-class EncodeDateTimeCases : public testing::TestWithParam<EncodeCase> {};
+class ClockTestEncodeDateTime : public testing::TestWithParam<EncodeCase> {};
 
-TEST_P(EncodeDateTimeCases, GivesDayNumberAndFraction) {
+TEST_P(ClockTestEncodeDateTime, GivesDayNumberAndFraction) {
     EXPECT_EQ(EncodeDateTime(GetParam().time), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EncodeDateTimeCases, testing::ValuesIn(kEncodeCases),
+INSTANTIATE_TEST_SUITE_P(Table, ClockTestEncodeDateTime, testing::ValuesIn(kEncodeCases),
                          [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
 
-TEST(EncodeDateTime, CountsEveryDayOnceAcrossCenturies) {
+TEST(ClockTest, EncodeDateTimeCountsEveryDayOnceAcrossCenturies) {
     // Walks day by day from year 1 to 9999: each valid date is one more than the day before.
     const int monthLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     double previous = EncodeDateTime({1, 1, 1, 0, 0, 0, 0}) - 1;
@@ -88,36 +84,31 @@ TEST(EncodeDateTime, CountsEveryDayOnceAcrossCenturies) {
     }
 }
 
-class ClockSourceTest : public testing::Test {
-protected:
-    void TearDown() override { SetClockSource({}); }
-};
-
-TEST_F(ClockSourceTest, ReadClockAsksTheSourceAtEveryCall) {
+TEST(ClockTest, ReadClockAsksTheSourceAtEveryCall) {
     double next = 45366.25;
-    SetClockSource([&next] { return next++; });
-    EXPECT_EQ(ReadClock(), 45366.25);
-    EXPECT_EQ(ReadClock(), 45367.25);
+    Clock clock([&next] { return next++; });
+    EXPECT_EQ(clock.ReadClock(), 45366.25);
+    EXPECT_EQ(clock.ReadClock(), 45367.25);
 }
 
-TEST_F(ClockSourceTest, EmptySourceRestoresTheSystemClock) {
-    SetClockSource([] { return 1.0; });
-    SetClockSource({});
-    const double reading = ReadClock();
-    EXPECT_NEAR(reading, EncodeDateTime(CurrentLocalTime()), kSecond);
+TEST(ClockTest, AnEmptySourceIsTheSystemClock) {
+    Clock clock{Clock::Source()};
+    const double reading = clock.ReadClock();
+    EXPECT_NEAR(reading, EncodeDateTime(clock.CurrentLocalTime()), kSecond);
 }
 
-TEST(ReadClock, AgreesWithTheBrokenDownLocalTime) {
-    const LocalTime t = CurrentLocalTime();
+TEST(ClockTest, ReadClockAgreesWithTheBrokenDownLocalTime) {
+    Clock clock;
+    const LocalTime t = clock.CurrentLocalTime();
     EXPECT_GE(t.millisecond, 0);
     EXPECT_LT(t.millisecond, 1000);
     EXPECT_GT(t.year, 2000);
-    EXPECT_NEAR(ReadClock(), EncodeDateTime(t), kSecond);
+    EXPECT_NEAR(clock.ReadClock(), EncodeDateTime(t), kSecond);
 }
 
 #ifndef _WIN32
 // Sets TZ for one test and puts the old value back.
-class TimeZoneTest : public testing::Test {
+class ClockTestTimeZone : public testing::Test {
 protected:
     void SetUp() override {
         if (const char* tz = std::getenv("TZ")) {
@@ -137,7 +128,8 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST_F(TimeZoneTest, ReadClockIsLocalTimeAndFollowsAChangedZone) {
+TEST_F(ClockTestTimeZone, ReadClockIsLocalTimeAndFollowsAChangedZone) {
+    Clock clock;
     const struct {
         const char* tz;
         double offsetHours;
@@ -152,65 +144,11 @@ TEST_F(TimeZoneTest, ReadClockIsLocalTimeAndFollowsAChangedZone) {
                    zone.offsetHours / 24.0;
         };
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (std::abs(ReadClock() - expected()) > kSecond && std::chrono::steady_clock::now() < giveUp)
+        while (std::abs(clock.ReadClock() - expected()) > kSecond &&
+               std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_NEAR(ReadClock(), expected(), kSecond) << zone.tz;
+        EXPECT_NEAR(clock.ReadClock(), expected(), kSecond) << zone.tz;
     }
-}
-#endif
-
-#ifdef _WIN32
-// The zone's offset as the test sets it, and how often the clock asked for it.
-long long zoneMinutes = 0;
-int zoneQueries = 0;
-
-bool TestZoneOffset(long long& minutes) {
-    ++zoneQueries;
-    minutes = zoneMinutes;
-    return true;
-}
-
-class WindowsZoneChangeTest : public testing::Test {
-protected:
-    void SetUp() override { SetZoneOffsetQueryForTesting(&TestZoneOffset); }
-    void TearDown() override { SetZoneOffsetQueryForTesting(nullptr); }
-
-    // The clock's reading minus UTC, in minutes.
-    static double OffsetMinutes() {
-        SYSTEMTIME utc;
-        GetSystemTime(&utc);
-        const double reading = ReadClock();
-        return (reading - EncodeDateTime({utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute,
-                                          utc.wSecond, utc.wMilliseconds})) *
-               24 * 60;
-    }
-};
-
-TEST_F(WindowsZoneChangeTest, AnnouncedChangeCountsAtTheNextReading) {
-    zoneMinutes = 60;
-    EXPECT_NEAR(OffsetMinutes(), 60, 0.01);
-    // Other zones, announced by the system: the very next reading is in the new zone.
-    zoneMinutes = 9 * 60;
-    ClockChanged();
-    EXPECT_NEAR(OffsetMinutes(), 9 * 60, 0.01);
-    zoneMinutes = 5 * 60 + 45;
-    ClockChanged();
-    EXPECT_NEAR(OffsetMinutes(), 5 * 60 + 45, 0.01);
-}
-
-TEST_F(WindowsZoneChangeTest, ATickAsksForTheZoneOnceAndTheNextTickFollowsAChange) {
-    zoneMinutes = -4 * 60;
-    EXPECT_NEAR(OffsetMinutes(), -4 * 60, 0.01);
-    // A tick's fourteen readings, at once: the zone is not asked again.
-    zoneQueries = 0;
-    zoneMinutes = 0;
-    for (int reading = 0; reading < 14; ++reading)
-        ReadClock();
-    EXPECT_EQ(zoneQueries, 0);
-    // An unannounced change (Wine announces none) counts by the next tick, a second later.
-    Sleep(1000);
-    EXPECT_NEAR(OffsetMinutes(), 0, 0.01);
-    EXPECT_EQ(zoneQueries, 1);
 }
 #endif
 

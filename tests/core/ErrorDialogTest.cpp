@@ -2,13 +2,17 @@
 
 #include "SettingsFile.h"
 
+#include "QuotedText.h"
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -17,53 +21,78 @@ namespace {
 constexpr const char* kTail =
     "\r\n\r\nPress OK to ignore and risk data corruption.\r\nPress Cancel to kill the program.";
 
-TEST(ErrorText, AddsAFullStopWhenMissingAndTheTwoLinesWithCrLf) {
-    const struct {
-        const char* message;
-        std::string text;
-    } cases[] = {
-        {"Unable to create file \"/x/q.ini\"", std::string("Unable to create file \"/x/q.ini\".") + kTail},
-        {"Stream write error.", std::string("Stream write error.") + kTail},
-        {"", std::string(".") + kTail},
-        {"ends with a space ", std::string("ends with a space .") + kTail},
-        // Markup and line breaks in a message are text like any other.
-        {"r<b>3\nx", std::string("r<b>3\nx.") + kTail},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ErrorText(c.message), c.text) << c.message;
+struct ErrorTextCase {
+    const char* name;
+    const char* message;
+    std::string text;
+};
+
+void PrintTo(const ErrorTextCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.message);
 }
 
-TEST(ProgramTitle, IsTheFileNameWithoutFolderAndExtension) {
-    const struct {
-        const char* path;
-        const char* title;
-    } cases[] = {
-        {"/opt/q/quorvel", "quorvel"},
-        {"C:\\q\\quorvel.exe", "quorvel"},
-        {"C:/q/quorvel.exe", "quorvel"},
-        {"/opt/q/timer.old.exe", "timer.old"},
-        {"/opt/my.apps/timer", "timer"},
-        {"D:\\my.apps\\timer", "timer"},
-        {"/opt/q/.quorvel", ".quorvel"},
-        {"quorvel.exe", "quorvel"},
-        {"", ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ProgramTitle(c.path), c.title) << c.path;
+const ErrorTextCase kErrorTextCases[] = {
+    {"AddsAFullStop", "Unable to create file \"/x/q.ini\"",
+     std::string("Unable to create file \"/x/q.ini\".") + kTail},
+    {"KeepsAFullStop", "Stream write error.", std::string("Stream write error.") + kTail},
+    {"Empty", "", std::string(".") + kTail},
+    {"EndsWithASpace", "ends with a space ", std::string("ends with a space .") + kTail},
+    // Markup and line breaks in a message are text like any other.
+    {"MarkupAndALineBreak", "r<b>3\nx", std::string("r<b>3\nx.") + kTail},
+};
+
+class ErrorDialogTestErrorText : public testing::TestWithParam<ErrorTextCase> {};
+
+TEST_P(ErrorDialogTestErrorText, AddsAFullStopWhenMissingAndTheTwoLinesWithCrLf) {
+    EXPECT_EQ(ErrorText(GetParam().message), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorDialogTestErrorText, testing::ValuesIn(kErrorTextCases),
+                         [](const testing::TestParamInfo<ErrorTextCase>& info) { return info.param.name; });
+
+struct TitleCase {
+    const char* name;
+    const char* path;
+    const char* title;
+};
+
+void PrintTo(const TitleCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.path);
+}
+
+const TitleCase kTitleCases[] = {
+    {"PosixPath", "/opt/q/quorvel", "quorvel"},
+    {"WindowsPath", "C:\\q\\quorvel.exe", "quorvel"},
+    {"WindowsPathWithSlashes", "C:/q/quorvel.exe", "quorvel"},
+    {"OnlyTheLastExtension", "/opt/q/timer.old.exe", "timer.old"},
+    {"PointInAPosixFolder", "/opt/my.apps/timer", "timer"},
+    {"PointInAWindowsFolder", "D:\\my.apps\\timer", "timer"},
+    {"HiddenFile", "/opt/q/.quorvel", ".quorvel"},
+    {"NoFolder", "quorvel.exe", "quorvel"},
+    {"Empty", "", ""},
+};
+
+class ErrorDialogTestProgramTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(ErrorDialogTestProgramTitle, IsTheFileNameWithoutFolderAndExtension) {
+    EXPECT_EQ(ProgramTitle(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ErrorDialogTestProgramTitle, testing::ValuesIn(kTitleCases),
+                         [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
 
 struct Shown {
     std::string title, text;
 };
 
-TEST(ReportError, OkReturnsAndTheNextErrorShowsTheDialogAgain) {
+TEST(ErrorDialogTest, OkReturnsAndTheNextErrorShowsTheDialogAgain) {
     std::vector<Shown> shown;
-    const ErrorDialogFunction ok = [&](const std::string& title, const std::string& text) {
+    ErrorReporting errors([&](const std::string& title, const std::string& text) {
         shown.push_back({title, text});
         return ErrorAnswer::Ok;
-    };
-    ReportError("Stream write error", ok);
-    ReportError("second", ok);
+    });
+    errors.ReportError("Stream write error");
+    errors.ReportError("second");
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].title, ProgramTitle(ExecutablePath()));
     EXPECT_EQ(shown[0].title, "core_tests");
@@ -71,43 +100,43 @@ TEST(ReportError, OkReturnsAndTheNextErrorShowsTheDialogAgain) {
     EXPECT_EQ(shown[1].text, std::string("second.") + kTail);
 }
 
-TEST(ReportError, ADialogThatFailsDoesNotLeaveItOpen) {
-    EXPECT_THROW(ReportError("first",
-                             [](const std::string&, const std::string&) -> ErrorAnswer {
-                                 throw std::runtime_error("no dialog");
-                             }),
-                 std::runtime_error);
+TEST(ErrorDialogTest, ADialogThatFailsDoesNotLeaveItOpen) {
+    bool fails = true;
     int shown = 0;
-    ReportError("second", [&](const std::string&, const std::string&) {
+    ErrorReporting errors([&](const std::string&, const std::string&) {
+        if (std::exchange(fails, false))
+            throw std::runtime_error("no dialog");
         ++shown;
         return ErrorAnswer::Ok;
     });
+    EXPECT_THROW(errors.ReportError("first"), std::runtime_error);
+    errors.ReportError("second");
     EXPECT_EQ(shown, 1);
 }
 
-TEST(ReportErrorDeathTest, CancelEndsTheProcessAtOnceWithStatusZero) {
+TEST(ErrorDialogTestDeathTest, CancelEndsTheProcessAtOnceWithStatusZero) {
     EXPECT_EXIT(
         {
-            ReportError("boom", [](const std::string&, const std::string&) { return ErrorAnswer::Cancel; });
+            ErrorReporting errors([](const std::string&, const std::string&) { return ErrorAnswer::Cancel; });
+            errors.ReportError("boom");
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },
         testing::ExitedWithCode(0), testing::Not(testing::HasSubstr("still running")));
 }
 
-TEST(ReportErrorDeathTest, AnErrorWhileTheDialogIsOpenEndsTheProcessWithoutASecondDialog) {
+TEST(ErrorDialogTestDeathTest, AnErrorWhileTheDialogIsOpenEndsTheProcessWithoutASecondDialog) {
     EXPECT_EXIT(
         {
             int dialogs = 0;
-            ErrorDialogFunction dialog;
-            dialog = [&](const std::string&, const std::string&) {
+            ErrorReporting errors([&](const std::string&, const std::string&) {
                 if (++dialogs > 1)
                     std::fprintf(stderr, "second dialog\n");
                 // Another handler fails inside the dialog's own message loop.
-                ReportError("second", dialog);
+                errors.ReportError("second");
                 return ErrorAnswer::Ok;
-            };
-            ReportError("first", dialog);
+            });
+            errors.ReportError("first");
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },

@@ -19,12 +19,21 @@ struct Window {
     }
 };
 
+// A window made with what its run gives it.
+struct WindowOfARun {
+    WindowOfARun(std::string& run, int row)
+        : run(run)
+        , row(row) {}
+    std::string& run;
+    int row;
+};
+
 struct FailingWindow : Window {
     FailingWindow()
         : Window(true) {}
 };
 
-TEST(CreateForm, TheReferenceNamesTheWindowBeforeItsConstructionRuns) {
+TEST(FormHandlersTest, CreateFormNamesTheWindowBeforeItsConstructionRuns) {
     seenDuringConstruction = nullptr;
     quorvel::CreateForm(global);
     ASSERT_NE(global, nullptr);
@@ -33,13 +42,23 @@ TEST(CreateForm, TheReferenceNamesTheWindowBeforeItsConstructionRuns) {
     global = nullptr;
 }
 
-TEST(CreateForm, AFailedConstructionEmptiesTheReferenceAgain) {
+TEST(FormHandlersTest, AFailedConstructionEmptiesTheReferenceAgain) {
     FailingWindow* failing = nullptr;
     EXPECT_THROW(quorvel::CreateForm(failing), std::runtime_error);
     EXPECT_EQ(failing, nullptr);
 }
 
-TEST(RunHandler, ReportsWhatEscapesAndSaysWhetherTheHandlerRanToItsEnd) {
+TEST(FormHandlersTest, CreateFormPassesItsArgumentsToTheConstructor) {
+    std::string run = "the run";
+    WindowOfARun* window = nullptr;
+    quorvel::CreateForm(window, run, 3);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(&window->run, &run);
+    EXPECT_EQ(window->row, 3);
+    delete window;
+}
+
+TEST(FormHandlersTest, RunHandlerReportsWhatEscapesAndSaysWhetherTheHandlerRanToItsEnd) {
     std::string reported;
     const auto report = [&](std::string_view message) { reported = message; };
 

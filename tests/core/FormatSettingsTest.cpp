@@ -1,9 +1,12 @@
 #include "FormatSettings.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #ifndef _WIN32
@@ -21,61 +24,82 @@ TFormatSettings Settings(char thousands, char decimal, char time) {
     return s;
 }
 
-TEST(FormatSettings, DefaultsAreCommaPointColon) {
+TEST(FormatSettingsTest, DefaultsAreCommaPointColon) {
     EXPECT_EQ(TFormatSettings{}, Settings(',', '.', ':'));
 }
 
-TEST(FirstAsciiOr, TakesOnlyA7BitFirstCharacter) {
-    const struct {
-        const char* name;
-        std::string_view value;
-        char expected;
-    } cases[] = {
-        {"empty", "", '#'},
-        {"one character", ",", ','},
-        {"several characters", ".,", '.'},
-        {"highest 7-bit", "\x7f", '\x7f'},
-        {"no-break space", "\xc2\xa0", '#'},
-        {"narrow no-break space", "\xe2\x80\xaf", '#'},
-        {"apostrophe", "'", '\''},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FirstAsciiOr(c.value, '#'), c.expected) << c.name;
-    }
+struct FirstAsciiCase {
+    const char* name;
+    std::string_view value;
+    char expected;
+};
+
+void PrintTo(const FirstAsciiCase& c, std::ostream* os) {
+    *os << test_text::Quoted(c.value);
 }
 
-TEST(TimeSeparatorOfFormat, TakesTheTextAfterTheHour) {
-    const struct {
-        const char* format;
-        char expected;
-    } cases[] = {
-        {"%H:%M:%S", ':'},
-        {"%T", ':'},
-        {"%R", ':'},
-        {"%r", ':'},
-        {"%H.%M.%S", '.'},
-        {"%I:%M:%S %p", ':'},
-        {"%l:%M:%S %p", ':'},
-        {"%k.%M", '.'},
-        {"%OH:%OM:%OS", ':'},
-        {"%-H.%M", '.'},
-        {"%_2I:%M", ':'},
-        {"%Z %I.%M.%S %p", '.'},
-        {"kl. %H.%M %z", '.'},
-        {"%p%I.%M.%S %Z", '.'},
-        {"%H\xe6\x99\x82%M\xe5\x88\x86%S\xe7\xa7\x92", '#'}, // %H時%M分%S秒
-        {"", '#'},
-        {"%M:%S", '#'},  // no hour
-        {"%%H.%M", '#'}, // a literal percent sign, not an hour
-        {"%H%M", '#'},   // nothing between hours and minutes
-        {"%H", '#'},
-        {"%", '#'},
-        {"%O", '#'},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(TimeSeparatorOfFormat(c.format, '#'), c.expected) << '"' << c.format << '"';
-    }
+const FirstAsciiCase kFirstAsciiCases[] = {
+    {"Empty", "", '#'},
+    {"OneCharacter", ",", ','},
+    {"SeveralCharacters", ".,", '.'},
+    {"Highest7Bit", "\x7f", '\x7f'},
+    {"NoBreakSpace", "\xc2\xa0", '#'},
+    {"NarrowNoBreakSpace", "\xe2\x80\xaf", '#'},
+    {"Apostrophe", "'", '\''},
+};
+
+class FormatSettingsTestFirstAscii : public testing::TestWithParam<FirstAsciiCase> {};
+
+TEST_P(FormatSettingsTestFirstAscii, TakesOnlyA7BitFirstCharacter) {
+    EXPECT_EQ(FirstAsciiOr(GetParam().value, '#'), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestFirstAscii, testing::ValuesIn(kFirstAsciiCases),
+                         [](const testing::TestParamInfo<FirstAsciiCase>& info) { return info.param.name; });
+
+struct TimeFormatCase {
+    const char* name;
+    const char* format;
+    char expected;
+};
+
+void PrintTo(const TimeFormatCase& c, std::ostream* os) {
+    *os << test_text::Quoted(c.format);
+}
+
+const TimeFormatCase kTimeFormatCases[] = {
+    {"HoursMinutesSeconds", "%H:%M:%S", ':'},
+    {"TimeConversion", "%T", ':'},
+    {"HoursAndMinutesConversion", "%R", ':'},
+    {"TwelveHourConversion", "%r", ':'},
+    {"PointSeparated", "%H.%M.%S", '.'},
+    {"TwelveHourClock", "%I:%M:%S %p", ':'},
+    {"SpacePaddedTwelveHourClock", "%l:%M:%S %p", ':'},
+    {"SpacePaddedHours", "%k.%M", '.'},
+    {"AlternativeDigits", "%OH:%OM:%OS", ':'},
+    {"UnpaddedHours", "%-H.%M", '.'},
+    {"PaddingAndWidth", "%_2I:%M", ':'},
+    {"ZoneFirst", "%Z %I.%M.%S %p", '.'},
+    {"TextFirst", "kl. %H.%M %z", '.'},
+    {"AmPmFirst", "%p%I.%M.%S %Z", '.'},
+    {"JapaneseUnits", "%H\xe6\x99\x82%M\xe5\x88\x86%S\xe7\xa7\x92", '#'}, // %H時%M分%S秒
+    {"Empty", "", '#'},
+    {"NoHour", "%M:%S", '#'},
+    {"LiteralPercentSign", "%%H.%M", '#'}, // not an hour
+    {"NothingBetweenHoursAndMinutes", "%H%M", '#'},
+    {"HoursOnly", "%H", '#'},
+    {"LonePercentSign", "%", '#'},
+    {"LoneModifier", "%O", '#'},
+};
+
+class FormatSettingsTestTimeSeparator : public testing::TestWithParam<TimeFormatCase> {};
+
+TEST_P(FormatSettingsTestTimeSeparator, TakesTheTextAfterTheHour) {
+    EXPECT_EQ(TimeSeparatorOfFormat(GetParam().format, '#'), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestTimeSeparator, testing::ValuesIn(kTimeFormatCases),
+                         [](const testing::TestParamInfo<TimeFormatCase>& info) { return info.param.name; });
 
 #ifndef _WIN32
 
@@ -101,7 +125,7 @@ struct LocaleCase {
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) {
-    *os << c.locale;
+    *os << test_text::Quoted(c.locale);
 }
 
 // glibc: de_DE has T_FMT "%T"; fi_FI has "%H.%M.%S" and U+202F as thousands separator.
@@ -113,9 +137,9 @@ const LocaleCase kLocaleCases[] = {
     {"NotGenerated", "xx_YY.UTF-8", false, Settings(',', '.', ':')},
 };
 
-class RegionalSettingsOfLocale : public testing::TestWithParam<LocaleCase> {};
+class FormatSettingsTestLocale : public testing::TestWithParam<LocaleCase> {};
 
-TEST_P(RegionalSettingsOfLocale, ReadsTheSeparators) {
+TEST_P(FormatSettingsTestLocale, ReadsTheSeparators) {
     const LocaleCase& c = GetParam();
     if (c.mustExist) {
         REQUIRE_LOCALE(c.locale);
@@ -125,17 +149,16 @@ TEST_P(RegionalSettingsOfLocale, ReadsTheSeparators) {
     EXPECT_EQ(RegionalSettingsOf(c.locale), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegionalSettingsOfLocale, testing::ValuesIn(kLocaleCases),
+INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestLocale, testing::ValuesIn(kLocaleCases),
                          [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
 
-// Runs LoadRegionalSettings under a chosen environment; puts the environment and the program-wide
-// settings back afterwards so that no other test sees them.
-class LoadRegionalSettingsTest : public testing::Test {
+// Runs LoadRegionalSettings under a chosen environment; puts the environment back afterwards so that
+// no other test sees it.
+class FormatSettingsTestLoad : public testing::Test {
 protected:
     static constexpr const char* kVariables[] = {"LC_ALL", "LC_NUMERIC", "LC_TIME", "LANG"};
 
     void SetUp() override {
-        savedSettings_ = FormatSettings();
         for (std::size_t i = 0; i < std::size(kVariables); ++i) {
             if (const char* value = std::getenv(kVariables[i])) {
                 savedEnv_[i] = value;
@@ -152,48 +175,41 @@ protected:
                 unsetenv(kVariables[i]);
             }
         }
-        SetFormatSettings(savedSettings_);
     }
 
 private:
-    TFormatSettings savedSettings_;
     std::optional<std::string> savedEnv_[std::size(kVariables)];
 };
 
-TEST_F(LoadRegionalSettingsTest, FillsTheProgramWideSettingsFromLcAll) {
+TEST_F(FormatSettingsTestLoad, TakesTheSettingsFromLcAll) {
     REQUIRE_LOCALE("de_DE.UTF-8");
     setenv("LANG", "fi_FI.UTF-8", 1);
     setenv("LC_ALL", "de_DE.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), Settings('.', ',', ':'));
+    EXPECT_EQ(LoadRegionalSettings(), Settings('.', ',', ':'));
 }
 
-TEST_F(LoadRegionalSettingsTest, TakesNumbersAndTimeFromTheirOwnCategories) {
+TEST_F(FormatSettingsTestLoad, TakesNumbersAndTimeFromTheirOwnCategories) {
     REQUIRE_LOCALE("de_DE.UTF-8");
     REQUIRE_LOCALE("fi_FI.UTF-8");
     setenv("LANG", "C", 1);
     setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
     setenv("LC_TIME", "fi_FI.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), Settings('.', ',', '.'));
+    EXPECT_EQ(LoadRegionalSettings(), Settings('.', ',', '.'));
 }
 
-TEST_F(LoadRegionalSettingsTest, MissingLocaleOfOneCategoryKeepsOnlyItsDefaults) {
+TEST_F(FormatSettingsTestLoad, MissingLocaleOfOneCategoryKeepsOnlyItsDefaults) {
     REQUIRE_LOCALE("fi_FI.UTF-8");
     setenv("LC_NUMERIC", "xx_YY.UTF-8", 1);
     setenv("LC_TIME", "fi_FI.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), Settings(',', '.', '.'));
+    EXPECT_EQ(LoadRegionalSettings(), Settings(',', '.', '.'));
 }
 
-TEST_F(LoadRegionalSettingsTest, LocaleThatIsNotGeneratedGivesTheDefaults) {
-    SetFormatSettings(Settings(';', ';', ';'));
+TEST_F(FormatSettingsTestLoad, LocaleThatIsNotGeneratedGivesTheDefaults) {
     setenv("LANG", "xx_YY.UTF-8", 1);
-    LoadRegionalSettings();
-    EXPECT_EQ(FormatSettings(), TFormatSettings{});
+    EXPECT_EQ(LoadRegionalSettings(), TFormatSettings{});
 }
 
-TEST_F(LoadRegionalSettingsTest, LeavesTheProcessLocaleAlone) {
+TEST_F(FormatSettingsTestLoad, LeavesTheProcessLocaleAlone) {
     REQUIRE_LOCALE("de_DE.UTF-8");
     const std::string before = setlocale(LC_ALL, nullptr);
     setenv("LC_ALL", "de_DE.UTF-8", 1);

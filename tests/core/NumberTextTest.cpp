@@ -1,6 +1,8 @@
 #include "NumberText.h"
 #include "StoredDecimal.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -9,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ios>
 #include <limits>
 #include <locale.h>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -43,268 +47,353 @@ bool Same(double a, double b) {
 
 // --- IntegerText / IntegerFromText ---
 
-TEST(IntegerTextTest, WritesSignAndDigitsOnly) {
-    const struct {
-        std::int32_t value;
-        const char* text;
-    } cases[] = {
-        {112, "112"},
-        {-68, "-68"},
-        {0, "0"},
-        {-8, "-8"},
-        {2147483647, "2147483647"},
-        {-2147483647 - 1, "-2147483648"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IntegerText(c.value), c.text);
-        EXPECT_EQ(IntegerFromText(IntegerText(c.value), 4242), c.value) << c.text;
-    }
+struct IntegerTextCase {
+    const char* name;
+    std::int32_t value;
+    const char* text;
+};
+
+void PrintTo(const IntegerTextCase& c, std::ostream* out) {
+    *out << c.value;
 }
 
-TEST(IntegerFromTextTest, ReadsEveryAcceptedForm) {
-    const struct {
-        const char* what;
-        std::string text;
-        std::int32_t value;
-    } cases[] = {
-        {"decimal", "112", 112},
-        {"leading space and tab, minus", " \t-68", -68},
-        {"plus", "+7", 7},
-        {"leading zeros", "007", 7},
-        {"zero", "0", 0},
-        {"zeros only", "000", 0},
-        {"minus zero", "-0", 0},
-        {"dollar hex", "$7F", 127},
-        {"x hex", "x7F", 127},
-        {"X hex", "X7f", 127},
-        {"0x hex", "0x7f", 127},
-        {"0X hex", "0X7F", 127},
-        {"zeros after prefix", "$0001", 1},
-        {"binary", "%101", 5},
-        {"octal", "&17", 15},
-        {"signed hex", "-$10", -16},
-        {"largest", "2147483647", 2147483647},
-        {"smallest", "-2147483648", -2147483647 - 1},
-        {"hex bit pattern of -1", "$FFFFFFFF", -1},
-        {"hex largest", "$7FFFFFFF", 2147483647},
-        {"hex bit pattern of smallest", "$80000000", -2147483647 - 1},
-        {"octal bit pattern", "&37777777777", -1},
-        {"binary bit pattern", "%" + std::string(32, '1'), -1},
-        {"negated hex of smallest", "-$80000000", -2147483647 - 1},
-        {"255 characters", std::string(254, '0') + "9", 9},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IntegerFromText(c.text, 4242), c.value) << c.what << ": \"" << c.text << '"';
-    }
+const IntegerTextCase kIntegerTextCases[] = {
+    {"Positive", 112, "112"},
+    {"Negative", -68, "-68"},
+    {"Zero", 0, "0"},
+    {"OneDigitNegative", -8, "-8"},
+    {"Largest", 2147483647, "2147483647"},
+    {"Smallest", -2147483647 - 1, "-2147483648"},
+};
+
+class NumberTextTestIntegerText : public testing::TestWithParam<IntegerTextCase> {};
+
+TEST_P(NumberTextTestIntegerText, WritesSignAndDigitsOnly) {
+    const IntegerTextCase& c = GetParam();
+    EXPECT_EQ(IntegerText(c.value), c.text);
+    EXPECT_EQ(IntegerFromText(IntegerText(c.value), 4242), c.value);
 }
 
-TEST(IntegerFromTextTest, GivesTheDefaultForRejectedTexts) {
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
-        {"empty", ""},
-        {"sign only", "-"},
-        {"plus only", "+"},
-        {"prefix only", "$"},
-        {"0x only", "0x"},
-        {"spaces only", "   "},
-        {"trailing space", "12 "},
-        {"space after sign", "- 5"},
-        {"decimal separator", "1.5"},
-        {"exponent", "1e3"},
-        {"letter in decimal", "1A"},
-        {"non-hex letter", "$1G"},
-        {"digit beyond binary", "%102"},
-        {"digit beyond octal", "&18"},
-        {"second sign", "+-5"},
-        {"sign after prefix", "$-5"},
-        {"prefix after zeros", "00x1"},
-        {"newline is not skipped", "\n5"},
-        {"above 32-bit signed", "2147483648"},
-        {"below 32-bit signed", "-2147483649"},
-        {"32-bit pattern in decimal", "4294967295"},
-        {"hex above 32 bits", "$100000000"},
-        {"negated hex beyond range", "-$FFFFFFFF"},
-        {"beyond 64 bits", "99999999999999999999999"},
-        {"256 characters", std::string(255, '0') + "9"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(IntegerFromText(c.text, 4242), 4242) << c.what << ": \"" << c.text << '"';
-    }
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestIntegerText, testing::ValuesIn(kIntegerTextCases),
+                         [](const testing::TestParamInfo<IntegerTextCase>& info) { return info.param.name; });
+
+struct IntegerReadCase {
+    const char* name;
+    std::string text;
+    std::int32_t value;
+};
+
+void PrintTo(const IntegerReadCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.text);
 }
+
+const IntegerReadCase kIntegerReadCases[] = {
+    {"Decimal", "112", 112},
+    {"LeadingSpaceAndTabMinus", " \t-68", -68},
+    {"Plus", "+7", 7},
+    {"LeadingZeros", "007", 7},
+    {"Zero", "0", 0},
+    {"ZerosOnly", "000", 0},
+    {"MinusZero", "-0", 0},
+    {"DollarHex", "$7F", 127},
+    {"LowerXHex", "x7F", 127},
+    {"UpperXHex", "X7f", 127},
+    {"ZeroLowerXHex", "0x7f", 127},
+    {"ZeroUpperXHex", "0X7F", 127},
+    {"ZerosAfterPrefix", "$0001", 1},
+    {"Binary", "%101", 5},
+    {"Octal", "&17", 15},
+    {"SignedHex", "-$10", -16},
+    {"Largest", "2147483647", 2147483647},
+    {"Smallest", "-2147483648", -2147483647 - 1},
+    {"HexBitPatternOfMinusOne", "$FFFFFFFF", -1},
+    {"HexLargest", "$7FFFFFFF", 2147483647},
+    {"HexBitPatternOfSmallest", "$80000000", -2147483647 - 1},
+    {"OctalBitPattern", "&37777777777", -1},
+    {"BinaryBitPattern", "%" + std::string(32, '1'), -1},
+    {"NegatedHexOfSmallest", "-$80000000", -2147483647 - 1},
+    {"255Characters", std::string(254, '0') + "9", 9},
+};
+
+class NumberTextTestIntegerFromText : public testing::TestWithParam<IntegerReadCase> {};
+
+TEST_P(NumberTextTestIntegerFromText, ReadsEveryAcceptedForm) {
+    EXPECT_EQ(IntegerFromText(GetParam().text, 4242), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestIntegerFromText, testing::ValuesIn(kIntegerReadCases),
+                         [](const testing::TestParamInfo<IntegerReadCase>& info) { return info.param.name; });
+
+struct RejectedIntegerCase {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const RejectedIntegerCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.text);
+}
+
+const RejectedIntegerCase kRejectedIntegerCases[] = {
+    {"Empty", ""},
+    {"SignOnly", "-"},
+    {"PlusOnly", "+"},
+    {"PrefixOnly", "$"},
+    {"0xOnly", "0x"},
+    {"SpacesOnly", "   "},
+    {"TrailingSpace", "12 "},
+    {"SpaceAfterSign", "- 5"},
+    {"DecimalSeparator", "1.5"},
+    {"Exponent", "1e3"},
+    {"LetterInDecimal", "1A"},
+    {"NonHexLetter", "$1G"},
+    {"DigitBeyondBinary", "%102"},
+    {"DigitBeyondOctal", "&18"},
+    {"SecondSign", "+-5"},
+    {"SignAfterPrefix", "$-5"},
+    {"PrefixAfterZeros", "00x1"},
+    {"NewlineIsNotSkipped", "\n5"},
+    {"Above32BitSigned", "2147483648"},
+    {"Below32BitSigned", "-2147483649"},
+    {"32BitPatternInDecimal", "4294967295"},
+    {"HexAbove32Bits", "$100000000"},
+    {"NegatedHexBeyondRange", "-$FFFFFFFF"},
+    {"Beyond64Bits", "99999999999999999999999"},
+    {"256Characters", std::string(255, '0') + "9"},
+};
+
+class NumberTextTestRejectedInteger : public testing::TestWithParam<RejectedIntegerCase> {};
+
+TEST_P(NumberTextTestRejectedInteger, GivesTheDefault) {
+    EXPECT_EQ(IntegerFromText(GetParam().text, 4242), 4242);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestRejectedInteger, testing::ValuesIn(kRejectedIntegerCases),
+                         [](const testing::TestParamInfo<RejectedIntegerCase>& info) {
+                             return info.param.name;
+                         });
 
 // --- DecimalText ---
 
-TEST(DecimalTextTest, WritesFifteenDigitsInFixedOrExponentForm) {
-    const struct {
-        double value;
-        const TFormatSettings& settings;
-        const char* text;
-    } cases[] = {
-        {45366.38368634259, kDot, "45366.3836863426"},
-        {45000.5, kDot, "45000.5"},
-        {45000, kDot, "45000"},
-        {-45000.5, kDot, "-45000.5"},
-        {0.0, kDot, "0"},
-        {-0.0, kDot, "0"},
-        {0.1, kDot, "0.1"},
-        {0.1 + 0.2, kDot, "0.3"},
-        {0.0015, kDot, "0.0015"},
-        {0.0000123, kDot, "0.0000123"},
-        {0.00001, kDot, "0.00001"},
-        {0.0000015, kDot, "1.5E-6"},
-        {-0.0000015, kDot, "-1.5E-6"},
-        {1.0 / 3, kDot, "0.333333333333333"},
-        {2.0 / 3, kDot, "0.666666666666667"},
-        {123456789012345, kDot, "123456789012345"},
-        {99999999999999.95, kDot, "100000000000000"},
-        {999999999999999.9, kDot, "1E15"},
-        {1234567890123456, kDot, "1.23456789012346E15"},
-        {1E300, kDot, "1E300"},
-        {45123.999999999996, kDot, "45124"},
-        // Rounded to 17 digits first (...0505), then to 15 by the 16th: a single rounding gives ...050.
-        {45432.76706790505, kDot, "45432.7670679051"},
-        // The carry of the rounding moves the value from exponent to fixed form.
-        {9.9999999999999995e-6, kDot, "0.00001"},
-        {9.999999999999999e-7, kDot, "1E-6"},
-        {kMinSubnormal, kDot, "4.94065645841247E-324"},
-        {kMax, kDot, "1.79769313486232E308"},
-        {-kMax, kDot, "-1.79769313486232E308"},
-        {45000.5, kComma, "45000,5"},
-        {1.5E-7, kComma, "1,5E-7"},
-        {45000, kComma, "45000"},
-        {kNaN, kDot, "Nan"},
-        {kInf, kDot, "+Inf"},
-        {-kInf, kComma, "-Inf"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DecimalText(c.value, c.settings), c.text)
-            << std::hexfloat << c.value << " under " << Name(c.settings);
-    }
+struct DecimalTextCase {
+    const char* name;
+    double value;
+    TFormatSettings settings;
+    const char* text;
+};
+
+void PrintTo(const DecimalTextCase& c, std::ostream* out) {
+    *out << std::hexfloat << c.value << std::defaultfloat << " under " << Name(c.settings);
 }
+
+const DecimalTextCase kDecimalTextCases[] = {
+    {"AMomentToFifteenDigits", 45366.38368634259, kDot, "45366.3836863426"},
+    {"HalfADay", 45000.5, kDot, "45000.5"},
+    {"WholeDays", 45000, kDot, "45000"},
+    {"Negative", -45000.5, kDot, "-45000.5"},
+    {"Zero", 0.0, kDot, "0"},
+    {"MinusZeroWithoutSign", -0.0, kDot, "0"},
+    {"OneTenth", 0.1, kDot, "0.1"},
+    {"SumRoundedToFifteenDigits", 0.1 + 0.2, kDot, "0.3"},
+    {"SmallFixed", 0.0015, kDot, "0.0015"},
+    {"FixedWithFourZeros", 0.0000123, kDot, "0.0000123"},
+    {"SmallestFixedPower", 0.00001, kDot, "0.00001"},
+    {"ExponentFormBelowTheSmallestFixedPower", 0.0000015, kDot, "1.5E-6"},
+    {"NegativeExponentForm", -0.0000015, kDot, "-1.5E-6"},
+    {"OneThird", 1.0 / 3, kDot, "0.333333333333333"},
+    {"TwoThirdsRoundUp", 2.0 / 3, kDot, "0.666666666666667"},
+    {"FifteenDigitInteger", 123456789012345, kDot, "123456789012345"},
+    {"RoundsUpToFifteenDigits", 99999999999999.95, kDot, "100000000000000"},
+    {"CarryIntoExponentForm", 999999999999999.9, kDot, "1E15"},
+    {"SixteenDigitIntegerInExponentForm", 1234567890123456, kDot, "1.23456789012346E15"},
+    {"Huge", 1E300, kDot, "1E300"},
+    {"CarryIntoTheIntegerPart", 45123.999999999996, kDot, "45124"},
+    // Rounded to 17 digits first (...0505), then to 15 by the 16th: a single rounding gives ...050.
+    {"RoundedTo17DigitsFirst", 45432.76706790505, kDot, "45432.7670679051"},
+    // The carry of the rounding moves the value from exponent to fixed form.
+    {"CarryIntoFixedForm", 9.9999999999999995e-6, kDot, "0.00001"},
+    {"CarryWithinExponentForm", 9.999999999999999e-7, kDot, "1E-6"},
+    {"SmallestSubnormal", kMinSubnormal, kDot, "4.94065645841247E-324"},
+    {"Largest", kMax, kDot, "1.79769313486232E308"},
+    {"MostNegative", -kMax, kDot, "-1.79769313486232E308"},
+    {"CommaDecimal", 45000.5, kComma, "45000,5"},
+    {"CommaDecimalExponentForm", 1.5E-7, kComma, "1,5E-7"},
+    {"CommaDecimalWholeDays", 45000, kComma, "45000"},
+    {"NotANumber", kNaN, kDot, "Nan"},
+    {"Infinity", kInf, kDot, "+Inf"},
+    {"MinusInfinityWithComma", -kInf, kComma, "-Inf"},
+};
+
+class NumberTextTestDecimalText : public testing::TestWithParam<DecimalTextCase> {};
+
+TEST_P(NumberTextTestDecimalText, WritesFifteenDigitsInFixedOrExponentForm) {
+    EXPECT_EQ(DecimalText(GetParam().value, GetParam().settings), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestDecimalText, testing::ValuesIn(kDecimalTextCases),
+                         [](const testing::TestParamInfo<DecimalTextCase>& info) { return info.param.name; });
 
 // --- DecimalFromText ---
 
-TEST(DecimalFromTextTest, ReadsAcceptedTexts) {
-    const struct {
-        const char* what;
-        std::string text;
-        const TFormatSettings& settings;
-        double value;
-    } cases[] = {
-        {"written form", "45366.3836863426", kDot, 45366.3836863426},
-        {"integer", "45366", kDot, 45366},
-        {"exponent", "4.5366E4", kDot, 45366},
-        {"exponent with sign", "4.5366e+4", kDot, 45366},
-        {"negative exponent", "15e-1", kDot, 1.5},
-        {"no integer digits", ".5", kDot, 0.5},
-        {"no fraction digits", "5.", kDot, 5},
-        {"point before exponent", "5.e1", kDot, 50},
-        {"plus", "+7", kDot, 7},
-        {"leading spaces and minus", "  -2.5", kDot, -2.5},
-        {"minus zero", "-0", kDot, -0.0},
-        {"overflow", "1E400", kDot, kInf},
-        {"negative overflow", "-1E400", kDot, -kInf},
-        {"underflow", "1E-400", kDot, 0.0},
-        {"negative underflow", "-1E-400", kDot, -0.0},
-        {"huge exponent of zero", "0E99999999999999999999", kDot, 0.0},
-        {"huge exponent", "1E99999999999999999999", kDot, kInf},
-        {"huge negative exponent", "1E-99999999999999999999", kDot, 0.0},
-        {"largest finite", "1.7976931348623158e308", kDot, kMax},
-        {"just above the largest", "1.7976931348623159e308", kDot, kInf},
-        {"smallest subnormal", "4.9406564584124654E-324", kDot, kMinSubnormal},
-        {"just above half the smallest subnormal", "2.4703282292062328E-324", kDot, kMinSubnormal},
-        {"just below half the smallest subnormal", "2.4703282292062327E-324", kDot, 0.0},
-        {"subnormal", "1E-310", kDot, 1E-310},
-        {"tie to even, down", "9007199254740993", kDot, 9007199254740992.0},
-        {"tie to even, up", "9007199254740995", kDot, 9007199254740996.0},
-        {"tie broken by a far digit", "9007199254740993" + std::string(200, '0') + "1E-201", kDot,
-         9007199254740994.0},
-        {"255 characters", "1" + std::string(254, '0'), kDot, 1E254},
-        {"inf upper case", "INF", kDot, kInf},
-        {"inf lower case with minus", "-inf", kDot, -kInf},
-        {"written infinity", "+Inf", kDot, kInf},
-        {"written negative infinity", "-Inf", kComma, -kInf},
-        {"nan", "NaN", kDot, kNaN},
-        {"written nan", "Nan", kComma, kNaN},
-        {"nan with a sign", "-nan", kDot, kNaN},
-        {"word after spaces", "  inf", kDot, kInf},
-        {"comma decimal", "45366,5", kComma, 45366.5},
-        {"comma decimal, integer", "45366", kComma, 45366},
-        {"comma decimal, exponent", "1,5E-7", kComma, 1.5E-7},
-        {"comma decimal, no integer digits", ",5", kComma, 0.5},
-        {"comma decimal, space thousands", "-45366,25", kCommaSpace, -45366.25},
-        {"comma as both separators", "45366,5", kCommaBoth, 45366.5},
-        {"space thousands, no space", "45366.5", kSpaceThousands, 45366.5},
-    };
-    for (const auto& c : cases) {
-        const double read = DecimalFromText(c.text, 4242.5, c.settings);
-        EXPECT_TRUE(Same(read, c.value)) << c.what << ": \"" << c.text << "\" under " << Name(c.settings)
-                                         << " read " << read << ", expected " << c.value;
-    }
+struct DecimalReadCase {
+    const char* name;
+    std::string text;
+    TFormatSettings settings;
+    double value;
+};
+
+void PrintTo(const DecimalReadCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.text) << " under " << Name(c.settings);
 }
 
-TEST(DecimalFromTextTest, GivesTheDefaultForRejectedTexts) {
-    const struct {
-        const char* what;
-        std::string text;
-        const TFormatSettings& settings;
-    } cases[] = {
-        {"empty", "", kDot},
-        {"thousands separator", "45,366.5", kDot},
-        {"other decimal separator", "45366,5", kDot},
-        {"trailing space", "45366.5 ", kDot},
-        {"inner space", "1 000", kDot},
-        {"hex", "0x10", kDot},
-        {"exponent without digits", "1E", kDot},
-        {"exponent sign at the end", "1E+", kDot},
-        {"exponent minus at the end", "1E-", kDot},
-        {"no digit before exponent", "E5", kDot},
-        {"point only", ".", kDot},
-        {"minus and point", "-.", kDot},
-        {"point and exponent", ".E1", kDot},
-        {"sign only", "-", kDot},
-        {"spaces only", "  ", kDot},
-        {"tab is not skipped", "\t5", kDot},
-        {"second point", "1.2.3", kDot},
-        {"two signs", "+-5", kDot},
-        {"space after sign", "- 5", kDot},
-        {"point in exponent", "1E5.5", kDot},
-        {"second exponent", "1E2E3", kDot},
-        {"letter after an overflow", "1E999x", kDot},
-        {"space after an overflow", "1E400 ", kDot},
-        {"letter after an underflow", "1E-999x", kDot},
-        {"second separator after an overflow", "1E999,5", kComma},
-        {"sign at the end", "5-", kDot},
-        {"longer word", "Infinity", kDot},
-        {"word and space", "inf ", kDot},
-        {"word and digit", "nan1", kDot},
-        {"digit and word", "1inf", kDot},
-        {"256 characters", "1" + std::string(255, '0'), kDot},
-        {"point under comma decimal", "45366.5", kComma},
-        {"point under comma decimal, space thousands", "45366.5", kCommaSpace},
-        {"point and comma, space thousands", "1,5.5", kCommaSpace},
-        {"second comma", "1,2,3", kComma},
-        {"point and comma under comma decimal", "45.366,5", kComma},
-        {"space thousands, inner space", "1 000", kSpaceThousands},
-        {"space thousands, leading space", " 5", kSpaceThousands},
-        {"space thousands, trailing space", "5 ", kSpaceThousands},
-    };
-    for (const auto& c : cases) {
-        EXPECT_TRUE(Same(DecimalFromText(c.text, 4242.5, c.settings), 4242.5))
-            << c.what << ": \"" << c.text << "\" under " << Name(c.settings);
-    }
+const DecimalReadCase kDecimalReadCases[] = {
+    {"WrittenForm", "45366.3836863426", kDot, 45366.3836863426},
+    {"Integer", "45366", kDot, 45366},
+    {"Exponent", "4.5366E4", kDot, 45366},
+    {"ExponentWithSign", "4.5366e+4", kDot, 45366},
+    {"NegativeExponent", "15e-1", kDot, 1.5},
+    {"NoIntegerDigits", ".5", kDot, 0.5},
+    {"NoFractionDigits", "5.", kDot, 5},
+    {"PointBeforeExponent", "5.e1", kDot, 50},
+    {"Plus", "+7", kDot, 7},
+    {"LeadingSpacesAndMinus", "  -2.5", kDot, -2.5},
+    {"MinusZero", "-0", kDot, -0.0},
+    {"Overflow", "1E400", kDot, kInf},
+    {"NegativeOverflow", "-1E400", kDot, -kInf},
+    {"Underflow", "1E-400", kDot, 0.0},
+    {"NegativeUnderflow", "-1E-400", kDot, -0.0},
+    {"HugeExponentOfZero", "0E99999999999999999999", kDot, 0.0},
+    {"HugeExponent", "1E99999999999999999999", kDot, kInf},
+    {"HugeNegativeExponent", "1E-99999999999999999999", kDot, 0.0},
+    {"LargestFinite", "1.7976931348623158e308", kDot, kMax},
+    {"JustAboveTheLargest", "1.7976931348623159e308", kDot, kInf},
+    {"SmallestSubnormal", "4.9406564584124654E-324", kDot, kMinSubnormal},
+    {"JustAboveHalfTheSmallestSubnormal", "2.4703282292062328E-324", kDot, kMinSubnormal},
+    {"JustBelowHalfTheSmallestSubnormal", "2.4703282292062327E-324", kDot, 0.0},
+    {"Subnormal", "1E-310", kDot, 1E-310},
+    {"TieToEvenDown", "9007199254740993", kDot, 9007199254740992.0},
+    {"TieToEvenUp", "9007199254740995", kDot, 9007199254740996.0},
+    {"TieBrokenByAFarDigit", "9007199254740993" + std::string(200, '0') + "1E-201", kDot, 9007199254740994.0},
+    {"255Characters", "1" + std::string(254, '0'), kDot, 1E254},
+    {"InfUpperCase", "INF", kDot, kInf},
+    {"InfLowerCaseWithMinus", "-inf", kDot, -kInf},
+    {"WrittenInfinity", "+Inf", kDot, kInf},
+    {"WrittenNegativeInfinity", "-Inf", kComma, -kInf},
+    {"Nan", "NaN", kDot, kNaN},
+    {"WrittenNan", "Nan", kComma, kNaN},
+    {"NanWithASign", "-nan", kDot, kNaN},
+    {"WordAfterSpaces", "  inf", kDot, kInf},
+    {"CommaDecimal", "45366,5", kComma, 45366.5},
+    {"CommaDecimalInteger", "45366", kComma, 45366},
+    {"CommaDecimalExponent", "1,5E-7", kComma, 1.5E-7},
+    {"CommaDecimalNoIntegerDigits", ",5", kComma, 0.5},
+    {"CommaDecimalSpaceThousands", "-45366,25", kCommaSpace, -45366.25},
+    {"CommaAsBothSeparators", "45366,5", kCommaBoth, 45366.5},
+    {"SpaceThousandsNoSpace", "45366.5", kSpaceThousands, 45366.5},
+};
+
+class NumberTextTestDecimalFromText : public testing::TestWithParam<DecimalReadCase> {};
+
+TEST_P(NumberTextTestDecimalFromText, ReadsAcceptedTexts) {
+    const DecimalReadCase& c = GetParam();
+    const double read = DecimalFromText(c.text, 4242.5, c.settings);
+    EXPECT_TRUE(Same(read, c.value)) << "read " << read << ", expected " << c.value;
 }
 
-TEST(DecimalFromTextTest, NonFiniteValuesReadBack) {
-    for (const auto* settings : {&kDot, &kComma}) {
-        for (double value : {kNaN, kInf, -kInf}) {
-            EXPECT_TRUE(Same(DecimalFromText(DecimalText(value, *settings), 0.0, *settings), value))
-                << DecimalText(value, *settings) << " under " << Name(*settings);
-        }
-    }
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestDecimalFromText, testing::ValuesIn(kDecimalReadCases),
+                         [](const testing::TestParamInfo<DecimalReadCase>& info) { return info.param.name; });
+
+struct RejectedDecimalCase {
+    const char* name;
+    std::string text;
+    TFormatSettings settings;
+};
+
+void PrintTo(const RejectedDecimalCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.text) << " under " << Name(c.settings);
 }
+
+const RejectedDecimalCase kRejectedDecimalCases[] = {
+    {"Empty", "", kDot},
+    {"ThousandsSeparator", "45,366.5", kDot},
+    {"OtherDecimalSeparator", "45366,5", kDot},
+    {"TrailingSpace", "45366.5 ", kDot},
+    {"InnerSpace", "1 000", kDot},
+    {"Hex", "0x10", kDot},
+    {"ExponentWithoutDigits", "1E", kDot},
+    {"ExponentSignAtTheEnd", "1E+", kDot},
+    {"ExponentMinusAtTheEnd", "1E-", kDot},
+    {"NoDigitBeforeExponent", "E5", kDot},
+    {"PointOnly", ".", kDot},
+    {"MinusAndPoint", "-.", kDot},
+    {"PointAndExponent", ".E1", kDot},
+    {"SignOnly", "-", kDot},
+    {"SpacesOnly", "  ", kDot},
+    {"TabIsNotSkipped", "\t5", kDot},
+    {"SecondPoint", "1.2.3", kDot},
+    {"TwoSigns", "+-5", kDot},
+    {"SpaceAfterSign", "- 5", kDot},
+    {"PointInExponent", "1E5.5", kDot},
+    {"SecondExponent", "1E2E3", kDot},
+    {"LetterAfterAnOverflow", "1E999x", kDot},
+    {"SpaceAfterAnOverflow", "1E400 ", kDot},
+    {"LetterAfterAnUnderflow", "1E-999x", kDot},
+    {"SecondSeparatorAfterAnOverflow", "1E999,5", kComma},
+    {"SignAtTheEnd", "5-", kDot},
+    {"LongerWord", "Infinity", kDot},
+    {"WordAndSpace", "inf ", kDot},
+    {"WordAndDigit", "nan1", kDot},
+    {"DigitAndWord", "1inf", kDot},
+    {"256Characters", "1" + std::string(255, '0'), kDot},
+    {"PointUnderCommaDecimal", "45366.5", kComma},
+    {"PointUnderCommaDecimalSpaceThousands", "45366.5", kCommaSpace},
+    {"PointAndCommaSpaceThousands", "1,5.5", kCommaSpace},
+    {"SecondComma", "1,2,3", kComma},
+    {"PointAndCommaUnderCommaDecimal", "45.366,5", kComma},
+    {"SpaceThousandsInnerSpace", "1 000", kSpaceThousands},
+    {"SpaceThousandsLeadingSpace", " 5", kSpaceThousands},
+    {"SpaceThousandsTrailingSpace", "5 ", kSpaceThousands},
+};
+
+class NumberTextTestRejectedDecimal : public testing::TestWithParam<RejectedDecimalCase> {};
+
+TEST_P(NumberTextTestRejectedDecimal, GivesTheDefault) {
+    EXPECT_TRUE(Same(DecimalFromText(GetParam().text, 4242.5, GetParam().settings), 4242.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestRejectedDecimal, testing::ValuesIn(kRejectedDecimalCases),
+                         [](const testing::TestParamInfo<RejectedDecimalCase>& info) {
+                             return info.param.name;
+                         });
+
+struct NonFiniteCase {
+    const char* name;
+    double value;
+    TFormatSettings settings;
+};
+
+void PrintTo(const NonFiniteCase& c, std::ostream* out) {
+    *out << c.value << " under " << Name(c.settings);
+}
+
+const NonFiniteCase kNonFiniteCases[] = {
+    {"NotANumber", kNaN, kDot},
+    {"Infinity", kInf, kDot},
+    {"MinusInfinity", -kInf, kDot},
+    {"NotANumberUnderCommaDecimal", kNaN, kComma},
+    {"InfinityUnderCommaDecimal", kInf, kComma},
+    {"MinusInfinityUnderCommaDecimal", -kInf, kComma},
+};
+
+class NumberTextTestNonFinite : public testing::TestWithParam<NonFiniteCase> {};
+
+TEST_P(NumberTextTestNonFinite, ReadsBack) {
+    const NonFiniteCase& c = GetParam();
+    EXPECT_TRUE(Same(DecimalFromText(DecimalText(c.value, c.settings), 0.0, c.settings), c.value))
+        << DecimalText(c.value, c.settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestNonFinite, testing::ValuesIn(kNonFiniteCases),
+                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
 
 // --- Properties over many values ---
 
@@ -339,7 +428,7 @@ std::vector<double> SampleValues() {
     return values;
 }
 
-TEST(DecimalRoundTripTest, ReadingTheTextGivesTheValueRoundedToFifteenDigits) {
+TEST(NumberTextTest, ReadingTheDecimalTextGivesTheValueRoundedToFifteenDigits) {
     int failures = 0;
     for (double x : SampleValues()) {
         const double expected = RoundedTo15Digits(x);
@@ -372,7 +461,7 @@ double ExactRead(const std::string& text) {
 #endif
 
 // Exact rounding of arbitrary texts, checked against the C library's reading in the C locale.
-TEST(DecimalFromTextTest, RoundsLikeTheCLibraryForManyDigits) {
+TEST(NumberTextTest, DecimalFromTextRoundsLikeTheCLibraryForManyDigits) {
 #ifndef _WIN32
     const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     ASSERT_NE(cLocale, static_cast<locale_t>(0));

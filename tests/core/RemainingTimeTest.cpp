@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 namespace quorvel {
 namespace {
@@ -44,49 +46,49 @@ void PrintTo(const TextCase& c, std::ostream* os) {
     *os << c.difference << " days";
 }
 
-class RemainingTimeTextCases : public testing::TestWithParam<TextCase> {};
+class RemainingTimeTestWithinRange : public testing::TestWithParam<TextCase> {};
 
-TEST_P(RemainingTimeTextCases, GivesHoursAndMinutesOfTheTimeOfDay) {
+TEST_P(RemainingTimeTestWithinRange, GivesHoursAndMinutesOfTheTimeOfDay) {
     const TextCase& c = GetParam();
     EXPECT_EQ(RemainingTimeText(c.difference, TFormatSettings{}), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RemainingTimeTextCases, testing::ValuesIn(kTextCases),
+INSTANTIATE_TEST_SUITE_P(Table, RemainingTimeTestWithinRange, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
-TEST(RemainingTimeText, FailsWithoutTextBeyondTheRange) {
-    const struct {
-        const char* name;
-        double difference;
-    } cases[] = {
-        {"1.1e11 days", 1.1e11},
-        {"-1.1e11 days", -1.1e11},
-        {"exactly 2^63 ms", kLimit},
-        {"exactly -2^63 ms", -kLimit},
-        {"NaN", std::numeric_limits<double>::quiet_NaN()},
-        {"+inf", std::numeric_limits<double>::infinity()},
-        {"-inf", -std::numeric_limits<double>::infinity()},
-        {"largest double", std::numeric_limits<double>::max()},
-    };
-    for (const auto& c : cases) {
-        EXPECT_THROW(RemainingTimeText(c.difference, TFormatSettings{}), EInvalidOp) << c.name;
-    }
+struct BeyondCase {
+    const char* name;
+    double difference;
+};
+
+void PrintTo(const BeyondCase& c, std::ostream* os) {
+    *os << c.difference << " days";
 }
 
-TEST(RemainingTimeText, UsesTheGivenTimeSeparator) {
+const BeyondCase kBeyondCases[] = {
+    {"MoreThan1e11Days", 1.1e11},
+    {"MoreThan1e11DaysPast", -1.1e11},
+    {"Exactly2To63Milliseconds", kLimit},
+    {"ExactlyMinus2To63Milliseconds", -kLimit},
+    {"NotANumber", std::numeric_limits<double>::quiet_NaN()},
+    {"Infinity", std::numeric_limits<double>::infinity()},
+    {"MinusInfinity", -std::numeric_limits<double>::infinity()},
+    {"LargestDouble", std::numeric_limits<double>::max()},
+};
+
+class RemainingTimeTestBeyondRange : public testing::TestWithParam<BeyondCase> {};
+
+TEST_P(RemainingTimeTestBeyondRange, FailsWithoutText) {
+    EXPECT_THROW(RemainingTimeText(GetParam().difference, TFormatSettings{}), EInvalidOp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RemainingTimeTestBeyondRange, testing::ValuesIn(kBeyondCases),
+                         [](const testing::TestParamInfo<BeyondCase>& info) { return info.param.name; });
+
+TEST(RemainingTimeTest, UsesTheGivenTimeSeparator) {
     TFormatSettings dotted;
     dotted.TimeSeparator = '.';
     EXPECT_EQ(RemainingTimeText(1.5 * kHour, dotted), "01.30");
-}
-
-TEST(RemainingTimeText, DefaultsToTheProgramWideSettings) {
-    const TFormatSettings saved = FormatSettings();
-    TFormatSettings dotted;
-    dotted.TimeSeparator = '.';
-    SetFormatSettings(dotted);
-    const std::string text = RemainingTimeText(1.5 * kHour);
-    SetFormatSettings(saved);
-    EXPECT_EQ(text, "01.30");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -168,9 +169,9 @@ const RewriteCase kRewriteCases[] = {
      "[TimerEn]\r\n1=0\r\n2=\"1\"\r\n"},
 };
 
-class SettingsRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+class SettingsDocumentTestRewrite : public ::testing::TestWithParam<RewriteCase> {};
 
-TEST_P(SettingsRewriteTest, ReadsThenRewritesExactly) {
+TEST_P(SettingsDocumentTestRewrite, ReadsThenRewritesExactly) {
     const RewriteCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
@@ -186,8 +187,8 @@ TEST_P(SettingsRewriteTest, ReadsThenRewritesExactly) {
     EXPECT_EQ(document.Serialize(), c.rewritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsRewriteTest, ::testing::ValuesIn(kRewriteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsDocumentTestRewrite, ::testing::ValuesIn(kRewriteCases),
+                         [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
 
 // --- The file a first run leaves behind ---
 
@@ -237,7 +238,7 @@ constexpr std::string_view kMainWindowSections =
     "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n";
 constexpr std::string_view kDialogSection = "[Form2]\r\nTop=180\r\nLeft=420\r\n";
 
-TEST(SettingsFirstRunTest, DialogThenCloseGivesTheDialogSectionFirst) {
+TEST(SettingsDocumentTest, FirstRunDialogThenCloseGivesTheDialogSectionFirst) {
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     WriteDialog(path);
@@ -246,7 +247,7 @@ TEST(SettingsFirstRunTest, DialogThenCloseGivesTheDialogSectionFirst) {
     EXPECT_EQ(FileBytes(path), std::string(kDialogSection) + "\r\n" + std::string(kMainWindowSections));
 }
 
-TEST(SettingsFirstRunTest, CloseThenDialogAppendsTheDialogSection) {
+TEST(SettingsDocumentTest, FirstRunCloseThenDialogAppendsTheDialogSection) {
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     WriteMainWindow(path);
@@ -256,7 +257,7 @@ TEST(SettingsFirstRunTest, CloseThenDialogAppendsTheDialogSection) {
 }
 
 // Every write replaces the whole file by the document, also when the value is unchanged.
-TEST(SettingsWriteTest, EachWriteRewritesTheFileFromTheDocument) {
+TEST(SettingsDocumentTest, EachWriteRewritesTheFileFromTheDocument) {
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     SettingsDocument document = SettingsDocument::Open(path);
@@ -271,7 +272,7 @@ TEST(SettingsWriteTest, EachWriteRewritesTheFileFromTheDocument) {
 
 // What a write puts into the document is not always what the file gives back; the document follows
 // the file.
-TEST(SettingsWriteTest, DocumentIsReloadedFromTheWrittenLines) {
+TEST(SettingsDocumentTest, DocumentIsReloadedFromTheWrittenLines) {
     TempFolder folder;
     SettingsDocument document = SettingsDocument::Open(folder / "quorvel.ini");
     document.WriteInteger("Form1", "Top=1", 5);
@@ -285,7 +286,7 @@ TEST(SettingsWriteTest, DocumentIsReloadedFromTheWrittenLines) {
 // "[;x]" further down names a section that the rewrite writes as a bare comment line, which reads back
 // as a comment of the section before it: until the first write the keys under it are its own, after it
 // they belong to the section before.
-TEST(SettingsWriteTest, ACommentNamedSectionFurtherDownJoinsTheOneBeforeAtTheFirstWrite) {
+TEST(SettingsDocumentTest, ACommentNamedSectionFurtherDownJoinsTheOneBeforeAtTheFirstWrite) {
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     PutFile(path, "[Form1]\n[;x]\nTop=1\n[SetTime]\n0=2\n");
@@ -306,7 +307,7 @@ TEST(SettingsWriteTest, ACommentNamedSectionFurtherDownJoinsTheOneBeforeAtTheFir
 }
 
 // The first section's comment name keeps its blanks until a write trims them.
-TEST(SettingsWriteTest, ACommentNamedFirstSectionIsTrimmedByTheFirstWrite) {
+TEST(SettingsDocumentTest, ACommentNamedFirstSectionIsTrimmedByTheFirstWrite) {
     SettingsDocument document = SettingsDocument::Parse("[; x ]\nTop=1\n");
     ASSERT_EQ(document.Sections().size(), 1u);
     EXPECT_EQ(document.Sections()[0].name, "; x ");
@@ -314,39 +315,53 @@ TEST(SettingsWriteTest, ACommentNamedFirstSectionIsTrimmedByTheFirstWrite) {
     EXPECT_EQ(SettingsDocument::Parse(document.Serialize()).Sections()[0].name, "; x");
 }
 
+// The sixteen writes of a close, each a rewrite of the file.
+void WriteAClose(SettingsDocument& document) {
+    document.WriteInteger("Form1", "Top", 200);
+    document.WriteInteger("Form1", "Left", 300);
+    for (int k = 0; k < 7; ++k)
+        document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
+    for (int n = 1; n <= 7; ++n)
+        document.WriteBool("TimerEn", std::to_string(n), n == 1);
+}
+
 // The sixteen writes of a close read the file once, when it is opened, unless the document has to be
 // read back once because its text does not read back unchanged.
-TEST(SettingsWriteTest, WritesDoNotReadBackWhatTheyWrote) {
-    const struct {
-        const char* name;
-        std::string_view file;
-        std::size_t readings;
-    } cases[] = {
-        {"no file", {}, 1},
-        {"the program's own", "[Form1]\r\nTop=1\r\n\r\n[TimerEn]\r\n1=1\r\n", 1},
-        {"edited by hand", "; mine\n[form1]\n top = 1 \nhello\n\n\n[TimerEn]\r1='1'", 1},
-        {"a byte-order mark and nothing else", "\xEF\xBB\xBF", 2},
-        {"a comment-named section further down", "[Form1]\n[;x]\n", 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder folder;
-        const std::string path = folder / "quorvel.ini";
-        if (!c.file.empty())
-            PutFile(path, c.file);
-        const std::size_t before = SettingsDocument::ReadingsForTesting();
-        SettingsDocument document = SettingsDocument::Open(path);
-        document.WriteInteger("Form1", "Top", 200);
-        document.WriteInteger("Form1", "Left", 300);
-        for (int k = 0; k < 7; ++k)
-            document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
-        for (int n = 1; n <= 7; ++n)
-            document.WriteBool("TimerEn", std::to_string(n), n == 1);
-        EXPECT_EQ(SettingsDocument::ReadingsForTesting() - before, c.readings);
-        EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
-        EXPECT_EQ(document.Serialize(), FileBytes(path));
-    }
+struct ReadingsCase {
+    const char* name;
+    std::string_view file;
+    std::size_t readings;
+};
+
+void PrintTo(const ReadingsCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+const ReadingsCase kReadingsCases[] = {
+    {"NoFile", {}, 1},
+    {"TheProgramsOwn", "[Form1]\r\nTop=1\r\n\r\n[TimerEn]\r\n1=1\r\n", 1},
+    {"EditedByHand", "; mine\n[form1]\n top = 1 \nhello\n\n\n[TimerEn]\r1='1'", 1},
+    {"AByteOrderMarkAndNothingElse", "\xEF\xBB\xBF", 2},
+    {"ACommentNamedSectionFurtherDown", "[Form1]\n[;x]\n", 2},
+};
+
+class SettingsDocumentTestReadings : public ::testing::TestWithParam<ReadingsCase> {};
+
+TEST_P(SettingsDocumentTestReadings, WritesDoNotReadBackWhatTheyWrote) {
+    const ReadingsCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    if (!c.file.empty())
+        PutFile(path, c.file);
+    SettingsDocument document = SettingsDocument::Open(path);
+    WriteAClose(document);
+    EXPECT_EQ(document.Readings(), c.readings);
+    EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
+    EXPECT_EQ(document.Serialize(), FileBytes(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsDocumentTestReadings, ::testing::ValuesIn(kReadingsCases),
+                         [](const testing::TestParamInfo<ReadingsCase>& info) { return info.param.name; });
 
 #ifndef _WIN32
 // A figure of this process from /proc/self/status, in KiB.
@@ -361,7 +376,7 @@ long StatusKiB(const char* field) {
 
 // Millions of two-byte lines, as another user may plant them beside the program: opening the file and
 // the sixteen writes of a close take a few times the file's size in memory, not a structure per line.
-TEST(SettingsManyLinesTest, MemoryStaysAFewTimesTheFile) {
+TEST(SettingsDocumentTest, ManyLinesKeepMemoryAFewTimesTheFile) {
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     constexpr std::size_t kSize = 4 << 20;
@@ -383,12 +398,7 @@ TEST(SettingsManyLinesTest, MemoryStaysAFewTimesTheFile) {
             SettingsDocument document = SettingsDocument::Open(path);
             if (document.ReadInteger("Form1", "Top", 112) != 1)
                 ::_exit(3);
-            document.WriteInteger("Form1", "Top", 200);
-            document.WriteInteger("Form1", "Left", 300);
-            for (int k = 0; k < 7; ++k)
-                document.WriteDateTime("SetTime", std::to_string(k), 45366.5 + k, kDot);
-            for (int n = 1; n <= 7; ++n)
-                document.WriteBool("TimerEn", std::to_string(n), n == 1);
+            WriteAClose(document);
         } catch (...) {
             ::_exit(2);
         }
@@ -403,7 +413,7 @@ TEST(SettingsManyLinesTest, MemoryStaysAFewTimesTheFile) {
 }
 #endif
 
-TEST(SettingsWriteTest, CommentNamesAreNeverFound) {
+TEST(SettingsDocumentTest, CommentNamesAreNeverFound) {
     const SettingsDocument document = SettingsDocument::Parse("; top\r\nTop=1\r\n[Form1]\r\n;Top=2\r\n");
     EXPECT_FALSE(document.Find("; top", "Top"));
     EXPECT_FALSE(document.Find("Form1", ";Top=2"));

@@ -161,10 +161,10 @@ TEST(SettingsFileFolderTest, WithoutProcTheExecutablesFileIsUnknownAndNothingIsW
 }
 
 TEST(SettingsFileFolderTest, TheRunsFileIsWorkedOutOnceBesideTheExecutable) {
-    SetSettingsFilePathForTesting(std::nullopt);
-    const SettingsFile& first = SettingsFileOfThisRun();
+    RunSettingsFile run;
+    const SettingsFile& first = run.File();
     EXPECT_EQ(first.Path(), SettingsPathFor(ExecutablePath()));
-    EXPECT_EQ(&SettingsFileOfThisRun(), &first);
+    EXPECT_EQ(&run.File(), &first);
 }
 
 // --- Names and sizes ---
@@ -187,11 +187,11 @@ TEST(SettingsFileFolderTest, NothingLargerThanTheReadLimitIsWritten) {
     const TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     const SettingsFile file = SettingsFile::At(path);
-    const std::string largest(LargestSettingsFile, 'x');
+    const std::string largest(kLargestSettingsFile, 'x');
     file.Write(largest);
-    EXPECT_EQ(file.Read()->size(), LargestSettingsFile);
+    EXPECT_EQ(file.Read()->size(), kLargestSettingsFile);
     EXPECT_EQ(ErrorOf([&] { file.Write(largest + 'x'); }), Message("Unable to create file", path));
-    EXPECT_EQ(fs::file_size(path), LargestSettingsFile);
+    EXPECT_EQ(fs::file_size(path), kLargestSettingsFile);
     EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"quorvel.ini"});
 }
 
@@ -202,7 +202,7 @@ TEST(SettingsFileFolderTest, AFileThatARewriteWouldPushPastTheLimitKeepsItsConte
     const std::string path = folder / "quorvel.ini";
     std::string bytes = "[Pad]\n";
     const std::string line = "k=" + std::string(1000, 'v') + "\n";
-    while (bytes.size() + line.size() <= LargestSettingsFile - 8)
+    while (bytes.size() + line.size() <= kLargestSettingsFile - 8)
         bytes += line;
     PutFile(path, bytes);
     SettingsDocument document = SettingsDocument::Open(path);

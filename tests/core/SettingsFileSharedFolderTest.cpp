@@ -133,9 +133,9 @@ const LinkCase kLinkCases[] = {
     {"FolderOwnersLinkInAStickyFolder", &kNobody, 01777, LinkOwner::FolderOwner, true, false, true},
 };
 
-class SettingsLinkTest : public ::testing::TestWithParam<LinkCase> {};
+class SettingsFileSharedFolderTestLink : public ::testing::TestWithParam<LinkCase> {};
 
-TEST_P(SettingsLinkTest, FollowsOnlyLinksNoOtherUserCouldHavePlanted) {
+TEST_P(SettingsFileSharedFolderTestLink, FollowsOnlyLinksNoOtherUserCouldHavePlanted) {
     SKIP_UNLESS_ROOT();
     const LinkCase& c = GetParam();
     const User& user = *c.programUser;
@@ -184,12 +184,12 @@ TEST_P(SettingsLinkTest, FollowsOnlyLinksNoOtherUserCouldHavePlanted) {
     EXPECT_EQ(inPrivate, c.targetExists || c.followed ? 2 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsLinkTest, ::testing::ValuesIn(kLinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestLink, ::testing::ValuesIn(kLinkCases),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 // Another user's writable file, which the user may only rewrite in place, hard-linked to a file of a
 // third user: writing in place would change that file too.
-TEST(SettingsSharedFolderTest, FileWithOtherNamesIsNotRewrittenInPlace) {
+TEST(SettingsFileSharedFolderTest, FileWithOtherNamesIsNotRewrittenInPlace) {
     SKIP_UNLESS_ROOT();
     const SharedFolder place(kNobody);
     const std::string others = place.top / "others";
@@ -314,11 +314,11 @@ const RaceCase kRaceCases[] = {
     {"UserRefusesTheLinkSwappedIn", &kNobody, "Unable to create file \"%s\""},
 };
 
-class SettingsRaceTest : public ::testing::TestWithParam<RaceCase> {};
+class SettingsFileSharedFolderTestRace : public ::testing::TestWithParam<RaceCase> {};
 
 // The other user owns a writable settings file in the shared folder and swaps in a link to the
 // program's user's file between two of the close's sixteen rewrites.
-TEST_P(SettingsRaceTest, LinkSwappedInBetweenRewritesReachesNothing) {
+TEST_P(SettingsFileSharedFolderTestRace, LinkSwappedInBetweenRewritesReachesNothing) {
     SKIP_UNLESS_ROOT();
     const RaceCase& c = GetParam();
     const SharedFolder place(*c.programUser);
@@ -344,12 +344,12 @@ TEST_P(SettingsRaceTest, LinkSwappedInBetweenRewritesReachesNothing) {
     EXPECT_EQ(place.Strays(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsRaceTest, ::testing::ValuesIn(kRaceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestRace, ::testing::ValuesIn(kRaceCases),
+                         [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
 
 // The other user swaps links and files of their own in as fast as they can while the user rewrites
 // the file again and again: a rewrite may fail, but none may reach through a link.
-TEST(SettingsSharedFolderTest, RelentlessSwappingReachesNothing) {
+TEST(SettingsFileSharedFolderTest, RelentlessSwappingReachesNothing) {
     SKIP_UNLESS_ROOT();
     const SharedFolder place(kNobody);
     PutFile(place.path, kOld);
@@ -415,9 +415,9 @@ const OddCase kOddCases[] = {
      "Unable to open file", "ok"},
 };
 
-class SettingsOddFileTest : public ::testing::TestWithParam<OddCase> {};
+class SettingsFileSharedFolderTestOddFile : public ::testing::TestWithParam<OddCase> {};
 
-TEST_P(SettingsOddFileTest, IsRefusedAtOnceAndLeftAsItIs) {
+TEST_P(SettingsFileSharedFolderTestOddFile, IsRefusedAtOnceAndLeftAsItIs) {
     const OddCase& c = GetParam();
     const TempFolder folder;
     const std::string path = folder / "quorvel.ini";
@@ -447,12 +447,12 @@ TEST_P(SettingsOddFileTest, IsRefusedAtOnceAndLeftAsItIs) {
     EXPECT_EQ(entries, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsOddFileTest, ::testing::ValuesIn(kOddCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestOddFile, ::testing::ValuesIn(kOddCases),
+                         [](const testing::TestParamInfo<OddCase>& info) { return info.param.name; });
 
 // --- Temporary files left behind ---
 
-TEST(SettingsSharedFolderTest, CleanUpRemovesOnlyTheUsersOwnAbandonedTemporaryFiles) {
+TEST(SettingsFileSharedFolderTest, CleanUpRemovesOnlyTheUsersOwnAbandonedTemporaryFiles) {
     SKIP_UNLESS_ROOT();
     const SharedFolder place(kRoot);
     const std::string mine = place.folder + "/.quorvel~mine000000000000";
@@ -509,9 +509,9 @@ const OwnershipCase kOwnershipCases[] = {
     {"RootGivesNoFileAwayInASharedFolder", &kRoot, 0, 01777, 1, 1, 0666, 0, 1, 0666},
 };
 
-class SettingsOwnershipTest : public ::testing::TestWithParam<OwnershipCase> {};
+class SettingsFileSharedFolderTestOwnership : public ::testing::TestWithParam<OwnershipCase> {};
 
-TEST_P(SettingsOwnershipTest, RewriteKeepsWhatItMay) {
+TEST_P(SettingsFileSharedFolderTestOwnership, RewriteKeepsWhatItMay) {
     SKIP_UNLESS_ROOT();
     const OwnershipCase& c = GetParam();
     const TempFolder top;
@@ -530,8 +530,8 @@ TEST_P(SettingsOwnershipTest, RewriteKeepsWhatItMay) {
     EXPECT_EQ(st.st_mode & 07777, c.mode);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsOwnershipTest, ::testing::ValuesIn(kOwnershipCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestOwnership, ::testing::ValuesIn(kOwnershipCases),
+                         [](const testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
 
 // --- Rewriting in place ---
 
@@ -545,7 +545,7 @@ std::string Numbered(int counter) {
 
 // In a folder where the user may create nothing, the file is rewritten in place; a kill at any moment
 // leaves every key with its old or its new value, never an empty or shortened file.
-TEST(SettingsInPlaceTest, KilledRewriteLeavesEveryKeyOldOrNew) {
+TEST(SettingsFileSharedFolderTest, KilledInPlaceRewriteLeavesEveryKeyOldOrNew) {
     SKIP_UNLESS_ROOT();
     const TempFolder top;
     const std::string folder = top / "f";

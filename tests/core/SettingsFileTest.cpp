@@ -1,6 +1,7 @@
 #include "SettingsFile.h"
 #include "SettingsDocument.h"
 
+#include "QuotedText.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -58,51 +60,62 @@ mode_t ModeOf(const std::string& path) {
 }
 #endif
 
-// --- Where the file lies ---
-
-TEST(SettingsPathTest, ReplacesTheExtensionOfTheFileName) {
-    const struct {
-        const char* executable;
-        const char* settings;
-    } cases[] = {
-        {"D:\\apps\\timer.exe", "D:\\apps\\timer.ini"},
-        {"D:\\apps\\timer", "D:\\apps\\timer.ini"},
-        {"D:\\my.apps\\timer", "D:\\my.apps\\timer.ini"},
-        {"D:\\apps\\timer.old.exe", "D:\\apps\\timer.old.ini"},
-        {"D:\\apps\\.exe", "D:\\apps\\.exe.ini"},
-        {"D:timer.exe", "D:timer.ini"},
-        {"D:x.y:timer", "D:x.y:timer.ini"},
-        {"/opt/q/quorvel", "/opt/q/quorvel.ini"},
-        {"/a.b/c", "/a.b/c.ini"},
-        {"/x/.hidden", "/x/.hidden.ini"},
-        {".hidden", ".hidden.ini"},
-        {"quorvel.bin", "quorvel.ini"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SettingsPathFor(c.executable), c.settings) << c.executable;
-}
-
-TEST(SettingsPathTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
-    const std::string executable = ExecutablePath();
-    ASSERT_TRUE(fs::path(executable).is_absolute()) << executable;
-#ifndef _WIN32
-    EXPECT_TRUE(fs::equivalent(executable, "/proc/self/exe"));
-#endif
-    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
-
-    SetSettingsFilePathForTesting("/tmp/elsewhere.ini");
-    EXPECT_EQ(SettingsFilePath(), "/tmp/elsewhere.ini");
-    SetSettingsFilePathForTesting(std::nullopt);
-    EXPECT_EQ(SettingsFilePath(), SettingsPathFor(executable));
-}
-
-// --- Opening and rewriting on disk ---
-
+// A settings file in a folder of the test's own.
 class SettingsFileTest : public ::testing::Test {
 protected:
     TempFolder folder_;
     const std::string path_ = folder_ / "quorvel.ini";
 };
+
+// --- Where the file lies ---
+
+struct PathCase {
+    const char* name;
+    const char* executable;
+    const char* settings;
+};
+
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.executable);
+}
+
+const PathCase kPathCases[] = {
+    {"WindowsExecutable", "D:\\apps\\timer.exe", "D:\\apps\\timer.ini"},
+    {"WindowsWithoutExtension", "D:\\apps\\timer", "D:\\apps\\timer.ini"},
+    {"WindowsPointInTheFolder", "D:\\my.apps\\timer", "D:\\my.apps\\timer.ini"},
+    {"WindowsTwoExtensions", "D:\\apps\\timer.old.exe", "D:\\apps\\timer.old.ini"},
+    {"WindowsOnlyAnExtension", "D:\\apps\\.exe", "D:\\apps\\.exe.ini"},
+    {"DriveWithoutFolder", "D:timer.exe", "D:timer.ini"},
+    {"ColonAfterAPoint", "D:x.y:timer", "D:x.y:timer.ini"},
+    {"PosixExecutable", "/opt/q/quorvel", "/opt/q/quorvel.ini"},
+    {"PosixPointInTheFolder", "/a.b/c", "/a.b/c.ini"},
+    {"PosixHiddenFile", "/x/.hidden", "/x/.hidden.ini"},
+    {"HiddenFileWithoutFolder", ".hidden", ".hidden.ini"},
+    {"NoFolder", "quorvel.bin", "quorvel.ini"},
+};
+
+class SettingsFileTestPath : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(SettingsFileTestPath, ReplacesTheExtensionOfTheFileName) {
+    EXPECT_EQ(SettingsPathFor(GetParam().executable), GetParam().settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestPath, ::testing::ValuesIn(kPathCases),
+                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+
+TEST_F(SettingsFileTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
+    const std::string executable = ExecutablePath();
+    ASSERT_TRUE(fs::path(executable).is_absolute()) << executable;
+#ifndef _WIN32
+    EXPECT_TRUE(fs::equivalent(executable, "/proc/self/exe"));
+#endif
+    EXPECT_EQ(RunSettingsFile().Path(), SettingsPathFor(executable));
+
+    EXPECT_EQ(RunSettingsFile("/tmp/elsewhere.ini").Path(), "/tmp/elsewhere.ini");
+    EXPECT_EQ(RunSettingsFile().Path(), SettingsPathFor(executable));
+}
+
+// --- Opening and rewriting on disk ---
 
 TEST_F(SettingsFileTest, NoFileReadsDefaultsAndCreatesNothing) {
     const SettingsDocument document = SettingsDocument::Open(path_);
@@ -122,17 +135,38 @@ TEST_F(SettingsFileTest, FolderAtThePathReadsDefaultsAndCannotBeWritten) {
 }
 
 // A folder is never made: a missing one reads as no file, and a write reports the file.
-TEST_F(SettingsFileTest, MissingFolderIsNotCreated) {
+struct MissingFolderCase {
+    const char* name;
+    const char* path; // in the test's folder, which holds a file "blocker"
+};
+
+void PrintTo(const MissingFolderCase& c, std::ostream* out) {
+    *out << c.path;
+}
+
+const MissingFolderCase kMissingFolderCases[] = {
+    {"MissingFolders", "a/b/quorvel.ini"},
+    {"AFileInTheWay", "blocker/sub/quorvel.ini"},
+};
+
+class SettingsFileTestMissingFolder : public SettingsFileTest,
+                                      public ::testing::WithParamInterface<MissingFolderCase> {};
+
+TEST_P(SettingsFileTestMissingFolder, IsNotCreated) {
     PutFile(folder_ / "blocker", "");
-    for (const std::string& path : {folder_ / "a/b/quorvel.ini", folder_ / "blocker/sub/quorvel.ini"}) {
-        SettingsDocument document = SettingsDocument::Open(path);
-        EXPECT_TRUE(document.Sections().empty());
-        EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
-                  "Unable to create file \"" + path + "\"");
-    }
+    const std::string path = folder_ / GetParam().path;
+    SettingsDocument document = SettingsDocument::Open(path);
+    EXPECT_TRUE(document.Sections().empty());
+    EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
+              "Unable to create file \"" + path + "\"");
     EXPECT_FALSE(fs::exists(folder_ / "a"));
     EXPECT_TRUE(fs::is_regular_file(folder_ / "blocker"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestMissingFolder, ::testing::ValuesIn(kMissingFolderCases),
+                         [](const testing::TestParamInfo<MissingFolderCase>& info) {
+                             return info.param.name;
+                         });
 
 #ifndef _WIN32
 TEST_F(SettingsFileTest, ANewFileFollowsTheUmask) {
@@ -220,9 +254,9 @@ const PermissionCase kPermissionCases[] = {
      kNew},
 };
 
-class SettingsPermissionTest : public ::testing::TestWithParam<PermissionCase> {};
+class SettingsFileTestPermission : public ::testing::TestWithParam<PermissionCase> {};
 
-TEST_P(SettingsPermissionTest, WritesOnlyWhatTheUserMayWrite) {
+TEST_P(SettingsFileTestPermission, WritesOnlyWhatTheUserMayWrite) {
     const PermissionCase& c = GetParam();
     const bool root = ::getuid() == 0;
     if (!root && !(c.fileOwnedByUser && c.folderOwnedByUser))
@@ -263,8 +297,8 @@ TEST_P(SettingsPermissionTest, WritesOnlyWhatTheUserMayWrite) {
     EXPECT_EQ(StrayFiles(folder, "quorvel.ini"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsPermissionTest, ::testing::ValuesIn(kPermissionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestPermission, ::testing::ValuesIn(kPermissionCases),
+                         [](const testing::TestParamInfo<PermissionCase>& info) { return info.param.name; });
 
 // --- Crash safety ---
 

@@ -1,10 +1,7 @@
-// What the core does on Windows: the clock, the user's separators, the executable's path and the
-// settings file on disk. Several tests run settings_probe.exe, built beside this program, as a second
-// process.
+// What the core does on Windows with the executable's path and the settings file on disk. Several
+// tests run settings_probe.exe, built beside this program, as a second process.
 #ifdef _WIN32
 
-#include "Clock.h"
-#include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
@@ -19,11 +16,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cwchar>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,8 +35,6 @@ using test_files::ErrorOf;
 using test_files::FileBytes;
 using test_files::PutFile;
 using test_files::TempFolder;
-
-constexpr double kMillisecond = 1.0 / 86400000.0;
 
 std::wstring Wide(std::string_view utf8) {
     return test_files::NativePath(utf8).wstring();
@@ -310,89 +305,9 @@ private:
     if (!(lock).locked())                                                                                    \
     GTEST_SKIP() << "needs Wine as root and chattr on the prefix's file system"
 
-// --- Clock ---
-
-TEST(WindowsClock, ReadsTheLocalTimeToTheMillisecond) {
-    // Another way to the local time: the system's UTC time through the time zone.
-    const auto localFromUtc = [] {
-        SYSTEMTIME utc;
-        SYSTEMTIME local;
-        GetSystemTime(&utc);
-        SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
-        return EncodeDateTime({local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute,
-                               local.wSecond, local.wMilliseconds});
-    };
-    EXPECT_NEAR(ReadClock(), localFromUtc(), 50 * kMillisecond);
-
-    // Readings 250 ms apart differ by 250 ms: a clock cut to whole seconds would give 0 or 1000.
-    LARGE_INTEGER frequency{};
-    LARGE_INTEGER before{};
-    LARGE_INTEGER after{};
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&before);
-    const double first = ReadClock();
-    Sleep(250);
-    const double second = ReadClock();
-    QueryPerformanceCounter(&after);
-    const double elapsedMs = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
-                             static_cast<double>(frequency.QuadPart);
-    EXPECT_NEAR((second - first) / kMillisecond, elapsedMs, 20);
-}
-
-// Run by the test command under several values of TZ, which Wine takes as the time zone.
-TEST(WindowsClock, FollowsTheTimeZone) {
-    const char* tz = std::getenv("TZ");
-    if (tz == nullptr)
-        GTEST_SKIP() << "TZ is not set";
-    const std::map<std::string, double> offsetHours = {
-        {"UTC", 0}, {"Asia/Kathmandu", 5.75}, {"America/Caracas", -4}};
-    ASSERT_TRUE(offsetHours.contains(tz)) << tz;
-    SYSTEMTIME utc;
-    GetSystemTime(&utc);
-    const double offset = ReadClock() - EncodeDateTime({utc.wYear, utc.wMonth, utc.wDay, utc.wHour,
-                                                        utc.wMinute, utc.wSecond, utc.wMilliseconds});
-    EXPECT_NEAR(offset * 24, offsetHours.at(tz), 0.01);
-}
-
-// --- Regional separators ---
-
-std::string Separators(const TFormatSettings& s) {
-    return {s.ThousandSeparator, s.DecimalSeparator, s.TimeSeparator};
-}
-
-TEST(WindowsRegionalSettings, NamedLocalesGiveTheirSeparators) {
-    const struct {
-        const char* locale;
-        const char* expected;
-    } cases[] = {
-        {"en-US", ",.:"}, {"de-DE", ".,:"},
-        {"fi-FI", ",,."}, // a no-break space as thousands separator keeps the default
-        {"ja-JP", ",.:"}, {"xx-YY", ",.:"},
-        {"\xff", ",.:"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Separators(RegionalSettingsOf(c.locale)), c.expected) << c.locale;
-}
-
-// Run by the test command under several values of LC_ALL, from which Wine takes the user's default
-// locale of each process.
-TEST(WindowsRegionalSettings, LoadRegionalSettingsFollowsTheUserLocale) {
-    const char* locale = std::getenv("LC_ALL");
-    if (locale == nullptr)
-        GTEST_SKIP() << "LC_ALL is not set";
-    const std::map<std::string, std::string> expected = {
-        {"C.UTF-8", ",.:"}, {"de_DE.UTF-8", ".,:"}, {"fi_FI.UTF-8", ",,."}};
-    ASSERT_TRUE(expected.contains(locale)) << locale;
-    const TFormatSettings saved = FormatSettings();
-    LoadRegionalSettings();
-    EXPECT_EQ(Separators(FormatSettings()), expected.at(locale));
-    EXPECT_EQ(Separators(RegionalSettingsOf("")), expected.at(locale));
-    SetFormatSettings(saved);
-}
-
 // --- The executable's path and a settings file in a folder of any name ---
 
-TEST(WindowsSettingsPath, ProgramInAUnicodeFolderFindsReadsAndWritesItsFile) {
+TEST(SettingsFileWindowsTest, ProgramInAUnicodeFolderFindsReadsAndWritesItsFile) {
     TempFolder top;
     // Japanese, a space, a Greek letter and Cyrillic: outside every ANSI code page together.
     const fs::path folder = top.path() / L"\u30bf\u30a4\u30de\u30fc \u30c6\u30b9\u30c8 \u03a9 \u0436";
@@ -415,18 +330,13 @@ TEST(WindowsSettingsPath, ProgramInAUnicodeFolderFindsReadsAndWritesItsFile) {
 }
 
 // GetModuleFileNameW's answers when it cannot tell the path: nothing, or always only its start.
-std::wstring& CutPathStart() {
-    static std::wstring start;
-    return start;
-}
-
-unsigned long NoModulePath(wchar_t*, unsigned long) {
+unsigned long NoModulePath(const std::wstring&, wchar_t*, unsigned long) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
 }
 
-unsigned long CutModulePath(wchar_t* buffer, unsigned long size) {
-    std::wstring text = CutPathStart();
+unsigned long CutModulePath(const std::wstring& start, wchar_t* buffer, unsigned long size) {
+    std::wstring text = start;
     text.resize(size - 1, L'q');
     std::copy(text.begin(), text.end(), buffer);
     buffer[size - 1] = L'\0';
@@ -437,40 +347,51 @@ unsigned long CutModulePath(wchar_t* buffer, unsigned long size) {
 // When the system cannot tell the executable's path, or tells only its start however large the
 // buffer, every read and write fails naming what the system gave, and nothing is written anywhere:
 // not ".ini" in the current folder, nor a file beside a path cut short.
-TEST(WindowsSettingsPath, UnknownOrCutExecutablePathReadsAndWritesNothing) {
+struct UnknownPathCase {
+    const char* name;
+    unsigned long (*query)(const std::wstring& start, wchar_t* buffer, unsigned long size);
+    bool cut; // the path named in the messages is the start the query gives, else ""
+};
+
+void PrintTo(const UnknownPathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const UnknownPathCase kUnknownPathCases[] = {
+    {"NoPath", &NoModulePath, false},
+    {"APathCutShort", &CutModulePath, true},
+};
+
+class SettingsFileWindowsTestUnknownPath : public testing::TestWithParam<UnknownPathCase> {};
+
+TEST_P(SettingsFileWindowsTestUnknownPath, ReadsAndWritesNothing) {
+    const UnknownPathCase& c = GetParam();
     const TempFolder folder;
-    CutPathStart() = folder.path().wstring() + L"\\quorvel";
-    std::wstring cut = CutPathStart();
+    const std::wstring start = folder.path().wstring() + L"\\quorvel";
+    std::wstring cut = start;
     cut.resize(32767, L'q');
+    const std::string shown = c.cut ? Utf8(cut) : "";
     const fs::path before = fs::current_path();
     fs::current_path(folder.path());
-    const struct {
-        const char* kind;
-        detail::ModuleFileNameQuery query;
-        std::string shown;
-    } cases[] = {
-        {"no path", &NoModulePath, ""},
-        {"a path cut short", &CutModulePath, Utf8(cut)},
-    };
-    for (const auto& c : cases) {
-        detail::SetModuleFileNameQueryForTesting(c.query);
-        EXPECT_EQ(ExecutablePath(), "") << c.kind;
-        const SettingsFile file = SettingsFile::BesideExecutable();
-        EXPECT_EQ(file.Path(), "") << c.kind;
-        EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + c.shown + "\"") << c.kind;
-        EXPECT_EQ(ErrorOf([&] { file.Write("[Form1]\r\nTop=1\r\n"); }),
-                  "Unable to create file \"" + c.shown + "\"")
-            << c.kind;
-    }
-    detail::SetModuleFileNameQueryForTesting(nullptr);
+    const Executable executable = detail::ExecutableOf(
+        [&](wchar_t* buffer, unsigned long size) { return c.query(start, buffer, size); });
+    EXPECT_EQ(executable.path, "");
+    const SettingsFile file = SettingsFile::BesideExecutable(executable);
+    EXPECT_EQ(file.Path(), "");
+    EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + shown + "\"");
+    EXPECT_EQ(ErrorOf([&] { file.Write("[Form1]\r\nTop=1\r\n"); }),
+              "Unable to create file \"" + shown + "\"");
     fs::current_path(before);
     EXPECT_TRUE(NamesIn(folder.path()).empty());
     EXPECT_TRUE(fs::path(Wide(ExecutablePath())).is_absolute());
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestUnknownPath, testing::ValuesIn(kUnknownPathCases),
+                         [](const testing::TestParamInfo<UnknownPathCase>& info) { return info.param.name; });
+
 // --- Replacing the file ---
 
-class WindowsSettingsFile : public testing::Test {
+class SettingsFileWindowsTestReplace : public testing::Test {
 protected:
     TempFolder folder_;
     const std::string path_ = folder_ / "quorvel.ini";
@@ -481,7 +402,7 @@ protected:
 constexpr const char* kOld = "[Form1]\r\nTop=1\r\n";
 constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
 
-TEST_F(WindowsSettingsFile, ReplacesTheFileAndKeepsItsAttributes) {
+TEST_F(SettingsFileWindowsTestReplace, ReplacesTheFileAndKeepsItsAttributes) {
     PutFile(path_, kOld);
     SetFileAttributesW(Wide(path_).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
     SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2);
@@ -490,7 +411,7 @@ TEST_F(WindowsSettingsFile, ReplacesTheFileAndKeepsItsAttributes) {
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 
-TEST_F(WindowsSettingsFile, ReadOnlyFileIsReadButNotWritten) {
+TEST_F(SettingsFileWindowsTestReplace, ReadOnlyFileIsReadButNotWritten) {
     PutFile(path_, kOld);
     ASSERT_TRUE(SetFileAttributesW(Wide(path_).c_str(), FILE_ATTRIBUTE_READONLY));
     SettingsDocument document = SettingsDocument::Open(path_);
@@ -505,7 +426,7 @@ TEST_F(WindowsSettingsFile, ReadOnlyFileIsReadButNotWritten) {
 
 // An access list that denies the user writing: the rename into place would succeed in a writable
 // folder, but the file must stay as it is.
-TEST_F(WindowsSettingsFile, FileThatTheAccessListKeepsFromWritingIsNotWritten) {
+TEST_F(SettingsFileWindowsTestReplace, FileThatTheAccessListKeepsFromWritingIsNotWritten) {
     PutFile(path_, kOld);
     EXPLICIT_ACCESSW deny{};
     BuildExplicitAccessWithNameW(&deny, const_cast<wchar_t*>(L"CURRENT_USER"),
@@ -530,21 +451,40 @@ TEST_F(WindowsSettingsFile, FileThatTheAccessListKeepsFromWritingIsNotWritten) {
 
 // Devices and pipes are not files: reading neither blocks nor takes their bytes, writing creates
 // nothing.
-TEST_F(WindowsSettingsFile, DevicesAndPipesAreRefused) {
+struct DeviceCase {
+    const char* name;
+    const char* path; // else a named pipe of the test's
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* out) {
+    *out << (c.path ? c.path : "a named pipe");
+}
+
+const DeviceCase kDeviceCases[] = {
+    {"Nul", "NUL"},
+    {"Con", "CON"},
+    {"NamedPipe", nullptr},
+};
+
+class SettingsFileWindowsTestDevice : public testing::TestWithParam<DeviceCase> {};
+
+TEST_P(SettingsFileWindowsTestDevice, IsRefused) {
     const std::wstring pipeName = L"\\\\.\\pipe\\quorvel-test-" + std::to_wstring(GetCurrentProcessId());
     const HANDLE pipe =
         CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 4096, 4096, 0, nullptr);
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-    for (const std::string& path : {std::string("NUL"), std::string("CON"), Utf8(pipeName)}) {
-        EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path); }), "Unable to open file \"" + path + "\"");
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "Unable to create file \"" + path + "\"");
-    }
+    const std::string path = GetParam().path ? GetParam().path : Utf8(pipeName);
+    EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path); }), "Unable to open file \"" + path + "\"");
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "Unable to create file \"" + path + "\"");
     CloseHandle(pipe);
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestDevice, testing::ValuesIn(kDeviceCases),
+                         [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+
 // Supported where the user may create symbolic links (developer mode, administrators); Wine makes
 // them as Unix symbolic links.
-TEST_F(WindowsSettingsFile, SymbolicLinkAtThePathIsNotFollowed) {
+TEST_F(SettingsFileWindowsTestReplace, SymbolicLinkAtThePathIsNotFollowed) {
     const std::string victim = folder_ / "victim.txt";
     PutFile(victim, "someone else's\r\n");
     // Wine 8 reports success and creates nothing.
@@ -562,7 +502,7 @@ TEST_F(WindowsSettingsFile, SymbolicLinkAtThePathIsNotFollowed) {
 
 // Only an exact match of the temporary pattern that an interrupted writer left is deleted; the
 // user's own files stay, however much they look like temporary files.
-TEST_F(WindowsSettingsFile, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
+TEST_F(SettingsFileWindowsTestReplace, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
     PutFile(path_, kOld);
     const std::string abandoned = TemporaryOf("0123456789abcdef");
     const std::string inUse = TemporaryOf("zyxwvutsrq987654");
@@ -611,7 +551,7 @@ TEST_F(WindowsSettingsFile, CleanUpDeletesOnlyAbandonedTemporaryFiles) {
 
 // Many abandoned temporary files cost a write no more than a few dozen look-ups; the next writes of
 // the same file go on where the last one stopped, and a new run starts again from the beginning.
-TEST_F(WindowsSettingsFile, CleanUpIsSpreadOverTheWrites) {
+TEST_F(SettingsFileWindowsTestReplace, CleanUpIsSpreadOverTheWrites) {
     PutFile(path_, kOld);
     constexpr int kAbandoned = 400;
     for (int i = 0; i < kAbandoned; ++i) {
@@ -647,89 +587,109 @@ TEST_F(WindowsSettingsFile, CleanUpIsSpreadOverTheWrites) {
 
 // The same limit as on every system: a file over 64 MiB is refused at once, however large (a sparse
 // file reads as zeros); a document over it is not written, and the old file stays.
-TEST_F(WindowsSettingsFile, FilesOverTheSizeLimitAreNeitherReadNorWritten) {
-    constexpr LONGLONG kLimit = LONGLONG(64) << 20;
-    const struct {
-        const char* name;
-        LONGLONG size;
-        bool refused;
-    } cases[] = {
-        {"at the limit", kLimit, false},
-        {"one byte over", kLimit + 1, true},
-        {"2 GiB", LONGLONG(2) << 30, true},
-    };
-    for (const auto& c : cases) {
-        const HANDLE file = CreateFileW(Wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD ignored = 0;
-        DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
-        LARGE_INTEGER end{};
-        end.QuadPart = c.size;
-        ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)) << c.name;
-        CloseHandle(file);
-        if (c.refused) {
-            EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path_); }), "Unable to open file \"" + path_ + "\"")
-                << c.name;
-        } else {
-            EXPECT_EQ(ReadSettingsFile(path_).value_or("").size(), static_cast<std::size_t>(c.size))
-                << c.name;
-        }
+constexpr LONGLONG kSizeLimit = LONGLONG(64) << 20;
+
+struct SizeCase {
+    const char* name;
+    LONGLONG size;
+    bool refused;
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.size << " bytes";
+}
+
+const SizeCase kSizeCases[] = {
+    {"AtTheLimit", kSizeLimit, false},
+    {"OneByteOver", kSizeLimit + 1, true},
+    {"TwoGibibytes", LONGLONG(2) << 30, true},
+};
+
+class SettingsFileWindowsTestSizeLimit : public SettingsFileWindowsTestReplace,
+                                         public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SettingsFileWindowsTestSizeLimit, FilesOverItAreNeitherReadNorWritten) {
+    const SizeCase& c = GetParam();
+    const HANDLE file = CreateFileW(Wide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end{};
+    end.QuadPart = c.size;
+    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+    CloseHandle(file);
+    if (c.refused) {
+        EXPECT_EQ(ErrorOf([&] { ReadSettingsFile(path_); }), "Unable to open file \"" + path_ + "\"");
+    } else {
+        EXPECT_EQ(ReadSettingsFile(path_).value_or("").size(), static_cast<std::size_t>(c.size));
     }
 
-    PutFile(path_, kOld);
-    for (const auto& c : cases) {
-        const std::string bytes(static_cast<std::size_t>(std::min(c.size, kLimit + 1)), 'x');
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }),
-                  c.refused ? "Unable to create file \"" + path_ + "\"" : std::string("ok"))
-            << c.name;
-        EXPECT_EQ(FileBytes(path_).size(), c.refused ? bytes.size() - 1 : bytes.size()) << c.name;
-        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"}) << c.name;
-        PutFile(path_, std::string(static_cast<std::size_t>(kLimit), 'o'));
-    }
+    // A refused write leaves the old file whole: one at the limit, one byte short of what was refused.
+    PutFile(path_, c.refused ? std::string(static_cast<std::size_t>(kSizeLimit), 'o') : std::string(kOld));
+    const std::string bytes(static_cast<std::size_t>(std::min(c.size, kSizeLimit + 1)), 'x');
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }),
+              c.refused ? "Unable to create file \"" + path_ + "\"" : std::string("ok"));
+    EXPECT_EQ(FileBytes(path_).size(), c.refused ? bytes.size() - 1 : bytes.size());
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestSizeLimit, testing::ValuesIn(kSizeCases),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 // A settings file whose name is as long as a name may be (255 UTF-16 units on Windows, 255 bytes of
 // UTF-8 under Wine) is created and replaced like any other: the temporary file's name does not grow
 // with it.
-TEST_F(WindowsSettingsFile, LongNamesAreReplacedThroughTemporaryFilesThatFit) {
-    const std::string cjk = "\xe8\xa8\xad";       // 設: three bytes of UTF-8, one UTF-16 unit
-    const std::string emoji = "\xf0\x9f\x95\x90"; // a clock face: four bytes, two UTF-16 units
-    const auto repeat = [](const std::string& text, int times) {
-        std::string out;
-        for (int i = 0; i < times; ++i)
-            out += text;
-        return out;
-    };
-    const struct {
-        const char* kind;
-        std::string name;
-    } cases[] = {
-        {"251 ASCII characters", std::string(247, 'q') + ".ini"},
-        {"255 ASCII characters", std::string(251, 'q') + ".ini"},
-        {"83 CJK characters, 253 bytes", repeat(cjk, 83) + ".ini"},
-        {"62 surrogate pairs, 252 bytes", repeat(emoji, 62) + ".ini"},
-    };
-    for (const auto& c : cases) {
-        const TempFolder folder;
-        const std::string path = folder / c.name;
-        const HANDLE probe =
-            CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) {
-            ADD_FAILURE() << c.kind << ": the name itself does not fit here";
-            continue;
-        }
-        CloseHandle(probe);
-        DeleteFileW(Wide(path).c_str());
-
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kOld); }), "ok") << c.kind;
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "ok") << c.kind;
-        EXPECT_EQ(FileBytes(path), kNew) << c.kind;
-        EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{Wide(c.name)}) << c.kind;
-    }
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
 }
 
-TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
+const std::string kCjk = "\xe8\xa8\xad";       // 設: three bytes of UTF-8, one UTF-16 unit
+const std::string kEmoji = "\xf0\x9f\x95\x90"; // a clock face: four bytes, two UTF-16 units
+
+struct LongNameCase {
+    const char* name;
+    std::string fileName;
+};
+
+void PrintTo(const LongNameCase& c, std::ostream* out) {
+    *out << c.fileName.size() << " bytes";
+}
+
+const LongNameCase kLongNameCases[] = {
+    {"Ascii251Characters", std::string(247, 'q') + ".ini"},
+    {"Ascii255Characters", std::string(251, 'q') + ".ini"},
+    {"Cjk83Characters253Bytes", Repeated(kCjk, 83) + ".ini"},
+    {"SurrogatePairs62Of252Bytes", Repeated(kEmoji, 62) + ".ini"},
+};
+
+class SettingsFileWindowsTestLongName : public testing::TestWithParam<LongNameCase> {};
+
+TEST_P(SettingsFileWindowsTestLongName, IsReplacedThroughTemporaryFilesThatFit) {
+    const LongNameCase& c = GetParam();
+    const TempFolder folder;
+    const std::string path = folder / c.fileName;
+    const HANDLE probe = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "the name itself does not fit here";
+        return;
+    }
+    CloseHandle(probe);
+    DeleteFileW(Wide(path).c_str());
+
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kOld); }), "ok");
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path, kNew); }), "ok");
+    EXPECT_EQ(FileBytes(path), kNew);
+    EXPECT_EQ(NamesIn(folder.path()), std::vector<std::wstring>{Wide(c.fileName)});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestLongName, testing::ValuesIn(kLongNameCases),
+                         [](const testing::TestParamInfo<LongNameCase>& info) { return info.param.name; });
+
+TEST_F(SettingsFileWindowsTestReplace, KilledWriterLeavesOneCompleteVersion) {
     PutFile(path_, CountedDocument(0));
     std::mt19937 random(20240315);
     std::uniform_int_distribution<int> delayMilliseconds(0, 20);
@@ -755,7 +715,7 @@ TEST_F(WindowsSettingsFile, KilledWriterLeavesOneCompleteVersion) {
 
 // Renaming over a file that a reader holds open is refused as access denied too; that is waited for,
 // and the file is then replaced, not rewritten in place.
-TEST_F(WindowsSettingsFile, FileHeldByAReaderIsReplacedOnceItIsClosed) {
+TEST_F(SettingsFileWindowsTestReplace, FileHeldByAReaderIsReplacedOnceItIsClosed) {
     PutFile(path_, kOld);
     const auto fileIndex = [&] {
         const HANDLE file = CreateFileW(Wide(path_).c_str(), FILE_READ_ATTRIBUTES,
@@ -819,34 +779,49 @@ bool ReplacesHeldFilesAsPosix() {
 // a reader that also lets it be written allows. A reader that does not let it be deleted still makes
 // the save wait for it and then fail, as another copy of the program reading it would if it never let
 // go.
-TEST_F(WindowsSettingsFile, ReaderThatLetsTheFileBeDeletedDoesNotBlockTheSave) {
-    const bool posix = ReplacesHeldFilesAsPosix();
-    const std::string refused = "Unable to create file \"" + path_ + "\"";
-    const struct {
-        const char* kind;
-        DWORD share;
-        bool saved;
-    } cases[] = {
-        {"reading, writing and deleting", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
-        {"reading and deleting", FILE_SHARE_READ | FILE_SHARE_DELETE, posix},
-        {"reading and writing", FILE_SHARE_READ | FILE_SHARE_WRITE, false},
-        {"reading only", FILE_SHARE_READ, false},
-    };
-    for (const auto& c : cases) {
-        PutFile(path_, kOld);
-        const HANDLE reader =
-            CreateFileW(Wide(path_).c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(reader, INVALID_HANDLE_VALUE) << c.kind;
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), c.saved ? "ok" : refused) << c.kind;
-        CloseHandle(reader);
-        EXPECT_EQ(FileBytes(path_), c.saved ? kNew : kOld) << c.kind;
-        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"}) << c.kind;
-    }
+enum class Saved { Always, WhereHeldFilesAreReplacedAsPosix, Never };
+
+struct ReaderCase {
+    const char* name;
+    DWORD share;
+    Saved saved;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << "share " << c.share;
 }
+
+const ReaderCase kReaderCases[] = {
+    {"ReadingWritingAndDeleting", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, Saved::Always},
+    {"ReadingAndDeleting", FILE_SHARE_READ | FILE_SHARE_DELETE, Saved::WhereHeldFilesAreReplacedAsPosix},
+    {"ReadingAndWriting", FILE_SHARE_READ | FILE_SHARE_WRITE, Saved::Never},
+    {"ReadingOnly", FILE_SHARE_READ, Saved::Never},
+};
+
+class SettingsFileWindowsTestReader : public SettingsFileWindowsTestReplace,
+                                      public testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(SettingsFileWindowsTestReader, ThatLetsTheFileBeDeletedDoesNotBlockTheSave) {
+    const ReaderCase& c = GetParam();
+    const bool saved = c.saved == Saved::Always ||
+                       (c.saved == Saved::WhereHeldFilesAreReplacedAsPosix && ReplacesHeldFilesAsPosix());
+    const std::string refused = "Unable to create file \"" + path_ + "\"";
+    PutFile(path_, kOld);
+    const HANDLE reader =
+        CreateFileW(Wide(path_).c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), saved ? "ok" : refused);
+    CloseHandle(reader);
+    EXPECT_EQ(FileBytes(path_), saved ? kNew : kOld);
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestReader, testing::ValuesIn(kReaderCases),
+                         [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
 
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned, and a reader's share of the file only delays a writer.
-TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
+TEST_F(SettingsFileWindowsTestReplace, TwoWritersAtOnceBothSucceed) {
     PutFile(path_, CountedDocument(0));
     Probe first(ProbeProgram(), L"for 500 \"" + Wide(path_) + L"\"");
     Probe second(ProbeProgram(), L"for 500 \"" + Wide(path_) + L"\"");
@@ -863,7 +838,7 @@ TEST_F(WindowsSettingsFile, TwoWritersAtOnceBothSucceed) {
 // Under Wine as root, whose program takes the Unix links below for the files they lead to: a folder
 // `shared` that others may write, the user's (root's) `protected` folder (0700) with its `secret` (0600),
 // and the user's `notes.txt` elsewhere. The links are the other user's (daemon's).
-class WindowsSettingsLinks : public testing::Test {
+class SettingsFileWindowsTestLinks : public testing::Test {
 protected:
     TempFolder top_;
     const fs::path shared_ = top_.path() / L"shared";
@@ -901,73 +876,99 @@ protected:
 // The clean-up of abandoned temporary files deletes only the user's own plain files of that name: not
 // what a link of the pattern's name leads to (a file in a folder only the user may enter, one elsewhere,
 // one beside it), nor the link, nor the other user's own file, nor a second name of a file elsewhere.
-TEST_F(WindowsSettingsLinks, CleanUpDeletesNoFileThatALinkLeadsTo) {
-    for (const char* mode : {"1777", "0777"}) {
-        SCOPED_TRACE(mode);
-        Clear();
-        Plant(mode,
-              "ln -s ../protected/secret.ini .quorvel~aaaaaaaaaaaaaaaa\n"
-              "ln -s \"$(cd .. && pwd)/notes.txt\" .quorvel~bbbbbbbbbbbbbbbb\n"
-              "echo mine > mine.txt\nln -s mine.txt .quorvel~cccccccccccccccc\n"
-              "chown -h 1:1 .quorvel~aaaaaaaaaaaaaaaa .quorvel~bbbbbbbbbbbbbbbb .quorvel~cccccccccccccccc\n"
-              "echo daemon\\'s > .quorvel~dddddddddddddddd\nchown 1:1 .quorvel~dddddddddddddddd\n"
-              "ln ../notes.txt .quorvel~eeeeeeeeeeeeeeee\n"
-              "echo abandoned > .quorvel~ffffffffffffffff");
-        SKIP_UNLESS_PLANTED();
-        PutFile(path_, kOld);
+struct SharedModeCase {
+    const char* name;
+    const char* mode; // of `shared`
+};
 
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "ok");
-        EXPECT_EQ(FileBytes(path_), kNew);
-        EXPECT_EQ(FileBytes(secret_), "[Form1]\r\nTop=7\r\n; root's only\r\n");
-        EXPECT_EQ(FileBytes(notes_), "the user's notes\r\n");
-        EXPECT_EQ(FileBytes(top_ / "shared/mine.txt"), "mine\n");
-        EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~dddddddddddddddd"), "daemon's\n");
-        // Only the user's own abandoned file is gone; the links are still there.
-        EXPECT_EQ(Names(),
-                  (std::vector<std::wstring>{L".quorvel~aaaaaaaaaaaaaaaa", L".quorvel~bbbbbbbbbbbbbbbb",
-                                             L".quorvel~cccccccccccccccc", L".quorvel~dddddddddddddddd",
-                                             L".quorvel~eeeeeeeeeeeeeeee", L"mine.txt", L"quorvel.ini"}));
-        EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~aaaaaaaaaaaaaaaa"), FileBytes(secret_));
-    }
+void PrintTo(const SharedModeCase& c, std::ostream* out) {
+    *out << c.mode;
 }
+
+const SharedModeCase kSharedModeCases[] = {
+    {"StickyFolder", "1777"},
+    {"FolderWithoutStickyBit", "0777"},
+};
+
+class SettingsFileWindowsTestCleanUp : public SettingsFileWindowsTestLinks,
+                                       public testing::WithParamInterface<SharedModeCase> {};
+
+TEST_P(SettingsFileWindowsTestCleanUp, DeletesNoFileThatALinkLeadsTo) {
+    Plant(GetParam().mode,
+          "ln -s ../protected/secret.ini .quorvel~aaaaaaaaaaaaaaaa\n"
+          "ln -s \"$(cd .. && pwd)/notes.txt\" .quorvel~bbbbbbbbbbbbbbbb\n"
+          "echo mine > mine.txt\nln -s mine.txt .quorvel~cccccccccccccccc\n"
+          "chown -h 1:1 .quorvel~aaaaaaaaaaaaaaaa .quorvel~bbbbbbbbbbbbbbbb .quorvel~cccccccccccccccc\n"
+          "echo daemon\\'s > .quorvel~dddddddddddddddd\nchown 1:1 .quorvel~dddddddddddddddd\n"
+          "ln ../notes.txt .quorvel~eeeeeeeeeeeeeeee\n"
+          "echo abandoned > .quorvel~ffffffffffffffff");
+    SKIP_UNLESS_PLANTED();
+    PutFile(path_, kOld);
+
+    EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, kNew); }), "ok");
+    EXPECT_EQ(FileBytes(path_), kNew);
+    EXPECT_EQ(FileBytes(secret_), "[Form1]\r\nTop=7\r\n; root's only\r\n");
+    EXPECT_EQ(FileBytes(notes_), "the user's notes\r\n");
+    EXPECT_EQ(FileBytes(top_ / "shared/mine.txt"), "mine\n");
+    EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~dddddddddddddddd"), "daemon's\n");
+    // Only the user's own abandoned file is gone; the links are still there.
+    EXPECT_EQ(Names(),
+              (std::vector<std::wstring>{L".quorvel~aaaaaaaaaaaaaaaa", L".quorvel~bbbbbbbbbbbbbbbb",
+                                         L".quorvel~cccccccccccccccc", L".quorvel~dddddddddddddddd",
+                                         L".quorvel~eeeeeeeeeeeeeeee", L"mine.txt", L"quorvel.ini"}));
+    EXPECT_EQ(FileBytes(top_ / "shared/.quorvel~aaaaaaaaaaaaaaaa"), FileBytes(secret_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestCleanUp, testing::ValuesIn(kSharedModeCases),
+                         [](const testing::TestParamInfo<SharedModeCase>& info) { return info.param.name; });
 
 // A settings file that is another user's link is neither read nor written, wherever it leads: not the
 // user's secret in a folder only the user may enter, not the user's notes elsewhere, also where the
 // file would be rewritten in place; the link and what it leads to stay as they were, and nothing is
 // made beside them.
-TEST_F(WindowsSettingsLinks, SettingsFileThatIsALinkIsNeitherReadNorWritten) {
-    const struct {
-        const char* kind;
-        const char* target; // from `shared`
-        bool lockFolder;    // no file may be made beside it: the in-place rewrite's road
-    } cases[] = {
-        {"the user's secret", "../protected/secret.ini", false},
-        {"the user's notes", "../notes.txt", false},
-        {"the user's notes, where nothing may be made", "../notes.txt", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
-        Clear();
-        Plant("1777", std::string("ln -s ") + c.target + " quorvel.ini\nchown -h 1:1 quorvel.ini");
-        SKIP_UNLESS_PLANTED();
-        const std::string target = top_ / (std::string("shared/") + c.target);
-        const std::string before = FileBytes(target);
-        std::optional<LockedFolder> lock;
-        if (c.lockFolder) {
-            lock.emplace(shared_, 'i');
-            SKIP_UNLESS_LOCKED(*lock);
-        }
+struct LinkTargetCase {
+    const char* name;
+    const char* target; // from `shared`
+    bool lockFolder;    // no file may be made beside it: the in-place rewrite's road
+};
 
-        const SettingsFile file = SettingsFile::At(path_);
-        EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + path_ + "\"");
-        EXPECT_EQ(ErrorOf([&] { file.Write(kNew); }), "Unable to create file \"" + path_ + "\"");
-        EXPECT_EQ(FileBytes(target), before);
-        // Still the link: what it reads is what it leads to.
-        EXPECT_EQ(FileBytes(path_), before);
-        lock.reset();
-        EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
-    }
+void PrintTo(const LinkTargetCase& c, std::ostream* out) {
+    *out << c.target << (c.lockFolder ? " from a locked folder" : "");
 }
+
+const LinkTargetCase kLinkTargetCases[] = {
+    {"TheUsersSecret", "../protected/secret.ini", false},
+    {"TheUsersNotes", "../notes.txt", false},
+    {"TheUsersNotesWhereNothingMayBeMade", "../notes.txt", true},
+};
+
+class SettingsFileWindowsTestLinkAtThePath : public SettingsFileWindowsTestLinks,
+                                             public testing::WithParamInterface<LinkTargetCase> {};
+
+TEST_P(SettingsFileWindowsTestLinkAtThePath, IsNeitherReadNorWritten) {
+    const LinkTargetCase& c = GetParam();
+    Plant("1777", std::string("ln -s ") + c.target + " quorvel.ini\nchown -h 1:1 quorvel.ini");
+    SKIP_UNLESS_PLANTED();
+    const std::string target = top_ / (std::string("shared/") + c.target);
+    const std::string before = FileBytes(target);
+    std::optional<LockedFolder> lock;
+    if (c.lockFolder) {
+        lock.emplace(shared_, 'i');
+        SKIP_UNLESS_LOCKED(*lock);
+    }
+
+    const SettingsFile file = SettingsFile::At(path_);
+    EXPECT_EQ(ErrorOf([&] { file.Read(); }), "Unable to open file \"" + path_ + "\"");
+    EXPECT_EQ(ErrorOf([&] { file.Write(kNew); }), "Unable to create file \"" + path_ + "\"");
+    EXPECT_EQ(FileBytes(target), before);
+    // Still the link: what it reads is what it leads to.
+    EXPECT_EQ(FileBytes(path_), before);
+    lock.reset();
+    EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestLinkAtThePath, testing::ValuesIn(kLinkTargetCases),
+                         [](const testing::TestParamInfo<LinkTargetCase>& info) { return info.param.name; });
 
 // --- Rewriting in place ---
 
@@ -979,7 +980,7 @@ std::string Numbered(int counter) {
     return bytes;
 }
 
-class WindowsSettingsInPlace : public testing::Test {
+class SettingsFileWindowsTestInPlace : public testing::Test {
 protected:
     TempFolder top_;
     const fs::path folder_ = top_.path() / L"f";
@@ -998,7 +999,7 @@ protected:
 
 // Where no file may be created beside it, the file is rewritten in place, growing or shrinking to the
 // new content.
-TEST_F(WindowsSettingsInPlace, FileInAFolderWhereNothingMayBeCreatedIsRewrittenInPlace) {
+TEST_F(SettingsFileWindowsTestInPlace, FileInAFolderWhereNothingMayBeCreatedIsRewrittenInPlace) {
     PutFile(path_, kOld);
     const LockedFolder lock(folder_, 'i');
     SKIP_UNLESS_LOCKED(lock);
@@ -1011,7 +1012,7 @@ TEST_F(WindowsSettingsInPlace, FileInAFolderWhereNothingMayBeCreatedIsRewrittenI
 
 // A kill at any moment of an in-place rewrite leaves every key with its old or its new value, never
 // an empty or shortened file.
-TEST_F(WindowsSettingsInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
+TEST_F(SettingsFileWindowsTestInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
     PutFile(path_, Numbered(0));
     const LockedFolder lock(folder_, 'i');
     SKIP_UNLESS_LOCKED(lock);
@@ -1033,7 +1034,7 @@ TEST_F(WindowsSettingsInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
 // Where the file may be written but not replaced, it is rewritten in place, rather than the refusal
 // being taken for another program holding the file open. The append-only folder also keeps the discarded
 // temporary file from being deleted, which a folder that refuses only the replacement would not.
-TEST_F(WindowsSettingsInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
+TEST_F(SettingsFileWindowsTestInPlace, FileThatMayNotBeReplacedIsRewrittenInPlace) {
     PutFile(path_, kOld);
     {
         const LockedFolder lock(folder_, 'a');
@@ -1061,7 +1062,25 @@ std::string OnePage(const std::string& top) {
 // On a full disk the in-place rewrite fails before it changes a byte: the file keeps its old text whole,
 // the last target included, and the save succeeds once there is room. Under Wine as root, on a small
 // tmpfs mounted at the folder.
-TEST_F(WindowsSettingsInPlace, FullDiskLeavesTheOldTextWhole) {
+struct RoadCase {
+    const char* name;
+    char lock; // the folder's lock that takes the save this road, 0: none
+};
+
+void PrintTo(const RoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const RoadCase kRoadCases[] = {
+    {"InPlace", 'i'},
+    {"ThroughATemporaryFile", 0},
+};
+
+class SettingsFileWindowsTestFullDisk : public SettingsFileWindowsTestInPlace,
+                                        public testing::WithParamInterface<RoadCase> {};
+
+TEST_P(SettingsFileWindowsTestFullDisk, LeavesTheOldTextWhole) {
+    const RoadCase& c = GetParam();
     if (!RunUnixScript(top_.path(), "mount -t tmpfs -o size=64k quorvel-full f"))
         GTEST_SKIP() << "needs Wine as root and a tmpfs mount";
     const std::string old = OnePage("1");
@@ -1081,21 +1100,17 @@ TEST_F(WindowsSettingsInPlace, FullDiskLeavesTheOldTextWhole) {
         }
         CloseHandle(filler);
     }
-    const struct {
-        const char* road;
-        char lock; // 0: none
-    } cases[] = {{"in place", 'i'}, {"through a temporary file", 0}};
-    for (const auto& c : cases) {
+    {
         std::optional<LockedFolder> lock;
         if (c.lock != 0) {
             lock.emplace(folder_, c.lock);
             if (!lock->locked()) {
-                ADD_FAILURE() << c.road << ": the folder could not be locked";
-                continue;
+                ADD_FAILURE() << "the folder could not be locked";
+                return;
             }
         }
-        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, longer); }), "Stream write error") << c.road;
-        EXPECT_EQ(FileBytes(path_), old) << c.road;
+        EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, longer); }), "Stream write error");
+        EXPECT_EQ(FileBytes(path_), old);
     }
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"fill", L"quorvel.ini"}));
 
@@ -1106,61 +1121,77 @@ TEST_F(WindowsSettingsInPlace, FullDiskLeavesTheOldTextWhole) {
     EXPECT_EQ(FileBytes(path_), longer);
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestFullDisk, testing::ValuesIn(kRoadCases),
+                         [](const testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+
 // --- The folder of the run ---
 
 // The settings file's folder is held from start-up: neither it nor a folder above it renamed and
 // replaced by another while the program runs takes the program's writes elsewhere. Windows refuses
 // both renames; Wine only the first, and the program then refuses to read or write through the new
 // path.
-TEST(WindowsSettingsRunFolder, FolderRenamedAndReplacedWhileRunningTakesNoWrite) {
-    const struct {
-        const char* kind;
-        const wchar_t* renamed; // below the top folder
-    } cases[] = {{"the folder itself", L"pub\\app"}, {"a folder above it", L"pub"}};
-    for (const auto& c : cases) {
-        TempFolder top;
-        const fs::path app = top.path() / L"pub" / L"app";
-        fs::create_directories(app);
-        fs::copy_file(ProbeProgram(), app / L"quorvel.exe");
-        PutFile(Utf8((app / L"quorvel.ini").wstring()), kOld);
+struct RenamedCase {
+    const char* name;
+    const wchar_t* renamed; // below the top folder
+    bool theFolderItself;
+};
 
-        const std::wstring id =
-            std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
-        const std::wstring readyName = L"quorvel-ready-" + id;
-        const std::wstring goName = L"quorvel-go-" + id;
-        const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
-        const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
-        ASSERT_TRUE(ready != nullptr && go != nullptr);
-        {
-            Probe program(app / L"quorvel.exe", L"hold " + readyName + L" " + goName);
-            ASSERT_TRUE(program.started());
-            ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0) << c.kind;
-
-            const fs::path from = top.path() / c.renamed;
-            const fs::path to = top.path() / (std::wstring(c.renamed) + L"-moved");
-            const bool moved = MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
-            if (moved) {
-                fs::create_directories(app);
-                PutFile(Utf8((app / L"quorvel.ini").wstring()), "decoy");
-            }
-            SetEvent(go);
-            ASSERT_EQ(program.Wait(), 0) << c.kind;
-            auto report = program.Report();
-            if (moved) {
-                EXPECT_EQ(FileBytes(Utf8((app / L"quorvel.ini").wstring())), "decoy") << c.kind;
-                EXPECT_EQ(report["error"],
-                          "Unable to open file \"" + Utf8((app / L"quorvel.ini").wstring()) + "\"")
-                    << c.kind;
-                EXPECT_STRNE(c.kind, "the folder itself") << "the folder was renamed while the program ran";
-            } else {
-                EXPECT_EQ(report["top"], "2") << c.kind << ": " << report["error"];
-                EXPECT_EQ(FileBytes(Utf8((app / L"quorvel.ini").wstring())), kNew) << c.kind;
-            }
-        }
-        CloseHandle(ready);
-        CloseHandle(go);
-    }
+void PrintTo(const RenamedCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+const RenamedCase kRenamedCases[] = {
+    {"TheFolderItself", L"pub\\app", true},
+    {"AFolderAboveIt", L"pub", false},
+};
+
+class SettingsFileWindowsTestRunFolder : public testing::TestWithParam<RenamedCase> {};
+
+TEST_P(SettingsFileWindowsTestRunFolder, RenamedAndReplacedWhileRunningTakesNoWrite) {
+    const RenamedCase& c = GetParam();
+    TempFolder top;
+    const fs::path app = top.path() / L"pub" / L"app";
+    fs::create_directories(app);
+    fs::copy_file(ProbeProgram(), app / L"quorvel.exe");
+    PutFile(Utf8((app / L"quorvel.ini").wstring()), kOld);
+
+    const std::wstring id = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount64());
+    const std::wstring readyName = L"quorvel-ready-" + id;
+    const std::wstring goName = L"quorvel-go-" + id;
+    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
+    ASSERT_TRUE(ready != nullptr && go != nullptr);
+    {
+        Probe program(app / L"quorvel.exe", L"hold " + readyName + L" " + goName);
+        ASSERT_TRUE(program.started());
+        ASSERT_EQ(WaitForSingleObject(ready, 60000), WAIT_OBJECT_0);
+
+        const fs::path from = top.path() / c.renamed;
+        const fs::path to = top.path() / (std::wstring(c.renamed) + L"-moved");
+        const bool moved = MoveFileExW(from.c_str(), to.c_str(), 0) != FALSE;
+        if (moved) {
+            fs::create_directories(app);
+            PutFile(Utf8((app / L"quorvel.ini").wstring()), "decoy");
+        }
+        SetEvent(go);
+        ASSERT_EQ(program.Wait(), 0);
+        auto report = program.Report();
+        if (moved) {
+            EXPECT_EQ(FileBytes(Utf8((app / L"quorvel.ini").wstring())), "decoy");
+            EXPECT_EQ(report["error"],
+                      "Unable to open file \"" + Utf8((app / L"quorvel.ini").wstring()) + "\"");
+            EXPECT_FALSE(c.theFolderItself) << "the folder was renamed while the program ran";
+        } else {
+            EXPECT_EQ(report["top"], "2") << report["error"];
+            EXPECT_EQ(FileBytes(Utf8((app / L"quorvel.ini").wstring())), kNew);
+        }
+    }
+    CloseHandle(ready);
+    CloseHandle(go);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestRunFolder, testing::ValuesIn(kRenamedCases),
+                         [](const testing::TestParamInfo<RenamedCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace quorvel

@@ -1,13 +1,17 @@
 #include "SettingsSteps.h"
 
+#include "QuotedText.h"
+#include "RunContext.h"
 #include "SettingsFile.h"
 #include "TempFiles.h"
+#include "TestRun.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,8 +40,8 @@ class FakeWindow : public MainWindowAccess {
 public:
     std::int32_t top = 0, left = 0;
     bool positionKnown = true;
-    std::array<DateTime, RowCount> targets{};
-    std::array<bool, RowCount> checked{};
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
     std::vector<std::string> log;
 
     std::int32_t Top() const override { return top; }
@@ -51,8 +55,8 @@ public:
         log.push_back("Left=" + std::to_string(value));
     }
     bool PositionKnown() const override { return positionKnown; }
-    std::array<DateTime, RowCount>& Targets() override { return targets; }
-    const std::array<DateTime, RowCount>& Targets() const override { return targets; }
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
     bool Checked(int row) const override { return checked.at(row - 1); }
     void SetChecked(int row, bool value) override {
         checked.at(row - 1) = value;
@@ -60,53 +64,44 @@ public:
     }
 };
 
-// The settings file in a fresh folder, and a clock that advances a second at every reading.
+// A run with its settings file in a fresh folder and a clock that advances a second at every reading,
+// whose windows were created from the file (there is none yet).
 class SettingsStepsTest : public testing::Test {
 protected:
-    void SetUp() override {
-        SetSettingsFilePathForTesting(path);
-        // A run whose windows were created from the file (there is none yet), whatever a test before
-        // left behind.
-        FakeWindow created;
-        LoadMainWindowSettings(created);
-        LoadSettingDialogSettings(created);
-        SetClockSource([this] { return kStart + ++readings * kSecond; });
-    }
-    void TearDown() override {
-        SetClockSource({});
-        SetSettingsFilePathForTesting(std::nullopt);
-    }
-    bool FileExists() const { return std::filesystem::exists(path); }
+    bool FileExists() const { return std::filesystem::exists(path_); }
 
-    TempFolder folder;
-    const std::string path = folder / "quorvel.ini";
-    int readings = 0;
+    TempFolder folder_;
+    const std::string path_ = folder_ / "quorvel.ini";
+    int readings_ = 0;
+    RunContext run_{.clock = Clock([this] { return kStart + ++readings_ * kSecond; }),
+                    .settingsFile = RunSettingsFile(path_),
+                    .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
 };
 
 TEST_F(SettingsStepsTest, WithoutAFileEveryValueIsItsDefaultAndNothingIsCreated) {
     FakeWindow window;
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run_);
     EXPECT_EQ(window.log, (std::vector<std::string>{"Top=112", "Left=68", "1=off", "2=off", "3=off", "4=off",
                                                     "5=off", "6=off", "7=off"}));
     // Each missing target is a clock reading of its own, taken just before its key is read.
-    EXPECT_EQ(readings, RowCount);
-    for (int k = 0; k < RowCount; ++k)
+    EXPECT_EQ(readings_, kRowCount);
+    for (int k = 0; k < kRowCount; ++k)
         EXPECT_EQ(window.targets[k], kStart + (k + 1) * kSecond) << k;
 
     FakeWindow dialog;
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, run_);
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"Top=15", "Left=65"}));
     EXPECT_FALSE(FileExists());
 }
 
 TEST_F(SettingsStepsTest, AFileGivesPositionsTargetsAndStatesInOrder) {
-    PutFile(path, "; my timers\n"
-                  "[form1]\ntop=200\nLEFT = -8\n\n"
-                  "[SetTime]\n0=45366.5\n2=\"45000.25\"\n3=abc\n4=Nan\n6=-Inf\n\n"
-                  "[TimerEn]\n1=1\n2=0\n3=10\n4=true\n5='1'\n6=\n\n"
-                  "[Form2]\nTop=180\nLeft=420\n");
+    PutFile(path_, "; my timers\n"
+                   "[form1]\ntop=200\nLEFT = -8\n\n"
+                   "[SetTime]\n0=45366.5\n2=\"45000.25\"\n3=abc\n4=Nan\n6=-Inf\n\n"
+                   "[TimerEn]\n1=1\n2=0\n3=10\n4=true\n5='1'\n6=\n\n"
+                   "[Form2]\nTop=180\nLeft=420\n");
     FakeWindow window;
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run_);
     EXPECT_EQ(window.log, (std::vector<std::string>{"Top=200", "Left=-8", "1=on", "2=off", "3=on", "4=off",
                                                     "5=on", "6=off", "7=off"}));
     EXPECT_EQ(window.targets[0], 45366.5);
@@ -118,18 +113,18 @@ TEST_F(SettingsStepsTest, AFileGivesPositionsTargetsAndStatesInOrder) {
     EXPECT_EQ(window.targets[6], -INFINITY);
 
     FakeWindow dialog;
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, run_);
     EXPECT_EQ(dialog.log, (std::vector<std::string>{"Top=180", "Left=420"}));
 }
 
 TEST_F(SettingsStepsTest, PositionsThatAreNotIntegersGiveTheDefaults) {
-    PutFile(path, "[Form1]\r\nTop=abc\r\nLeft=100 ; moved\r\n[Form2]\r\nTop=\r\nLeft=99999999999\r\n");
+    PutFile(path_, "[Form1]\r\nTop=abc\r\nLeft=100 ; moved\r\n[Form2]\r\nTop=\r\nLeft=99999999999\r\n");
     FakeWindow window;
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run_);
     EXPECT_EQ(window.top, 112);
     EXPECT_EQ(window.left, 68);
     FakeWindow dialog;
-    LoadSettingDialogSettings(dialog);
+    LoadSettingDialogSettings(dialog, run_);
     EXPECT_EQ(dialog.top, 15);
     EXPECT_EQ(dialog.left, 65);
 }
@@ -139,8 +134,8 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
     FakeWindow dialog;
     dialog.top = 180;
     dialog.left = 420;
-    SaveSettingDialogSettings(dialog);
-    EXPECT_EQ(FileBytes(path), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+    SaveSettingDialogSettings(dialog, run_);
+    EXPECT_EQ(FileBytes(path_), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
 
     FakeWindow window;
     window.top = 200;
@@ -149,8 +144,8 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
     window.targets[0] = (1 / 24.0 + At(9, 15, 7, 250)) + 30 / 1440.0;
     window.targets[2] = (0 / 24.0 + At(9, 20, 41, 750)) + 25 / 1440.0;
     window.checked[0] = window.checked[2] = true;
-    SaveMainWindowSettings(window);
-    EXPECT_EQ(FileBytes(path),
+    SaveMainWindowSettings(window, run_);
+    EXPECT_EQ(FileBytes(path_),
               "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
               "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
               "[SetTime]\r\n0=45366.4480005787\r\n1=45366.3836863426\r\n2=45366.4067332176\r\n"
@@ -158,11 +153,11 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
               "6=45366.3836863426\r\n\r\n"
               "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
     // Saving reads no clock.
-    EXPECT_EQ(readings, 0);
+    EXPECT_EQ(readings_, 0);
 
     // What was saved is what the next start loads.
     FakeWindow next;
-    LoadMainWindowSettings(next);
+    LoadMainWindowSettings(next, run_);
     EXPECT_EQ(next.top, 200);
     EXPECT_EQ(next.left, 300);
     EXPECT_EQ(next.checked, window.checked);
@@ -170,150 +165,203 @@ TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
 }
 
 TEST_F(SettingsStepsTest, SavingKeepsWhatOthersWroteAndTheOrderOfSections) {
-    PutFile(path, "; by hand\n[Form1]\nTop=1\nTop=2\n[Other]\nx=y\n[Form2]\nLeft=-8\n");
+    PutFile(path_, "; by hand\n[Form1]\nTop=1\nTop=2\n[Other]\nx=y\n[Form2]\nLeft=-8\n");
     FakeWindow dialog;
     dialog.top = -20;
     dialog.left = 40000;
-    SaveSettingDialogSettings(dialog);
-    EXPECT_EQ(FileBytes(path), "; by "
-                               "hand\r\n[Form1]\r\nTop=1\r\nTop=2\r\n\r\n[Other]\r\nx=y\r\n\r\n[Form2]"
-                               "\r\nLeft=40000\r\nTop=-20\r\n");
+    SaveSettingDialogSettings(dialog, run_);
+    EXPECT_EQ(FileBytes(path_), "; by "
+                                "hand\r\n[Form1]\r\nTop=1\r\nTop=2\r\n\r\n[Other]\r\nx=y\r\n\r\n[Form2]"
+                                "\r\nLeft=40000\r\nTop=-20\r\n");
 }
 
 // What "開始" and a check-box switch save is what a close saves, at once: a program killed after
 // them keeps the rows.
-class SavedAtOnceTest : public SettingsStepsTest {
+class SettingsStepsTestSavedAtOnce : public SettingsStepsTest {
 protected:
     void SetUp() override {
         SettingsStepsTest::SetUp();
-        dialog.top = 180;
-        dialog.left = 420;
-        window.top = 200;
-        window.left = 300;
-        window.targets.fill(45366.25);
-        window.targets[2] = 45366.75;
-        window.checked[2] = true;
+        dialog_.top = 180;
+        dialog_.left = 420;
+        window_.top = 200;
+        window_.left = 300;
+        window_.targets.fill(45366.25);
+        window_.targets[2] = 45366.75;
+        window_.checked[2] = true;
     }
     // What the close writes to the file `before`, the dialog's position first when `dialog` is set.
     std::string ClosedFile(std::string_view before, const FakeWindow* withDialog) {
-        const std::string other = folder / "other.ini";
+        const std::string other = folder_ / "other.ini";
         PutFile(other, before);
-        SetSettingsFilePathForTesting(other);
+        // The same run but for its file.
+        RunContext elsewhere{.clock = run_.clock,
+                             .settingsFile = RunSettingsFile(other),
+                             .settingsRecord = run_.settingsRecord,
+                             .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
         if (withDialog)
-            SaveSettingDialogSettings(*withDialog);
-        SaveMainWindowSettings(window);
-        SetSettingsFilePathForTesting(path);
+            SaveSettingDialogSettings(*withDialog, elsewhere);
+        SaveMainWindowSettings(window_, elsewhere);
         return FileBytes(other);
     }
 
-    FakeWindow dialog;
-    FakeWindow window;
+    FakeWindow dialog_;
+    FakeWindow window_;
 };
 
-TEST_F(SavedAtOnceTest, StartWritesTheDialogThenWhatTheCloseWrites) {
-    for (std::string_view before : {std::string_view(), std::string_view("; mine\r\n[TimerEn]\r\n3=0\r\n")}) {
-        SCOPED_TRACE(before);
-        PutFile(path, before);
-        SaveRowStarted(dialog, window, 3);
-        const std::string saved = FileBytes(path);
-        EXPECT_EQ(saved, ClosedFile(before, &dialog));
-        // The close that follows changes no byte.
-        SaveMainWindowSettings(window);
-        EXPECT_EQ(FileBytes(path), saved);
+struct StartCase {
+    const char* name;
+    std::string_view before; // the file before "開始"
+    const char* saved;       // what "開始" leaves, if the row says
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.before);
+}
+
+const StartCase kStartCases[] = {
+    {"NoFile", {}, nullptr},
+    {"TheUsersOwnFile", "; mine\r\n[TimerEn]\r\n3=0\r\n",
+     "; mine\r\n[TimerEn]\r\n3=1\r\n1=0\r\n2=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
+     "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+     "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+     "[SetTime]\r\n0=45366.25\r\n1=45366.25\r\n2=45366.75\r\n3=45366.25\r\n"
+     "4=45366.25\r\n5=45366.25\r\n6=45366.25\r\n"},
+};
+
+class SettingsStepsTestStart : public SettingsStepsTestSavedAtOnce,
+                               public testing::WithParamInterface<StartCase> {};
+
+TEST_P(SettingsStepsTestStart, WritesTheDialogThenWhatTheCloseWrites) {
+    const StartCase& c = GetParam();
+    PutFile(path_, c.before);
+    SaveRowStarted(dialog_, window_, 3, run_);
+    const std::string saved = FileBytes(path_);
+    EXPECT_EQ(saved, ClosedFile(c.before, &dialog_));
+    // The close that follows changes no byte.
+    SaveMainWindowSettings(window_, run_);
+    EXPECT_EQ(FileBytes(path_), saved);
+    if (c.saved != nullptr) {
+        EXPECT_EQ(FileBytes(path_), c.saved);
     }
-    EXPECT_EQ(FileBytes(path), "; mine\r\n[TimerEn]\r\n3=1\r\n1=0\r\n2=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
-                               "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
-                               "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
-                               "[SetTime]\r\n0=45366.25\r\n1=45366.25\r\n2=45366.75\r\n3=45366.25\r\n"
-                               "4=45366.25\r\n5=45366.25\r\n6=45366.25\r\n");
-    // Without a file the sections stand in the order of their first writes.
-    std::filesystem::remove(path);
-    SaveRowStarted(dialog, window, 3);
-    EXPECT_EQ(FileBytes(path).find("[Form2]"), 0u);
-    EXPECT_LT(FileBytes(path).find("[Form1]"), FileBytes(path).find("[SetTime]"));
-    EXPECT_LT(FileBytes(path).find("[SetTime]"), FileBytes(path).find("[TimerEn]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestStart, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(SettingsStepsTestSavedAtOnce, StartWithoutAFileWritesTheSectionsInTheOrderOfTheirFirstWrites) {
+    SaveRowStarted(dialog_, window_, 3, run_);
+    EXPECT_EQ(FileBytes(path_).find("[Form2]"), 0u);
+    EXPECT_LT(FileBytes(path_).find("[Form1]"), FileBytes(path_).find("[SetTime]"));
+    EXPECT_LT(FileBytes(path_).find("[SetTime]"), FileBytes(path_).find("[TimerEn]"));
     // A dialog that shows no row still saves its position and the main window.
-    std::filesystem::remove(path);
-    SaveRowStarted(dialog, window, 0);
-    EXPECT_EQ(FileBytes(path), ClosedFile("", &dialog));
+    std::filesystem::remove(path_);
+    SaveRowStarted(dialog_, window_, 0, run_);
+    EXPECT_EQ(FileBytes(path_), ClosedFile("", &dialog_));
 }
 
 // A switch writes what the close writes; the first save of a new file is then the main window's, and
 // a later "開始" adds the dialog's section at the end.
-TEST_F(SavedAtOnceTest, ASwitchWritesWhatTheCloseWrites) {
-    window.checked[4] = true;
-    SaveRowSwitched(window, 5);
-    EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
-    EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=1\r\n4=0\r\n5=1\r\n"), std::string::npos);
-    window.checked[4] = false;
-    SaveRowSwitched(window, 5);
-    EXPECT_NE(FileBytes(path).find("5=0\r\n"), std::string::npos);
-    SaveRowStarted(dialog, window, 3);
-    EXPECT_EQ(FileBytes(path).find("[Form1]"), 0u);
-    EXPECT_EQ(FileBytes(path).substr(FileBytes(path).find("[Form2]")), "[Form2]\r\nTop=180\r\nLeft=420\r\n");
+TEST_F(SettingsStepsTestSavedAtOnce, ASwitchWritesWhatTheCloseWrites) {
+    window_.checked[4] = true;
+    SaveRowSwitched(window_, 5, run_);
+    EXPECT_EQ(FileBytes(path_), ClosedFile("", nullptr));
+    EXPECT_NE(FileBytes(path_).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=1\r\n4=0\r\n5=1\r\n"), std::string::npos);
+    window_.checked[4] = false;
+    SaveRowSwitched(window_, 5, run_);
+    EXPECT_NE(FileBytes(path_).find("5=0\r\n"), std::string::npos);
+    SaveRowStarted(dialog_, window_, 3, run_);
+    EXPECT_EQ(FileBytes(path_).find("[Form1]"), 0u);
+    EXPECT_EQ(FileBytes(path_).substr(FileBytes(path_).find("[Form2]")),
+              "[Form2]\r\nTop=180\r\nLeft=420\r\n");
 }
 
 // Loading the file assigns the stored states, which runs the rows' handlers as a switch would; it
 // writes nothing.
-TEST_F(SavedAtOnceTest, LoadingTheStatesWritesNothing) {
+TEST_F(SettingsStepsTestSavedAtOnce, LoadingTheStatesWritesNothing) {
     const std::string stored = "[TimerEn]\n1=1\n3=1\n7=1\n";
-    PutFile(path, stored);
+    PutFile(path_, stored);
     FakeWindow loaded;
-    LoadMainWindowSettings(loaded);
+    LoadMainWindowSettings(loaded, run_);
     EXPECT_EQ(loaded.log.back(), "7=on");
-    EXPECT_EQ(FileBytes(path), stored);
+    EXPECT_EQ(FileBytes(path_), stored);
 }
 
 // A save that fails reports it to the handler's caller (the error dialog); "開始" that could not save
 // the dialog's position has not saved the rows either, and the row is saved by the next save.
-TEST_F(SavedAtOnceTest, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
-    std::filesystem::create_directory(path);
-    EXPECT_THROW(SaveRowStarted(dialog, window, 3), SettingsError);
-    EXPECT_THROW(SaveRowSwitched(window, 5), SettingsError);
-    std::filesystem::remove(path);
-    SaveRowSwitched(window, 5);
-    EXPECT_EQ(FileBytes(path), ClosedFile("", nullptr));
+TEST_F(SettingsStepsTestSavedAtOnce, AFailedSaveThrowsAndTheNextSaveWritesTheRow) {
+    std::filesystem::create_directory(path_);
+    EXPECT_THROW(SaveRowStarted(dialog_, window_, 3, run_), SettingsError);
+    EXPECT_THROW(SaveRowSwitched(window_, 5, run_), SettingsError);
+    std::filesystem::remove(path_);
+    SaveRowSwitched(window_, 5, run_);
+    EXPECT_EQ(FileBytes(path_), ClosedFile("", nullptr));
 }
 
 // Where the window system does not tell windows' positions (they read as 0,0), every save keeps the
 // stored ones and writes the rest; without a stored position none is written.
-TEST_F(SavedAtOnceTest, APositionThatIsNotKnownIsNeverWritten) {
-    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
-    dialog = window = FakeWindow();
-    dialog.positionKnown = window.positionKnown = false;
-    window.checked[1] = true;
-    const std::function<void()> saves[] = {[&] { SaveMainWindowSettings(window); },
-                                           [&] { SaveRowStarted(dialog, window, 2); },
-                                           [&] { SaveRowSwitched(window, 2); }};
-    for (const auto& save : saves) {
-        PutFile(path, stored);
-        save();
-        EXPECT_EQ(FileBytes(path).find(stored.substr(0, stored.find("[Form2]"))), 0u);
-        EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=180\r\nLeft=420\r\n"), std::string::npos);
-        EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=1\r\n"), std::string::npos);
-        std::filesystem::remove(path);
-        save();
-        EXPECT_EQ(FileBytes(path).find("Top="), std::string::npos);
-        EXPECT_EQ(FileBytes(path).find("[SetTime]"), 0u);
+class SettingsStepsTestUnknownPosition : public SettingsStepsTestSavedAtOnce {
+protected:
+    void SetUp() override {
+        SettingsStepsTestSavedAtOnce::SetUp();
+        dialog_ = window_ = FakeWindow();
+        dialog_.positionKnown = window_.positionKnown = false;
+        window_.checked[1] = true;
     }
-    // The dialog's position alone: nothing to write, no file.
-    std::filesystem::remove(path);
-    SaveSettingDialogSettings(dialog);
+};
+
+struct SaveCase {
+    const char* name;
+    void (*save)(FakeWindow& dialog, FakeWindow& window, RunContext& run);
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SaveCase kSaveCases[] = {
+    {"Close", [](FakeWindow&, FakeWindow& window, RunContext& run) { SaveMainWindowSettings(window, run); }},
+    {"Start",
+     [](FakeWindow& dialog, FakeWindow& window, RunContext& run) { SaveRowStarted(dialog, window, 2, run); }},
+    {"Switch", [](FakeWindow&, FakeWindow& window, RunContext& run) { SaveRowSwitched(window, 2, run); }},
+};
+
+class SettingsStepsTestUnknownPositionSave : public SettingsStepsTestUnknownPosition,
+                                             public testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SettingsStepsTestUnknownPositionSave, NeverWritesThePosition) {
+    const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[Form2]\r\nTop=180\r\nLeft=420\r\n";
+    const auto save = [&] { GetParam().save(dialog_, window_, run_); };
+    PutFile(path_, stored);
+    save();
+    EXPECT_EQ(FileBytes(path_).find(stored.substr(0, stored.find("[Form2]"))), 0u);
+    EXPECT_NE(FileBytes(path_).find("[Form2]\r\nTop=180\r\nLeft=420\r\n"), std::string::npos);
+    EXPECT_NE(FileBytes(path_).find("[TimerEn]\r\n1=0\r\n2=1\r\n"), std::string::npos);
+    std::filesystem::remove(path_);
+    save();
+    EXPECT_EQ(FileBytes(path_).find("Top="), std::string::npos);
+    EXPECT_EQ(FileBytes(path_).find("[SetTime]"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestUnknownPositionSave, testing::ValuesIn(kSaveCases),
+                         [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
+
+TEST_F(SettingsStepsTestUnknownPosition, TheDialogsPositionAloneWritesNoFile) {
+    SaveSettingDialogSettings(dialog_, run_);
     EXPECT_FALSE(FileExists());
 }
 
 TEST_F(SettingsStepsTest, ASaveThatCannotWriteFailsWithTheFilesMessage) {
-    std::filesystem::create_directory(path);
+    std::filesystem::create_directory(path_);
     FakeWindow window;
     try {
-        SaveMainWindowSettings(window);
+        SaveMainWindowSettings(window, run_);
         FAIL() << "no error";
     } catch (const SettingsError& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to create file \"" + path + "\"");
+        EXPECT_EQ(std::string(error.what()), "Unable to create file \"" + path_ + "\"");
     }
-    EXPECT_THROW(SaveSettingDialogSettings(window), SettingsError);
+    EXPECT_THROW(SaveSettingDialogSettings(window, run_), SettingsError);
     // A folder at the path reads as no file.
-    LoadMainWindowSettings(window);
+    LoadMainWindowSettings(window, run_);
     EXPECT_EQ(window.top, 112);
 }
 
@@ -365,93 +413,93 @@ constexpr std::string_view kStored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
 // After a start-up that could not read the file, the windows show their defaults, and the saves
 // write only what the user set since: the file keeps every other stored value.
 TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhatTheUserSet) {
-    PutFile(path, kStored);
+    PutFile(path_, kStored);
     FakeWindow window;
     FakeWindow dialog;
     {
-        Unreadable locked(path);
-        for (auto load : {std::function<void()>([&] { LoadMainWindowSettings(window); }),
-                          std::function<void()>([&] { LoadSettingDialogSettings(dialog); })}) {
+        Unreadable locked(path_);
+        for (auto load : {std::function<void()>([&] { LoadMainWindowSettings(window, run_); }),
+                          std::function<void()>([&] { LoadSettingDialogSettings(dialog, run_); })}) {
             try {
                 load();
                 ADD_FAILURE() << "no error";
             } catch (const SettingsError& error) {
-                EXPECT_EQ(std::string(error.what()), "Unable to open file \"" + path + "\"");
+                EXPECT_EQ(std::string(error.what()), "Unable to open file \"" + path_ + "\"");
             }
         }
         EXPECT_TRUE(window.log.empty());
         EXPECT_TRUE(dialog.log.empty());
         // As the windows' designs place them.
-        window.top = MainWindowDesignPosition.top;
-        window.left = MainWindowDesignPosition.left;
-        dialog.top = SettingDialogDesignPosition.top;
-        dialog.left = SettingDialogDesignPosition.left;
+        window.top = kMainWindowDesignPosition.top;
+        window.left = kMainWindowDesignPosition.left;
+        dialog.top = kSettingDialogDesignPosition.top;
+        dialog.left = kSettingDialogDesignPosition.left;
 
         // Nothing set yet: neither a close nor "開始" touches the file, readable or not.
-        SaveMainWindowSettings(window);
-        SaveSettingDialogSettings(dialog);
+        SaveMainWindowSettings(window, run_);
+        SaveSettingDialogSettings(dialog, run_);
     }
-    EXPECT_EQ(FileBytes(path), kStored);
+    EXPECT_EQ(FileBytes(path_), kStored);
 
     // Row 3 started with "開始" (the dialog not moved): its target and state are saved at once, and
     // nothing else.
     window.targets[2] = 45366.75;
     window.checked[2] = true;
-    SaveRowStarted(dialog, window, 3);
+    SaveRowStarted(dialog, window, 3, run_);
     std::string expected(kStored);
     expected.replace(expected.find("2=45000.3"), 9, "2=45366.75");
     expected.replace(expected.find("3=0"), 3, "3=1");
-    EXPECT_EQ(FileBytes(path), expected);
+    EXPECT_EQ(FileBytes(path_), expected);
 
     // Row 5 switched on, row 6 switched on and off, row 7 started and then switched off.
     window.checked[4] = true;
-    SaveRowSwitched(window, 5);
+    SaveRowSwitched(window, 5, run_);
     for (bool on : {true, false}) {
         window.checked[5] = on;
-        SaveRowSwitched(window, 6);
+        SaveRowSwitched(window, 6, run_);
     }
     window.targets[6] = 45366.5;
     window.checked[6] = true;
-    SaveRowStarted(dialog, window, 7);
+    SaveRowStarted(dialog, window, 7, run_);
     window.checked[6] = false;
-    SaveRowSwitched(window, 7);
+    SaveRowSwitched(window, 7, run_);
     const std::string set = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                             "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45366.75\r\n3=45000.4\r\n"
                             "4=45000.5\r\n5=45000.6\r\n6=45366.5\r\n\r\n"
                             "[TimerEn]\r\n1=1\r\n2=1\r\n3=1\r\n4=1\r\n5=1\r\n6=0\r\n7=0\r\n\r\n"
                             "[Form2]\r\nTop=180\r\nLeft=420\r\n";
-    EXPECT_EQ(FileBytes(path), set);
+    EXPECT_EQ(FileBytes(path_), set);
     // The close finds it all saved.
-    SaveMainWindowSettings(window);
-    EXPECT_EQ(FileBytes(path), set);
+    SaveMainWindowSettings(window, run_);
+    EXPECT_EQ(FileBytes(path_), set);
 
     // Windows the user moved write their positions.
     window.left = 10;
     dialog.top = -5;
-    SaveMainWindowSettings(window);
-    SaveSettingDialogSettings(dialog);
-    EXPECT_EQ(FileBytes(path).find("[Form1]\r\nTop=112\r\nLeft=10\r\n"), 0u);
-    EXPECT_NE(FileBytes(path).find("[Form2]\r\nTop=-5\r\nLeft=65\r\n"), std::string::npos);
+    SaveMainWindowSettings(window, run_);
+    SaveSettingDialogSettings(dialog, run_);
+    EXPECT_EQ(FileBytes(path_).find("[Form1]\r\nTop=112\r\nLeft=10\r\n"), 0u);
+    EXPECT_NE(FileBytes(path_).find("[Form2]\r\nTop=-5\r\nLeft=65\r\n"), std::string::npos);
 
     // The next creation that reads the file saves everything again.
     FakeWindow next;
-    LoadMainWindowSettings(next);
+    LoadMainWindowSettings(next, run_);
     next.checked.fill(false);
-    SaveMainWindowSettings(next);
-    EXPECT_NE(FileBytes(path).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"),
+    SaveMainWindowSettings(next, run_);
+    EXPECT_NE(FileBytes(path_).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"),
               std::string::npos);
 }
 
 // A close that has something to write still reports a file that cannot be read.
 TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileASaveStillReportsIt) {
-    PutFile(path, kStored);
-    Unreadable locked(path);
+    PutFile(path_, kStored);
+    Unreadable locked(path_);
     FakeWindow window;
-    EXPECT_THROW(LoadMainWindowSettings(window), SettingsError);
-    EXPECT_THROW(SaveRowSwitched(window, 1), SettingsError);
-    EXPECT_THROW(SaveMainWindowSettings(window), SettingsError);
+    EXPECT_THROW(LoadMainWindowSettings(window, run_), SettingsError);
+    EXPECT_THROW(SaveRowSwitched(window, 1, run_), SettingsError);
+    EXPECT_THROW(SaveMainWindowSettings(window, run_), SettingsError);
     locked.Release();
-    EXPECT_EQ(FileBytes(path), kStored);
+    EXPECT_EQ(FileBytes(path_), kStored);
 }
 
 } // namespace

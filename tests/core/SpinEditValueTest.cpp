@@ -1,9 +1,12 @@
 #include "SpinEditValue.h"
 
+#include "QuotedText.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
+#include <ios>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -66,9 +69,9 @@ void PrintTo(const ValueCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SpinEditValueCases : public testing::TestWithParam<ValueCase> {};
+class SpinEditValueTestChanges : public testing::TestWithParam<ValueCase> {};
 
-TEST_P(SpinEditValueCases, FollowsTextAndSteps) {
+TEST_P(SpinEditValueTestChanges, FollowsTextAndSteps) {
     const ValueCase& c = GetParam();
     SpinEditValue spin;
     spin.SetMaxValue(c.maxValue);
@@ -82,10 +85,10 @@ TEST_P(SpinEditValueCases, FollowsTextAndSteps) {
     EXPECT_EQ(spin.Text(), std::to_string(c.value));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueCases, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestChanges, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
-TEST(SpinEditValue, StartsAtZeroInZeroToAHundredByOne) {
+TEST(SpinEditValueTest, StartsAtZeroInZeroToAHundredByOne) {
     const SpinEditValue spin;
     EXPECT_EQ(spin.Value(), 0);
     EXPECT_EQ(spin.Text(), "0");
@@ -94,7 +97,7 @@ TEST(SpinEditValue, StartsAtZeroInZeroToAHundredByOne) {
     EXPECT_EQ(spin.Increment(), 1);
 }
 
-TEST(SpinEditValue, AssignmentIsLimitedAndAnUnchangedValueReportsNoChange) {
+TEST(SpinEditValueTest, AssignmentIsLimitedAndAnUnchangedValueReportsNoChange) {
     SpinEditValue spin;
     spin.SetMaxValue(23);
     EXPECT_FALSE(spin.SetValue(0)); // the box keeps whatever text it shows
@@ -112,7 +115,7 @@ TEST(SpinEditValue, AssignmentIsLimitedAndAnUnchangedValueReportsNoChange) {
     EXPECT_EQ(spin.Exact(), 2);
 }
 
-TEST(SpinEditValue, ANewRangeLimitsTheValueAndTheMaximumWinsOverAnInvertedOne) {
+TEST(SpinEditValueTest, ANewRangeLimitsTheValueAndTheMaximumWinsOverAnInvertedOne) {
     SpinEditValue spin;
     spin.SetValue(40);
     EXPECT_TRUE(spin.SetMaxValue(23));
@@ -128,7 +131,7 @@ TEST(SpinEditValue, ANewRangeLimitsTheValueAndTheMaximumWinsOverAnInvertedOne) {
     EXPECT_FALSE(spin.Step(1));
 }
 
-TEST(SpinEditValue, IncrementSetsTheStep) {
+TEST(SpinEditValueTest, IncrementSetsTheStep) {
     SpinEditValue spin;
     spin.SetIncrement(5);
     EXPECT_TRUE(spin.Step(2));
@@ -139,7 +142,7 @@ TEST(SpinEditValue, IncrementSetsTheStep) {
 
 // The box rewrites its text after a step and follows its own text: the next step goes on from the
 // whole number shown, so that every Up changes what the box shows.
-TEST(SpinEditValue, AStepFromAFractionEndsOnTheWholeNumberShown) {
+TEST(SpinEditValueTest, AStepFromAFractionEndsOnTheWholeNumberShown) {
     SpinEditValue spin;
     spin.SetMaxValue(23);
     spin.FollowText("2.5", TFormatSettings{});
@@ -151,33 +154,80 @@ TEST(SpinEditValue, AStepFromAFractionEndsOnTheWholeNumberShown) {
     EXPECT_EQ(spin.Text(), "5");
 }
 
-TEST(SpinEditValue, StepsAreOfferedByTheHeldValueAgainstTheLimits) {
-    const struct {
-        const char* text;
-        bool up, down;
-    } cases[] = {
-        {"0", true, false},   {"12", true, true},  {"23", false, true},
-        {"22.6", true, true}, {"0.4", true, true}, {"23.0", false, true},
-    };
-    for (const auto& c : cases) {
-        SpinEditValue spin;
-        spin.SetMaxValue(23);
-        spin.SetValue(7);
-        spin.FollowText(c.text, TFormatSettings{});
-        EXPECT_EQ(spin.CanStepUp(), c.up) << c.text;
-        EXPECT_EQ(spin.CanStepDown(), c.down) << c.text;
-    }
+struct OfferCase {
+    const char* name;
+    const char* text;
+    bool up, down;
+};
+
+void PrintTo(const OfferCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.text);
 }
 
-TEST(SpinEditValue, TypingKeepsOnlyDigitsAndSigns) {
-    for (char32_t c : {U'0', U'5', U'9', U'+', U'-'})
-        EXPECT_TRUE(SpinEditValue::Typable(c)) << static_cast<std::uint32_t>(c);
+const OfferCase kOfferCases[] = {
+    {"Zero", "0", true, false},
+    {"Inside", "12", true, true},
+    {"Top", "23", false, true},
+    {"FractionBelowTheTop", "22.6", true, true},
+    {"FractionAboveZero", "0.4", true, true},
+    {"TopWithADecimalPoint", "23.0", false, true},
+};
+
+class SpinEditValueTestOfferedSteps : public testing::TestWithParam<OfferCase> {};
+
+TEST_P(SpinEditValueTestOfferedSteps, FollowTheHeldValueAgainstTheLimits) {
+    const OfferCase& c = GetParam();
+    SpinEditValue spin;
+    spin.SetMaxValue(23);
+    spin.SetValue(7);
+    spin.FollowText(c.text, TFormatSettings{});
+    EXPECT_EQ(spin.CanStepUp(), c.up);
+    EXPECT_EQ(spin.CanStepDown(), c.down);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestOfferedSteps, testing::ValuesIn(kOfferCases),
+                         [](const testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
+
+struct TypingCase {
+    const char* name;
+    char32_t character;
+    bool typable;
+};
+
+void PrintTo(const TypingCase& c, std::ostream* out) {
+    *out << "U+" << std::hex << std::uppercase << static_cast<std::uint32_t>(c.character);
+}
+
+const TypingCase kTypingCases[] = {
+    {"Zero", U'0', true},
+    {"Five", U'5', true},
+    {"Nine", U'9', true},
+    {"Plus", U'+', true},
+    {"Minus", U'-', true},
     // Full-width digits from an input method, separators, letters, spaces, control characters.
-    for (char32_t c : {U'\uFF11', U'\uFF0B', U'\u0661', U'.', U',', U'e', U' ', U'\t', U'/', U':', U'\0'})
-        EXPECT_FALSE(SpinEditValue::Typable(c)) << static_cast<std::uint32_t>(c);
+    {"FullWidthOne", U'\uFF11', false},
+    {"FullWidthPlus", U'\uFF0B', false},
+    {"ArabicIndicOne", U'\u0661', false},
+    {"Point", U'.', false},
+    {"Comma", U',', false},
+    {"LetterE", U'e', false},
+    {"Space", U' ', false},
+    {"Tab", U'\t', false},
+    {"Slash", U'/', false},
+    {"Colon", U':', false},
+    {"Nul", U'\0', false},
+};
+
+class SpinEditValueTestTyping : public testing::TestWithParam<TypingCase> {};
+
+TEST_P(SpinEditValueTestTyping, KeepsOnlyDigitsAndSigns) {
+    EXPECT_EQ(SpinEditValue::Typable(GetParam().character), GetParam().typable);
 }
 
-TEST(SpinEditValue, KeysStepByOneAndPagesByTen) {
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestTyping, testing::ValuesIn(kTypingCases),
+                         [](const testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
+
+TEST(SpinEditValueTest, KeysStepByOneAndPagesByTen) {
     SpinEditValue spin;
     spin.SetMaxValue(59);
     ASSERT_TRUE(spin.Step(SpinEditValue::KeySteps(StepKey::PageUp)));
@@ -191,27 +241,39 @@ TEST(SpinEditValue, KeysStepByOneAndPagesByTen) {
     EXPECT_FALSE(spin.Step(SpinEditValue::KeySteps(StepKey::Down)));
 }
 
-TEST(SpinEditValue, WheelStepsANotchAtATime) {
-    const struct {
-        const char* name;
-        std::vector<int> deltas;
-        std::vector<int> steps; // after each delta
-    } cases[] = {
-        {"NotchesUpAndDown", {120, 120, -120}, {1, 1, -1}},
-        {"SeveralNotchesInOneMessage", {360, -240}, {3, -2}},
-        {"FinerWheelAddsUp", {40, 40, 40, 60, 60}, {0, 0, 1, 0, 1}},
-        {"TurnBackDropsTheRemainder", {100, -30, -90}, {0, 0, -1}},
-        {"RemainderCarriesOver", {200, 40}, {1, 1}},
-        {"HugeDeltaDoesNotOverflow", {INT_MAX, INT_MAX, INT_MIN}, {1000, 1000, -1000}},
-    };
-    for (const auto& c : cases) {
-        WheelSteps wheel;
-        std::vector<int> steps;
-        for (int delta : c.deltas)
-            steps.push_back(wheel.Add(delta));
-        EXPECT_EQ(steps, c.steps) << c.name;
-    }
+struct WheelCase {
+    const char* name;
+    std::vector<int> deltas;
+    std::vector<int> steps; // after each delta
+};
+
+void PrintTo(const WheelCase& c, std::ostream* out) {
+    *out << "deltas";
+    for (int delta : c.deltas)
+        *out << ' ' << delta;
 }
+
+const WheelCase kWheelCases[] = {
+    {"NotchesUpAndDown", {120, 120, -120}, {1, 1, -1}},
+    {"SeveralNotchesInOneMessage", {360, -240}, {3, -2}},
+    {"FinerWheelAddsUp", {40, 40, 40, 60, 60}, {0, 0, 1, 0, 1}},
+    {"TurnBackDropsTheRemainder", {100, -30, -90}, {0, 0, -1}},
+    {"RemainderCarriesOver", {200, 40}, {1, 1}},
+    {"HugeDeltaDoesNotOverflow", {INT_MAX, INT_MAX, INT_MIN}, {1000, 1000, -1000}},
+};
+
+class SpinEditValueTestWheel : public testing::TestWithParam<WheelCase> {};
+
+TEST_P(SpinEditValueTestWheel, StepsANotchAtATime) {
+    WheelSteps wheel;
+    std::vector<int> steps;
+    for (int delta : GetParam().deltas)
+        steps.push_back(wheel.Add(delta));
+    EXPECT_EQ(steps, GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestWheel, testing::ValuesIn(kWheelCases),
+                         [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace quorvel

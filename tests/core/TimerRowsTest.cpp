@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 
-void PrintTo(const RowDisplay& row, std::ostream* out) {
-    *out << (row.color == RowColor::Blue ? "blue " : "red ") << row.caption;
+void PrintTo(const RowView& view, std::ostream* out) {
+    *out << view.caption << (view.color == RowColor::Blue ? " blue " : " red ")
+         << (view.enabled ? "enabled, " : "disabled, ") << view.labelName << " / "
+         << view.checkBoxDescription;
 }
 
 namespace {
@@ -20,220 +23,245 @@ constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kMinute = 1.0 / 1440.0;
 constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
 
-// A clock that gives the listed readings in turn and counts them.
-class ScriptedClock {
-public:
-    explicit ScriptedClock(std::vector<DateTime> readings)
-        : readings_(std::move(readings)) {
-        SetClockSource([this] { return readings_.at(taken_++); });
-    }
-    ~ScriptedClock() { SetClockSource({}); }
-    std::size_t Taken() const { return taken_; }
+using Log = std::vector<std::string>;
 
-private:
-    std::vector<DateTime> readings_;
-    std::size_t taken_ = 0;
+// A main window as the rows see it: it logs what it is told to show, and the fixture's clock logs its
+// readings into the same log.
+class FakeWindow : public TimerRowsAccess {
+public:
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
+    Log log;
+
+    std::int32_t Top() const override { return 0; }
+    std::int32_t Left() const override { return 0; }
+    void SetTop(std::int32_t) override {}
+    void SetLeft(std::int32_t) override {}
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
+    bool Checked(int row) const override { return checked.at(row - 1); }
+    void SetChecked(int row, bool value) override { checked.at(row - 1) = value; }
+
+    void SetLabelEnabled(int row, bool enabled) override {
+        log.push_back(std::to_string(row) + (enabled ? " enabled" : " disabled"));
+    }
+    void SetLabelColor(int row, RowColor color) override {
+        log.push_back(std::to_string(row) + (color == RowColor::Blue ? " blue" : " red"));
+    }
+    void SetLabelCaption(int row, std::string_view caption) override {
+        log.push_back(std::to_string(row) + " " + std::string(caption));
+    }
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override {
+        log.push_back(std::to_string(row) + " words " + std::string(labelName) + " / " +
+                      std::string(checkBoxDescription));
+    }
 };
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+// Seven rows as designed in a fake window, with a clock that reads the readings queued for it (the last
+// one again when they run out) and logs each reading, and the regional settings the tick writes with.
+class TimerRowsTest : public testing::Test {
+protected:
+    void Switch(int row, bool on) {
+        window_.checked.at(row - 1) = on;
+        rows_.Switch(window_, row);
+    }
+    void TickAt(std::vector<DateTime> next) {
+        readings_ = std::move(next);
+        rows_.Tick(window_, clock_, settings_);
+    }
+    // What the window was told since the last call.
+    Log Told() { return std::exchange(window_.log, {}); }
 
-struct RowCase {
+    TimerRows rows_;
+    FakeWindow window_;
+    std::vector<DateTime> readings_;
+    DateTime last_ = kStart;
+    Clock clock_{[this] {
+        window_.log.push_back("clock");
+        const DateTime reading = readings_.empty() ? last_ : readings_.front();
+        if (!readings_.empty())
+            readings_.erase(readings_.begin());
+        return last_ = reading;
+    }};
+    TFormatSettings settings_;
+};
+
+TEST_F(TimerRowsTest, EveryRowStartsAsDesignedAndABuiltRowIsShownWhole) {
+    for (int row = 1; row <= kRowCount; ++row) {
+        const std::string off = "timer " + std::to_string(row) + ", off";
+        EXPECT_EQ(rows_.View(row), (RowView{"00:00", RowColor::Blue, false, off, off})) << row;
+    }
+    rows_.ShowBuilt(window_, 3);
+    EXPECT_EQ(Told(), (Log{"3 disabled", "3 blue", "3 00:00", "3 words timer 3, off / timer 3, off"}));
+}
+
+// The tick reads the clock twice for each row that is on, in row order, and only then shows the row:
+// the colour from the first reading, the caption from the second, then the words. Rows that are off
+// take no reading and are not touched.
+TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
+    window_.targets[1] = kStart;
+    window_.targets[4] = kStart + 10 * kMinute;
+    Switch(2, true);
+    Switch(5, true);
+    Told();
+    TickAt({kStart + kSecond, kStart - 4 * kMinute, kStart, kStart});
+    EXPECT_EQ(Told(),
+              (Log{"clock", "clock", "2 red", "2 00:04",
+                   "2 words timer 2, 00:04 since the target / timer 2, 00:04 since the target", "clock",
+                   "clock", "5 00:10", "5 words timer 5, 00:10 left / timer 5, 00:10 left"}));
+    EXPECT_EQ(rows_.View(2), (RowView{"00:04", RowColor::Red, true, "timer 2, 00:04 since the target",
+                                      "timer 2, 00:04 since the target"}));
+
+    // With every row off a tick reads nothing and shows nothing.
+    Switch(2, false);
+    Switch(5, false);
+    Told();
+    TickAt({kStart});
+    EXPECT_EQ(Told(), Log{});
+}
+
+// The remaining times are written with the time separator the tick is given, the program's regional
+// one.
+TEST_F(TimerRowsTest, TheTickWritesWithTheGivenTimeSeparator) {
+    settings_.TimeSeparator = '.';
+    window_.targets[0] = kStart + 1.5 / 24;
+    Switch(1, true);
+    TickAt({kStart});
+    EXPECT_EQ(rows_.View(1).caption, "01.30");
+    EXPECT_EQ(rows_.View(1).labelName, "timer 1, 01.30 left");
+}
+
+// A tick shows only what changed since the row was last shown: a screen reader hears the words once a
+// minute, at the target, or when the clock turns the colour back, never at every tick.
+struct TickCase {
     const char* name;
     DateTime target;
-    DateTime first, second; // the two clock readings
-    RowColor color;
-    const char* caption;
+    DateTime first, second; // the readings of the two ticks, each used for both of its readings
+    Log told;               // by the second tick
 };
 
-const RowCase kRowCases[] = {
-    {"Ahead", kStart + 90 * kSecond, kStart, kStart, RowColor::Blue, "00:01"},
-    {"HoursAhead", kStart + 1.5 / 24, kStart, kStart, RowColor::Blue, "01:30"},
-    {"ReachedExactlyIsRed", kStart, kStart, kStart, RowColor::Red, "00:00"},
-    {"PastCountsUpInRed", kStart - 2 * kMinute, kStart, kStart, RowColor::Red, "00:02"},
-    {"DaysPastKeepTheTimeOfDay", kStart - 1.25, kStart, kStart, RowColor::Red, "06:00"},
-    {"ColourFromTheFirstReading", kStart, kStart - kSecond, kStart + 3 * kMinute, RowColor::Blue, "00:03"},
-    {"TextFromTheSecondReading", kStart, kStart, kStart - 4 * kMinute, RowColor::Red, "00:04"},
-    {"NotANumber", kNaN, kStart, kStart, RowColor::Red, "--:--"},
-    {"InfiniteAheadIsRedToo", kInf, kStart, kStart, RowColor::Red, "--:--"},
-    {"MinusInfinite", -kInf, kStart, kStart, RowColor::Red, "--:--"},
-    {"FarBeyondAnyText", 1e300, kStart, kStart, RowColor::Red, "--:--"},
+const DateTime kTarget = kStart + 10 * kMinute + 30 * kSecond;
+const DateTime kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const TickCase kTickCases[] = {
+    {"SameMinuteShowsNothing", kTarget, kStart, kStart + 10 * kSecond, {}},
+    {"NextMinuteCaptionAndWords",
+     kTarget,
+     kStart,
+     kStart + kMinute,
+     {"3 00:09", "3 words timer 3, 00:09 left / timer 3, 00:09 left"}},
+    {"TargetReachedColourCaptionAndWords",
+     kTarget,
+     kTarget - kMinute,
+     kTarget,
+     {"3 red", "3 00:00", "3 words timer 3, 00:00 since the target / timer 3, 00:00 since the target"}},
+    {"ClockSetBackColourAndWordsOnly",
+     kTarget,
+     kTarget + kMinute,
+     kTarget - kMinute,
+     {"3 blue", "3 words timer 3, 00:01 left / timer 3, 00:01 left"}},
+    {"NoTimeShowsNothingNew", kNaN, kStart, kStart + kMinute, {}},
 };
 
-void PrintTo(const RowCase& c, std::ostream* out) {
+void PrintTo(const TickCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ShowRowCases : public testing::TestWithParam<RowCase> {};
+class TimerRowsTestTicks : public TimerRowsTest, public testing::WithParamInterface<TickCase> {};
 
-TEST_P(ShowRowCases, ColourFromTheFirstReadingCaptionFromTheSecond) {
-    const RowCase& c = GetParam();
-    ScriptedClock clock({c.first, c.second});
-    EXPECT_EQ(ShowRow(c.target, TFormatSettings{}), (RowDisplay{c.color, c.caption}));
-    // Two readings on every road, also when the target has no text; nothing is thrown.
-    EXPECT_EQ(clock.Taken(), 2u);
+TEST_P(TimerRowsTestTicks, ShowOnlyWhatChanged) {
+    const TickCase& c = GetParam();
+    window_.targets[2] = c.target;
+    Switch(3, true);
+    TickAt({c.first, c.first});
+    Told();
+    TickAt({c.second, c.second});
+    Log expected{"clock", "clock"};
+    expected.insert(expected.end(), c.told.begin(), c.told.end());
+    EXPECT_EQ(Told(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShowRowCases, testing::ValuesIn(kRowCases),
-                         [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestTicks, testing::ValuesIn(kTickCases),
+                         [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
-TEST(ShowRow, UsesTheRegionalTimeSeparator) {
-    ScriptedClock clock({kStart, kStart});
-    EXPECT_EQ(ShowRow(kStart + 1.5 / 24, TFormatSettings{',', '.', '.'}).caption, "01.30");
+// The row switch, by the state the check box shows: on enables the label and leaves its text, colour and
+// words to the next tick; off disables it and shows "00:00" and the words "off", keeping the colour. A
+// switch reads no clock and leaves the target alone.
+enum class Step { On, Off, Tick };
+
+struct SwitchCase {
+    const char* name;
+    std::vector<Step> before; // row 3, whose target passed five minutes ago
+    bool on;
+    Log told;
+    RowView after;
+};
+
+const std::string kOff = "timer 3, off";
+const std::string kPassed = "timer 3, 00:05 since the target";
+
+const SwitchCase kSwitchCases[] = {
+    {"OnEnablesOnly", {}, true, {"3 enabled"}, {"00:00", RowColor::Blue, true, kOff, kOff}},
+    {"OffAfterATickKeepsTheColour",
+     {Step::On, Step::Tick},
+     false,
+     {"3 disabled", "3 00:00", "3 words timer 3, off / timer 3, off"},
+     {"00:00", RowColor::Red, false, kOff, kOff}},
+    {"OffBeforeAnyTickOnlyDisables",
+     {Step::On},
+     false,
+     {"3 disabled"},
+     {"00:00", RowColor::Blue, false, kOff, kOff}},
+    {"OnAgainShowsTheRedZerosUntilTheTick",
+     {Step::On, Step::Tick, Step::Off},
+     true,
+     {"3 enabled"},
+     {"00:00", RowColor::Red, true, kOff, kOff}},
+    {"OnWhileOnShowsNothing",
+     {Step::On, Step::Tick},
+     true,
+     {},
+     {"00:05", RowColor::Red, true, kPassed, kPassed}},
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST(RowColors, AreBlueAndRed) {
-    EXPECT_EQ(RgbOf(RowColor::Blue), (Rgb{0, 0, 255}));
-    EXPECT_EQ(RgbOf(RowColor::Red), (Rgb{255, 0, 0}));
-}
+class TimerRowsTestSwitches : public TimerRowsTest, public testing::WithParamInterface<SwitchCase> {};
 
-TEST(RowDescription, SaysTimeLeftBeforeTheTargetAndTimeSinceFromIt) {
-    const struct {
-        const char* name;
-        DateTime target;
-        const char* description;
-    } cases[] = {
-        {"Ahead", kStart + 10 * kMinute, "00:10 left"},
-        {"AtTheTarget", kStart, "00:00 since the target"},
-        {"Past", kStart - 10 * kMinute, "00:10 since the target"},
-        {"NoTime", kNaN, "no time"},
-    };
-    for (const auto& c : cases) {
-        ScriptedClock clock({kStart, kStart});
-        EXPECT_EQ(RowDescription(ShowRow(c.target, TFormatSettings{})), c.description) << c.name;
+TEST_P(TimerRowsTestSwitches, ShowTheRowsNewState) {
+    const SwitchCase& c = GetParam();
+    const DateTime target = kStart - 5 * kMinute;
+    window_.targets[2] = target;
+    for (Step step : c.before) {
+        if (step == Step::Tick)
+            TickAt({kStart});
+        else
+            Switch(3, step == Step::On);
     }
-    // Blue and red of the same text are told apart; the same display gives the same words.
-    EXPECT_NE(RowDescription({RowColor::Blue, "00:10"}), RowDescription({RowColor::Red, "00:10"}));
-    EXPECT_EQ(OffDescription, "off");
+    Told();
+    Switch(3, c.on);
+    EXPECT_EQ(Told(), c.told);
+    EXPECT_EQ(rows_.View(3), c.after);
+    EXPECT_EQ(window_.targets[2], target);
 }
 
-TEST(RowNames, TellTheSevenRowsApart) {
-    EXPECT_EQ(SetButtonName(1), "set 1");
-    EXPECT_EQ(SetButtonName(7), "set 7");
-    EXPECT_EQ(TimerName(3), "timer 3");
-    EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
-    EXPECT_EQ(CheckBoxDescription(5, OffDescription), "timer 5, off");
-    EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
-}
+INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestSwitches, testing::ValuesIn(kSwitchCases),
+                         [](const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
-TEST(FocusMarkColor, StandsOutFromEverythingUnderIt) {
-    const struct {
-        const char* scheme;
-        std::initializer_list<Rgb> under;
-        Rgb want;
-    } cases[] = {
-        {"light", {{239, 239, 239}, {255, 255, 255}, {171, 171, 171}}, {0, 0, 0}},
-        {"dark", {{53, 53, 53}, {42, 42, 42}, {38, 38, 38}}, {255, 255, 255}},
-        {"grey", {{128, 128, 128}, {91, 91, 91}}, {255, 255, 255}},
-        {"grey with a white field", {{128, 128, 128}, {91, 91, 91}, {255, 255, 255}}, {0, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.scheme);
-        const Rgb mark = FocusMarkColor(c.under);
-        EXPECT_EQ(mark, c.want);
-        for (const Rgb& colour : c.under)
-            EXPECT_GE(ContrastRatio(mark, colour), 3.0);
-    }
-}
-
-TEST(FontRatio, ScalesOnlyAboveTheDesignFont) {
-    const struct {
-        double fontPixels;
-        int design, scaled;
-    } cases[] = {
-        {12, 167, 167},                   // the design's font: the design itself
-        {11, 167, 167},                   // smaller: never shrinks
-        {0, 283, 283},                    // no font height known
-        {kNaN, 283, 283}, {21, 167, 292}, // a 21-pixel message font: 1.75
-        {18, 17, 26},                     // 25.5 rounds away from zero
-        {24, 283, 566},
-    };
-    for (const auto& c : cases) {
-        EXPECT_GE(FontRatio(c.fontPixels), 1.0) << c.fontPixels;
-        EXPECT_EQ(ScaleByFont(c.design, FontRatio(c.fontPixels)), c.scaled) << c.fontPixels;
-    }
-}
-
-TEST(LabelFace, TakesTheDesignFaceWhereBlueOrRedFallBelowThreeToOne) {
-    const struct {
-        const char* name;
-        Rgb window;
-        bool designFace;
-    } cases[] = {
-        {"DesignFace", {240, 240, 240}, false},  {"White", {255, 255, 255}, false},
-        {"FusionLight", {239, 239, 239}, false}, {"FusionDark", {53, 53, 53}, true},
-        {"HighContrastBlack", {0, 0, 0}, true},  {"MidGrey", {128, 128, 128}, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(NeedsDesignFace(c.window), c.designFace) << c.name;
-    // On the face the labels get, both colours and the disabled text keep at least 3:1.
-    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Blue), DesignFace), 3.0);
-    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Red), DesignFace), 3.0);
-    EXPECT_GE(ContrastRatio(DesignDisabledText, DesignFace), 3.0);
-    EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
-    EXPECT_NEAR(ContrastRatio({0, 0, 255}, {53, 53, 53}), 1.43, 0.01);
-}
-
-TEST(RowOfCaption, TakesOnlyTheExactTextsOneToSeven) {
-    const struct {
-        const char* caption;
-        int row;
-    } cases[] = {
-        {"1", 1},
-        {"4", 4},
-        {"7", 7},
-        {"0", 0},
-        {"8", 0},
-        {"", 0},
-        {"03", 0},
-        {" 3", 0},
-        {"3 ", 0},
-        {"+3", 0},
-        {"\xEF\xBC\x93", 0}, // fullwidth 3
-        {"10", 0},
-        {"-1", 0},
-        {"3.0", 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(RowOfCaption(c.caption), c.row) << '"' << c.caption << '"';
-}
-
-TEST(StartTarget, ReadsHoursThenTheClockThenMinutes) {
-    std::vector<std::string> order;
-    SetClockSource([&] {
-        order.push_back("clock");
-        return kStart;
-    });
-    const DateTime target = StartTarget(
-        [&] {
-            order.push_back("hours");
-            return 1;
-        },
-        [&] {
-            order.push_back("minutes");
-            return 30;
-        });
-    SetClockSource({});
-    EXPECT_EQ(order, (std::vector<std::string>{"hours", "clock", "minutes"}));
-    EXPECT_EQ(target, kStart + 0.0625);
-}
-
-TEST(StartTarget, AddsTheHoursToNowBeforeTheMinutes) {
-    const struct {
-        const char* name;
-        int hours, minutes;
-        DateTime now, target;
-    } cases[] = {
-        {"NothingIsNow", 0, 0, kStart, kStart},
-        {"LargestIsAMinuteShortOfADay", 23, 59, kStart, 45367.38299189815},
-        // Adding the duration as one sum, or the minutes first, would give 45118.52287033773.
-        {"OrderOfTheAdditions", 14, 30, 45117.918703671065, 45118.522870337736},
-    };
-    for (const auto& c : cases) {
-        SetClockSource([&] { return c.now; });
-        EXPECT_EQ(StartTarget([&] { return c.hours; }, [&] { return c.minutes; }), c.target) << c.name;
-    }
-    SetClockSource({});
+// Switched off and on again, a row counts on towards the same target: the next tick shows the time
+// since it, and the colour, still red, is not set again.
+TEST_F(TimerRowsTest, ARowSwitchedOffAndOnAgainResumesItsTarget) {
+    window_.targets[2] = kStart - 5 * kMinute;
+    Switch(3, true);
+    TickAt({kStart});
+    Switch(3, false);
+    Switch(3, true);
+    Told();
+    TickAt({kStart + kMinute});
+    EXPECT_EQ(Told(), (Log{"clock", "clock", "3 00:06",
+                           "3 words timer 3, 00:06 since the target / timer 3, 00:06 since the target"}));
 }
 
 } // namespace

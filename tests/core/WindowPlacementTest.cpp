@@ -60,17 +60,17 @@ const PlaceCase kCases[] = {
     {"OnlyEmptyScreens", {300, 40000}, {{0, 0, 0, 0}}, true},
 };
 
-class PlaceWindowCases : public testing::TestWithParam<PlaceCase> {};
+class WindowPlacementTestPlaceWindow : public testing::TestWithParam<PlaceCase> {};
 
-TEST_P(PlaceWindowCases, KeepsAReachableTitleBarElseTakesTheDesign) {
+TEST_P(WindowPlacementTestPlaceWindow, KeepsAReachableTitleBarElseTakesTheDesign) {
     const PlaceCase& c = GetParam();
     EXPECT_EQ(PlaceWindow(c.stored, kDesign, kWidth, kTitleBar, c.screens), c.kept ? c.stored : kDesign);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PlaceWindowCases, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTestPlaceWindow, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
 
-TEST(PlaceWindow, AFrameOfUnknownSizeCountsWithItsCorner) {
+TEST(WindowPlacementTest, PlaceWindowCountsAFrameOfUnknownSizeWithItsCorner) {
     EXPECT_EQ(PlaceWindow({0, 0}, kDesign, 0, 0, kTwoScreens), (WindowPoint{0, 0}));
     EXPECT_EQ(PlaceWindow({-1, 0}, kDesign, 0, 0, kTwoScreens), kDesign);
 }
@@ -106,14 +106,14 @@ const ClearCase kClearCases[] = {
      {65, 40}},
 };
 
-class PlaceClearOfCases : public testing::TestWithParam<ClearCase> {};
+class WindowPlacementTestPlaceClearOf : public testing::TestWithParam<ClearCase> {};
 
-TEST_P(PlaceClearOfCases, LeavesTheOtherWindowsFrameInSight) {
+TEST_P(WindowPlacementTestPlaceClearOf, LeavesTheOtherWindowsFrameInSight) {
     const ClearCase& c = GetParam();
     EXPECT_EQ(PlaceClearOf(kDialogDesign, kDialogWidth, kDialogHeight, c.other, 40, c.screens), c.placed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PlaceClearOfCases, testing::ValuesIn(kClearCases),
+INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTestPlaceClearOf, testing::ValuesIn(kClearCases),
                          [](const testing::TestParamInfo<ClearCase>& info) { return info.param.name; });
 
 } // namespace

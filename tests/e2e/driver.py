@@ -16,9 +16,10 @@ step. QUORVEL_E2E_ONLY="s1 s3" runs only those scenarios; QUORVEL_E2E_TRACE=1 pr
 
 The wine launcher uses the prefix in WINEPREFIX when it is set (booted beforehand; the run ends its
 server first and the server it starts itself last, so nothing else may use the prefix meanwhile), else
-a prefix of its own that it boots first and ends last. Standard library only, but for the keyboard
-scenario of the Linux program, which reads its accessibility tree through AT-SPI (python3-pyatspi,
-at-spi2-core), and the Windows program's names, read by tests/e2e/msaa_probe.cpp (QUORVEL_MSAA_PROBE).
+a prefix of its own that it boots first and ends last. Standard library only, but for the scenarios
+of the Linux program that read its accessibility tree through AT-SPI (the keyboard and the one heard at
+the target: python3-pyatspi, at-spi2-core), and the Windows program's names, read by
+tests/e2e/msaa_probe.cpp (QUORVEL_MSAA_PROBE).
 """
 
 import os
@@ -535,7 +536,8 @@ def now_days():
 
 
 def ini_value(path, section, key_):
-    """The first value of key in the first section of that name, as the program reads it."""
+    """The first value of key_ in the first section of that name, in a file the program wrote: names are
+    matched exactly, not folded and trimmed as the program reads a file edited by hand."""
     current = None
     with open(path, "rb") as f:
         for line in f.read().decode("latin-1").replace("\r", "").split("\n"):
@@ -1136,6 +1138,20 @@ def msaa_probe(run, *args, **kwargs):
     return [run.launcher.wine, probe, *args]
 
 
+def activate_for_keys(run, window, form):
+    """Activates the window for keys that follow. Under Wine the window manager tells of the activation
+    before the program has taken the keyboard focus into the window (form: its class, "TForm1" or
+    "TForm2"), and keys sent meanwhile go astray: this waits until it has."""
+    activate(window)
+    if not isinstance(run.launcher, WineLauncher):
+        return
+    for _ in deadline_loop(15, pause=0.2):
+        out = command(msaa_probe(run, "focus"), env=run.launcher.env(), check=False, timeout=30)
+        if out.split("\t")[0] == form:
+            return
+    raise Failure(f"the keyboard focus did not come into {form}'s controls")
+
+
 def check_msaa_names(run, row):
     """The names, roles, values and descriptions a screen reader reads through MSAA with the dialog open for
     row, every row off. Wine 8 has no annotation service and calls every window a client area: what is read
@@ -1182,7 +1198,7 @@ def scenario_keyboard(run):
     program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"] if native else [])
     main = program.window(MAIN_TITLE)
     spy = AtSpi(program.pid) if native else None
-    activate(main)
+    activate_for_keys(run, main, "TForm1")
     if spy:
         spy.expect_focus("check box", "1", "timer 1, off")
     for _ in range(8):
@@ -1236,7 +1252,7 @@ def scenario_keyboard(run):
             raise Failure(f"row 2's check box says {box.get_description()!r}")
 
     # Reopened from the same "set": typing goes into the hours box again.
-    activate(main)
+    activate_for_keys(run, main, "TForm1")
     if spy:
         spy.expect_focus("push button", "set 2")
     t2 = now_days()
@@ -1251,7 +1267,7 @@ def scenario_keyboard(run):
     t3 = now_days()
 
     # Escape: the dialog hides and nothing is stored.
-    activate(main)
+    activate_for_keys(run, main, "TForm1")
     key("Return")
     program.window(DIALOG_TITLE)
     command(["xdotool", "type", "--delay", "20", "7"])
@@ -1318,7 +1334,7 @@ def scenario_large_font(run):
         main = program.window(MAIN_TITLE)
         if client_geometry(main)[4:] != (292, 495):
             raise Failure(f"main window client area {client_geometry(main)[4:]}, want 292x495 (167x283 x 1.75)")
-        activate(main)
+        activate_for_keys(run, main, "TForm1")
         for _ in range(7):
             key("Tab")
         key("Return")
@@ -1346,7 +1362,7 @@ def scenario_large_font(run):
             f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n")
         program = run.start(folder)
         main = program.window(MAIN_TITLE)
-        activate(main)
+        activate_for_keys(run, main, "TForm1")
         for _ in range(7):
             key("Tab")
         key("Return")
@@ -1470,7 +1486,7 @@ def scenario_keys_and_mouse(run):
                 kind = step[0]
                 if kind == "open":
                     dialog = open_dialog(program, main, 1)
-                    activate(dialog)
+                    activate_for_keys(run, dialog, "TForm2")
                 elif kind == "click":
                     click_at(dialog, step[1], step[2])
                 elif kind == "key":
@@ -1567,9 +1583,9 @@ SCHEMES = (("light", None), ("dark", ("32 32 32", "255 255 255")), ("grey", ("12
 
 
 def scenario_focus(run):
-    """The focused check box and push button of the main window and the dialog's "開始" show their focus by
-    a ring of at least 3:1 against their unfocused look and the background, in each scheme; only the
-    focused control changes. Figures go to the log."""
+    """The focused check box and push button of the main window show their focus by a ring of at least 3:1
+    against their unfocused look and the background, in each scheme; only the focused control changes.
+    Figures go to the log."""
     reg = [run.launcher.wine, "reg"]
     env = run.launcher.env()
     colours = r"HKCU\Control Panel\Colors"

@@ -6,6 +6,9 @@
 //   msaa_probe events S   for S seconds, one line per name or description change the main window's
 //                         process announces: "name" or "description", the control's window class and
 //                         control id, the object id, and the object's name and description as read then.
+//   msaa_probe focus      the control that has the keyboard focus in the program's window thread, as
+//                         its window's class, the control's window class and its id; nothing when the
+//                         focus is in none of the program's windows.
 #include <windows.h>
 
 #include <oleacc.h>
@@ -122,6 +125,22 @@ int Events(int seconds) {
     return 0;
 }
 
+int Focus() {
+    const HWND main = FindWindowW(L"TForm1", nullptr);
+    if (!main)
+        return 1;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &info) || !info.hwndFocus)
+        return 0;
+    wchar_t form[64] = {};
+    wchar_t className[64] = {};
+    GetClassNameW(GetAncestor(info.hwndFocus, GA_ROOT), form, 64);
+    GetClassNameW(info.hwndFocus, className, 64);
+    std::printf("%s\t%s\t%d\n", Utf8(form).c_str(), Utf8(className).c_str(), GetDlgCtrlID(info.hwndFocus));
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -129,6 +148,8 @@ int wmain(int argc, wchar_t** argv) {
     int status = 0;
     if (argc == 3 && std::wcscmp(argv[1], L"events") == 0) {
         status = Events(_wtoi(argv[2]));
+    } else if (argc == 2 && std::wcscmp(argv[1], L"focus") == 0) {
+        status = Focus();
     } else {
         for (const char* form : {"TForm1", "TForm2"}) {
             const HWND window = FindWindowW(form[5] == '1' ? L"TForm1" : L"TForm2", nullptr);

@@ -1,6 +1,6 @@
 // The captions on a system whose fonts cannot draw Japanese, as a fresh Debian 12 with nothing but
 // libqt6widgets6 and its DejaVu fonts: fontconfig is told of DejaVu alone before the program starts.
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString DejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu");
+const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu");
 
 // Whether the font draws every character of the text with a glyph of its own, its fallbacks included:
 // glyph 0 is the box a font draws for a character it lacks.
@@ -35,8 +35,8 @@ bool DrawsEveryCharacter(const QString& text, const QFont& font) {
 class CaptionGlyphsTest : public WindowsTest {
 protected:
     void SetUp() override {
-        if (!QFile::exists(DejaVu))
-            GTEST_SKIP() << "no DejaVu fonts in " << DejaVu.toStdString();
+        if (!QFile::exists(kDejaVu))
+            GTEST_SKIP() << "no DejaVu fonts in " << kDejaVu.toStdString();
         WindowsTest::SetUp();
     }
 };
@@ -82,12 +82,12 @@ int main(int argc, char** argv) {
         std::fprintf(file,
                      "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                      "<fontconfig><dir>%s</dir><cachedir>%s</cachedir></fontconfig>\n",
-                     DejaVu.toLocal8Bit().constData(), cache.path().toLocal8Bit().constData());
+                     kDejaVu.toLocal8Bit().constData(), cache.path().toLocal8Bit().constData());
         std::fclose(file);
     }
     qputenv("FONTCONFIG_FILE", config.toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    // Each test makes its own application object (WindowsTest.h).
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
+#include "DesignLook.h"
 #include "SpinEdit.h"
-#include "Windows.h"
+#include "WindowsTest.h"
 #ifdef QUORVEL_AT_SPI
 #include "AccessibleEvents.h"
 
@@ -13,6 +14,10 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -38,9 +43,9 @@ protected:
         Form1->show();
         Form1->activateWindow();
         QCoreApplication::processEvents();
-        hours = Find<TSpinEdit>(Form2, "SpinEdit1");
-        minutes = Find<TSpinEdit>(Form2, "SpinEdit2");
-        start = Find<QPushButton>(Form2, "Button1");
+        hours_ = Find<TSpinEdit>(Form2, "SpinEdit1");
+        minutes_ = Find<TSpinEdit>(Form2, "SpinEdit2");
+        start_ = Find<QPushButton>(Form2, "Button1");
     }
 
     static QString Selected(TSpinEdit* box) { return box->findChild<QLineEdit*>()->selectedText(); }
@@ -57,14 +62,14 @@ protected:
         QTest::keyClicks(focus, text);
     }
 
-    TSpinEdit* hours = nullptr;
-    TSpinEdit* minutes = nullptr;
-    QPushButton* start = nullptr;
+    TSpinEdit* hours_ = nullptr;
+    TSpinEdit* minutes_ = nullptr;
+    QPushButton* start_ = nullptr;
 };
 
 TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
     ShowWindows();
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(Name(Form1->Button(row)), QStringLiteral("set %1").arg(row));
         EXPECT_EQ(Form1->Button(row)->text(), "set");
@@ -84,14 +89,14 @@ TEST_F(AccessibilityTest, TheWindowsAreAnApplicationWindowAndADialogNamedByTheir
     EXPECT_EQ(Name(Form2), QStringLiteral("タイマー設定"));
     // The controls keep theirs.
     EXPECT_EQ(Accessible(Form1->CheckBox(1))->role(), QAccessible::CheckBox);
-    EXPECT_EQ(Accessible(start)->role(), QAccessible::Button);
+    EXPECT_EQ(Accessible(start_)->role(), QAccessible::Button);
 }
 
 TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
     ShowWindows();
     QLabel* label = Form1->Label(2);
     QCheckBox* box = Form1->CheckBox(2);
-    Form1->SetTime[1] = now + 10 * Minute + 30 * Second;
+    Form1->SetTime[1] = now_ + 10 * kMinute + 30 * kSecond;
     box->setChecked(true);
 
     const struct {
@@ -100,16 +105,16 @@ TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
         const char* words;
         const char* caption;
     } steps[] = {
-        {"10:30 before", -(10 * Minute + 30 * Second), "00:10 left", "00:10"},
-        {"a second later, same minute", -(10 * Minute + 29 * Second), "00:10 left", "00:10"},
-        {"a minute later", -(9 * Minute + 29 * Second), "00:09 left", "00:09"},
+        {"10:30 before", -(10 * kMinute + 30 * kSecond), "00:10 left", "00:10"},
+        {"a second later, same minute", -(10 * kMinute + 29 * kSecond), "00:10 left", "00:10"},
+        {"a minute later", -(9 * kMinute + 29 * kSecond), "00:09 left", "00:09"},
         {"at the target", 0, "00:00 since the target", "00:00"},
-        {"a second after", Second, "00:00 since the target", "00:00"},
-        {"ten minutes after", 10 * Minute, "00:10 since the target", "00:10"},
+        {"a second after", kSecond, "00:00 since the target", "00:00"},
+        {"ten minutes after", 10 * kMinute, "00:10 since the target", "00:10"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.when);
-        now = Form1->SetTime[1] + step.offset;
+        now_ = Form1->SetTime[1] + step.offset;
         Form1->Timer1Timer();
         EXPECT_EQ(Name(label), QStringLiteral("timer 2, ") + step.words);
         EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.words);
@@ -122,79 +127,124 @@ TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
 }
 
 #ifdef QUORVEL_AT_SPI
-TEST_F(AccessibilityTest, AtSpiChangeSignalsCarryTheNewText) {
-    ShowWindows();
-    Form1->SetTime[2] = Start;
-    Form1->CheckBox(3)->setChecked(true);
-    Form1->Timer1Timer();
-    const struct {
-        QWidget* widget;
-        QAccessible::Event type;
-        const char* property;
-    } changes[] = {{Form1->CheckBox(3), QAccessible::DescriptionChanged, "accessible-description"},
-                   {Form1->Label(3), QAccessible::NameChanged, "accessible-name"}};
-    for (const auto& change : changes) {
-        SCOPED_TRACE(change.property);
-        QAccessibleEvent event(change.widget, change.type);
-        const std::optional<QDBusMessage> signal = PropertyChangeSignal(event);
-        ASSERT_TRUE(signal);
-        EXPECT_EQ(signal->type(), QDBusMessage::SignalMessage);
-        EXPECT_EQ(signal->path(), QStringLiteral("/org/a11y/atspi/accessible/%1")
-                                      .arg(QAccessible::uniqueId(Accessible(change.widget))));
-        EXPECT_EQ(signal->interface(), "org.a11y.atspi.Event.Object");
-        EXPECT_EQ(signal->member(), "PropertyChange");
-        const QList<QVariant> arguments = signal->arguments();
-        ASSERT_EQ(arguments.size(), 5);
-        EXPECT_EQ(arguments[0].toString(), change.property);
-        EXPECT_EQ(arguments[1].toInt(), 0);
-        EXPECT_EQ(arguments[2].toInt(), 0);
-        EXPECT_EQ(arguments[3].value<QDBusVariant>().variant().toString(), "timer 3, 00:00 since the target");
-        EXPECT_TRUE(arguments[4].toMap().isEmpty());
+struct ChangeCase {
+    const char* name;
+    QWidget* (*widget)(); // of the third row
+    QAccessible::Event type;
+    const char* property;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* out) {
+    *out << c.property;
+}
+
+const ChangeCase kChangeCases[] = {
+    {"CheckBoxDescription", []() -> QWidget* { return Form1->CheckBox(3); }, QAccessible::DescriptionChanged,
+     "accessible-description"},
+    {"LabelName", []() -> QWidget* { return Form1->Label(3); }, QAccessible::NameChanged, "accessible-name"},
+};
+
+class AccessibilityTestAtSpiChange : public AccessibilityTest,
+                                     public ::testing::WithParamInterface<ChangeCase> {
+protected:
+    void SetUp() override {
+        AccessibilityTest::SetUp();
+        ShowWindows();
+        Form1->SetTime[2] = kStart;
+        Form1->CheckBox(3)->setChecked(true);
+        Form1->Timer1Timer();
     }
+};
+
+TEST_P(AccessibilityTestAtSpiChange, SignalCarriesTheNewText) {
+    const ChangeCase& change = GetParam();
+    QWidget* widget = change.widget();
+    QAccessibleEvent event(widget, change.type);
+    const std::optional<QDBusMessage> signal = PropertyChangeSignal(event);
+    ASSERT_TRUE(signal);
+    EXPECT_EQ(signal->type(), QDBusMessage::SignalMessage);
+    EXPECT_EQ(signal->path(),
+              QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(Accessible(widget))));
+    EXPECT_EQ(signal->interface(), "org.a11y.atspi.Event.Object");
+    EXPECT_EQ(signal->member(), "PropertyChange");
+    const QList<QVariant> arguments = signal->arguments();
+    ASSERT_EQ(arguments.size(), 5);
+    EXPECT_EQ(arguments[0].toString(), change.property);
+    EXPECT_EQ(arguments[1].toInt(), 0);
+    EXPECT_EQ(arguments[2].toInt(), 0);
+    EXPECT_EQ(arguments[3].value<QDBusVariant>().variant().toString(), "timer 3, 00:00 since the target");
+    EXPECT_TRUE(arguments[4].toMap().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestAtSpiChange, ::testing::ValuesIn(kChangeCases),
+                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+
+TEST_F(AccessibilityTestAtSpiChange, AFocusEventIsNoPropertyChange) {
     QAccessibleEvent focus(Form1->CheckBox(3), QAccessible::Focus);
     EXPECT_FALSE(PropertyChangeSignal(focus));
 }
 #endif
 
-TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabelsAndTellTheirValue) {
+TEST_F(AccessibilityTest, SpinEditsAreNamedByTheirLabels) {
     ShowWindows();
     Form2->OpenSetting(4);
-    EXPECT_EQ(Name(hours), QStringLiteral("時間"));
-    EXPECT_EQ(Name(minutes), QStringLiteral("分"));
-    EXPECT_EQ(Accessible(hours)->role(), QAccessible::SpinBox);
-    EXPECT_EQ(Description(hours), "timer 4");
+    EXPECT_EQ(Name(hours_), QStringLiteral("時間"));
+    EXPECT_EQ(Name(minutes_), QStringLiteral("分"));
+    EXPECT_EQ(Accessible(hours_)->role(), QAccessible::SpinBox);
+    EXPECT_EQ(Description(hours_), "timer 4");
     Form2->OpenSetting(6);
-    EXPECT_EQ(Description(hours), "timer 6");
+    EXPECT_EQ(Description(hours_), "timer 6");
+}
 
-    const struct {
-        TSpinEdit* box;
-        int maximum;
-    } boxes[] = {{hours, 23}, {minutes, 59}};
-    for (const auto& b : boxes) {
-        QAccessibleValueInterface* value = Accessible(b.box)->valueInterface();
-        ASSERT_NE(value, nullptr);
-        EXPECT_EQ(value->minimumValue().toInt(), 0);
-        EXPECT_EQ(value->maximumValue().toInt(), b.maximum);
-        EXPECT_EQ(value->minimumStepSize().toInt(), 1);
-        EXPECT_EQ(value->currentValue().toInt(), 0);
-        // What is typed, and how far it counts.
-        b.box->findChild<QLineEdit*>()->setText("75");
-        EXPECT_EQ(value->currentValue().toInt(), b.maximum);
-        EXPECT_EQ(Accessible(b.box)->text(QAccessible::Value), "75");
-        value->setCurrentValue(5);
-        EXPECT_EQ(b.box->Value(), 5);
-    }
+struct BoxCase {
+    const char* name;
+    const char* box; // in the dialog
+    int maximum;
+};
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << c.box;
+}
+
+const BoxCase kBoxCases[] = {
+    {"Hours", "SpinEdit1", 23},
+    {"Minutes", "SpinEdit2", 59},
+};
+
+class AccessibilityTestSpinEditValue : public AccessibilityTest,
+                                       public ::testing::WithParamInterface<BoxCase> {};
+
+TEST_P(AccessibilityTestSpinEditValue, TellsTheValue) {
+    ShowWindows();
+    Form2->OpenSetting(4);
+    TSpinEdit* box = Find<TSpinEdit>(Form2, GetParam().box);
+    const int maximum = GetParam().maximum;
+    QAccessibleValueInterface* value = Accessible(box)->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), maximum);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 1);
+    EXPECT_EQ(value->currentValue().toInt(), 0);
+    // What is typed, and how far it counts.
+    box->findChild<QLineEdit*>()->setText("75");
+    EXPECT_EQ(value->currentValue().toInt(), maximum);
+    EXPECT_EQ(Accessible(box)->text(QAccessible::Value), "75");
+    value->setCurrentValue(5);
+    EXPECT_EQ(box->Value(), 5);
     // Nothing of it shows: the labels keep their texts.
     EXPECT_EQ(Find<QLabel>(Form2, "Label2")->text(), QStringLiteral("時間"));
     EXPECT_EQ(Find<QLabel>(Form2, "Label3")->text(), QStringLiteral("分"));
 }
 
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestSpinEditValue, ::testing::ValuesIn(kBoxCases),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+
 TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
     ShowWindows();
-    hours->findChild<QLineEdit*>()->setText("12");
+    hours_->findChild<QLineEdit*>()->setText("12");
     Form2->OpenSetting(2);
     QCoreApplication::processEvents();
-    QAccessibleInterface* box = Accessible(hours);
+    QAccessibleInterface* box = Accessible(hours_);
     QAccessibleTextInterface* text = box->textInterface();
     QAccessibleEditableTextInterface* editable = box->editableTextInterface();
     ASSERT_NE(text, nullptr);
@@ -210,26 +260,26 @@ TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
     EXPECT_EQ(start, 0);
     EXPECT_EQ(end, 1);
     // Read by character, and edited as the line edit is: the value follows the text.
-    hours->findChild<QLineEdit*>()->setText("17");
+    hours_->findChild<QLineEdit*>()->setText("17");
     EXPECT_EQ(text->textAtOffset(1, QAccessible::CharBoundary, &start, &end), "7");
     editable->replaceText(0, 2, "99");
-    EXPECT_EQ(hours->text(), "99");
-    EXPECT_EQ(hours->Value(), 23);
+    EXPECT_EQ(hours_->text(), "99");
+    EXPECT_EQ(hours_->Value(), 23);
     editable->deleteText(1, 2);
     EXPECT_EQ(box->valueInterface()->currentValue().toInt(), 9);
 }
 
 TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
     ShowWindows();
-    hours->findChild<QLineEdit*>()->setText("12"); // left over from an earlier opening
+    hours_->findChild<QLineEdit*>()->setText("12"); // left over from an earlier opening
     for (const char* opening : {"first", "again after Escape", "again after 開始"}) {
         SCOPED_TRACE(opening);
         Form1->Button(3)->click();
         QCoreApplication::processEvents();
         ASSERT_TRUE(Form2->isVisible());
         EXPECT_EQ(QApplication::activeWindow(), Form2);
-        EXPECT_EQ(QApplication::focusWidget(), hours);
-        EXPECT_EQ(Selected(hours), hours->text());
+        EXPECT_EQ(QApplication::focusWidget(), hours_);
+        EXPECT_EQ(Selected(hours_), hours_->text());
         EXPECT_TRUE(Form2->testAttribute(Qt::WA_KeyboardFocusChange));
         if (std::string_view(opening) == "again after Escape") {
             // Typing replaces what the box showed; Tab, Tab reaches "開始", which Return presses.
@@ -237,10 +287,10 @@ TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
             Press(Qt::Key_Tab);
             Type("5");
             Press(Qt::Key_Tab);
-            ASSERT_EQ(QApplication::focusWidget(), start);
+            ASSERT_EQ(QApplication::focusWidget(), start_);
             Press(Qt::Key_Return);
             EXPECT_FALSE(Form2->isVisible());
-            EXPECT_EQ(Form1->SetTime[2], (2 / 24.0 + Start) + 5 / 1440.0);
+            EXPECT_EQ(Form1->SetTime[2], (2 / 24.0 + kStart) + 5 / 1440.0);
             EXPECT_TRUE(Form1->CheckBox(3)->isChecked());
         } else {
             Press(Qt::Key_Tab);
@@ -252,23 +302,43 @@ TEST_F(AccessibilityTest, TheDialogOpensReadyToTypeTheHoursAlsoWhenReopened) {
     }
 }
 
-TEST_F(AccessibilityTest, EscapeDoesWhatTheCloseBoxDoes) {
+struct FocusCase {
+    const char* name;
+    const char* control; // of the dialog, which has the focus
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) {
+    *out << c.control;
+}
+
+const FocusCase kEscapeCases[] = {
+    {"OnTheHours", "SpinEdit1"},
+    {"OnTheMinutes", "SpinEdit2"},
+    {"OnStart", "Button1"},
+};
+
+class AccessibilityTestEscape : public AccessibilityTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(AccessibilityTestEscape, DoesWhatTheCloseBoxDoes) {
     ShowWindows();
-    Form1->SetTime[4] = Start - 1;
-    for (QWidget* focus : std::initializer_list<QWidget*>{hours, minutes, start}) {
-        SCOPED_TRACE(focus->objectName().toStdString());
-        Form2->OpenSetting(5);
-        QCoreApplication::processEvents();
-        Type("7");
-        focus->setFocus();
-        Press(Qt::Key_Escape);
-        EXPECT_FALSE(Form2->isVisible());
-        EXPECT_TRUE(Form1->isVisible());
-        EXPECT_EQ(Form1->SetTime[4], Start - 1);
-        EXPECT_FALSE(Form1->CheckBox(5)->isChecked());
-        EXPECT_FALSE(IniExists());
-    }
-    // Escape in the main window closes nothing.
+    Form1->SetTime[4] = kStart - 1;
+    Form2->OpenSetting(5);
+    QCoreApplication::processEvents();
+    Type("7");
+    Find<QWidget>(Form2, GetParam().control)->setFocus();
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(Form1->SetTime[4], kStart - 1);
+    EXPECT_FALSE(Form1->CheckBox(5)->isChecked());
+    EXPECT_FALSE(IniExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestEscape, ::testing::ValuesIn(kEscapeCases),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) { return info.param.name; });
+
+TEST_F(AccessibilityTest, EscapeInTheMainWindowClosesNothing) {
+    ShowWindows();
     Form1->activateWindow();
     QCoreApplication::processEvents();
     Form1->CheckBox(1)->setFocus();
@@ -276,31 +346,46 @@ TEST_F(AccessibilityTest, EscapeDoesWhatTheCloseBoxDoes) {
     EXPECT_TRUE(Form1->isVisible());
 }
 
-TEST_F(AccessibilityTest, ReturnAndEnterPressTheFocusedButton) {
+struct KeyCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int row; // whose "set" it presses
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const KeyCase kKeyCases[] = {
+    {"Return", Qt::Key_Return, Qt::NoModifier, 1},
+    {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 2},
+};
+
+class AccessibilityTestKey : public AccessibilityTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(AccessibilityTestKey, PressesTheFocusedButton) {
+    const KeyCase& k = GetParam();
     ShowWindows();
-    const struct {
-        const char* name;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
-    } keys[] = {{"Return", Qt::Key_Return, Qt::NoModifier},
-                {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
-    int row = 1;
-    for (const auto& k : keys) {
-        SCOPED_TRACE(k.name);
-        Form1->activateWindow();
-        QCoreApplication::processEvents();
-        Form1->Button(row)->setFocus();
-        Press(k.key, k.modifiers);
-        ASSERT_TRUE(Form2->isVisible());
-        QCoreApplication::processEvents();
-        EXPECT_EQ(Find<QLabel>(Form2, "Label1")->text(), QString::number(row));
-        start->setFocus();
-        Press(k.key, k.modifiers);
-        EXPECT_FALSE(Form2->isVisible());
-        EXPECT_TRUE(Form1->CheckBox(row)->isChecked());
-        ++row;
-    }
-    // On a check box Return does nothing: Space toggles it.
+    Form1->activateWindow();
+    QCoreApplication::processEvents();
+    Form1->Button(k.row)->setFocus();
+    Press(k.key, k.modifiers);
+    ASSERT_TRUE(Form2->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Find<QLabel>(Form2, "Label1")->text(), QString::number(k.row));
+    start_->setFocus();
+    Press(k.key, k.modifiers);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_TRUE(Form1->CheckBox(k.row)->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestKey, ::testing::ValuesIn(kKeyCases),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+// On a check box Return does nothing: Space toggles it.
+TEST_F(AccessibilityTest, ReturnOnACheckBoxDoesNothing) {
+    ShowWindows();
     Form1->activateWindow();
     QCoreApplication::processEvents();
     Form1->CheckBox(5)->setFocus();
@@ -330,7 +415,7 @@ TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
     ShowWindows();
     const QColor face(240, 240, 240);
     // The light palette draws as designed: the labels have no background of their own.
-    for (int row = 1; row <= TForm1::RowCount; ++row)
+    for (int row = 1; row <= TForm1::kRowCount; ++row)
         EXPECT_FALSE(Form1->Label(row)->autoFillBackground()) << row;
 
     const QPalette light = Form1->palette();
@@ -341,16 +426,16 @@ TEST_F(AccessibilityTest, LabelsGetTheLightFaceUnderADarkWindowColour) {
     }
     dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(127, 127, 127));
     Form1->setPalette(dark);
-    Form1->SetTime[0] = Start + Minute;
+    Form1->SetTime[0] = kStart + kMinute;
     Form1->CheckBox(1)->setChecked(true);
     Form1->Timer1Timer();
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         SCOPED_TRACE(row);
         QLabel* label = Form1->Label(row);
         EXPECT_TRUE(label->autoFillBackground());
         EXPECT_EQ(Picture(label).pixelColor(0, 0), face);
     }
-    EXPECT_EQ(FontColor(Form1->Label(1)), Blue);
+    EXPECT_EQ(FontColor(Form1->Label(1)), kBlue);
     EXPECT_EQ(Form1->Label(2)->palette().color(QPalette::Disabled, QPalette::WindowText),
               QColor(120, 120, 120));
     // The window around them keeps its own colour.
@@ -377,7 +462,7 @@ struct MarkContrast {
 };
 MarkContrast MeasureMark(const QImage& unfocused, const QImage& focused, const QColor& window) {
     MarkContrast least;
-    const int band = quorvel::FocusMarkWidth;
+    const int band = quorvel::kFocusMarkWidth;
     for (int y = 0; y < focused.height(); ++y) {
         for (int x = 0; x < focused.width(); ++x) {
             if (x >= band && y >= band && x < focused.width() - band && y < focused.height() - band)
@@ -390,50 +475,83 @@ MarkContrast MeasureMark(const QImage& unfocused, const QImage& focused, const Q
     return least;
 }
 
-TEST_F(AccessibilityTest, TheFocusMarkStandsOutInEveryScheme) {
+struct SchemeCase {
+    const char* name;
+    QPalette (*palette)();
+};
+
+void PrintTo(const SchemeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const SchemeCase kSchemeCases[] = {
+    {"Light", [] { return QApplication::palette(); }},
+    {"Dark", [] { return QPalette(QColor(53, 53, 53), QColor(53, 53, 53)); }},
+    {"Grey", [] { return QPalette(QColor(128, 128, 128), QColor(128, 128, 128)); }},
+};
+
+struct MarkedCase {
+    const char* name;
+    bool inTheDialog;
+    const char* control;   // that takes the focus
+    const char* elsewhere; // where the focus was before, in the same window
+};
+
+void PrintTo(const MarkedCase& c, std::ostream* out) {
+    *out << c.control;
+}
+
+const MarkedCase kMarkedCases[] = {
+    {"CheckBox", false, "CheckBox2", "CheckBox1"},
+    {"PushButton", false, "Button2", "CheckBox1"},
+    {"SpinEdit", true, "SpinEdit1", "SpinEdit2"},
+    {"Start", true, "Button1", "SpinEdit2"},
+};
+
+class AccessibilityTestFocusMark : public AccessibilityTest,
+                                   public ::testing::WithParamInterface<std::tuple<SchemeCase, MarkedCase>> {
+};
+
+TEST_P(AccessibilityTestFocusMark, StandsOut) {
+    const auto& [scheme, c] = GetParam();
     ShowWindows();
     Form2->OpenSetting(1);
-    const struct {
-        const char* name;
-        QPalette palette;
-    } schemes[] = {{"light", QApplication::palette()},
-                   {"dark", QPalette(QColor(53, 53, 53), QColor(53, 53, 53))},
-                   {"grey", QPalette(QColor(128, 128, 128), QColor(128, 128, 128))}};
-    for (const auto& scheme : schemes) {
-        Form1->setPalette(scheme.palette);
-        Form2->setPalette(scheme.palette);
-        const struct {
-            const char* name;
-            QWidget* control;
-            QWidget* elsewhere;
-        } controls[] = {{"check box", Form1->CheckBox(2), Form1->CheckBox(1)},
-                        {"push button", Form1->Button(2), Form1->CheckBox(1)},
-                        {"spin edit", hours, minutes},
-                        {"開始", start, minutes}};
-        for (const auto& c : controls) {
-            SCOPED_TRACE(std::string(scheme.name) + ", " + c.name);
-            c.control->window()->activateWindow();
-            c.elsewhere->setFocus();
-            QCoreApplication::processEvents();
-            const QImage unfocused = Picture(c.control);
-            const QImage other = Picture(c.elsewhere);
-            c.control->setFocus();
-            QCoreApplication::processEvents();
-            ASSERT_TRUE(c.control->hasFocus());
-            const MarkContrast least =
-                MeasureMark(unfocused, Picture(c.control), scheme.palette.color(QPalette::Window));
-            std::cout << "focus mark, " << scheme.name << ", " << c.name << ": " << least.unfocused
-                      << ":1 against the unfocused look, " << least.window << ":1 against the window\n";
-            EXPECT_GE(least.unfocused, 3.0);
-            EXPECT_GE(least.window, 3.0);
-            // Only the focused control shows it: the one the focus left looks unfocused again.
-            EXPECT_NE(Picture(c.elsewhere), other);
-            c.elsewhere->setFocus();
-            QCoreApplication::processEvents();
-            EXPECT_EQ(Picture(c.control), unfocused);
-        }
-    }
+    const QPalette palette = scheme.palette();
+    Form1->setPalette(palette);
+    Form2->setPalette(palette);
+    QWidget* window = c.inTheDialog ? static_cast<QWidget*>(Form2) : static_cast<QWidget*>(Form1);
+    QWidget* control = Find<QWidget>(window, c.control);
+    QWidget* elsewhere = Find<QWidget>(window, c.elsewhere);
+    // The dialog opens with the hours' text selected, which a turn of the main window clears: the looks
+    // compared differ only by the focus.
+    Form1->activateWindow();
+    QCoreApplication::processEvents();
+    control->window()->activateWindow();
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = Picture(control);
+    const QImage other = Picture(elsewhere);
+    control->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(control->hasFocus());
+    const MarkContrast least = MeasureMark(unfocused, Picture(control), palette.color(QPalette::Window));
+    std::cout << "focus mark, " << scheme.name << ", " << c.name << ": " << least.unfocused
+              << ":1 against the unfocused look, " << least.window << ":1 against the window\n";
+    EXPECT_GE(least.unfocused, 3.0);
+    EXPECT_GE(least.window, 3.0);
+    // Only the focused control shows it: the one the focus left looks unfocused again.
+    EXPECT_NE(Picture(elsewhere), other);
+    elsewhere->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Picture(control), unfocused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestFocusMark,
+                         ::testing::Combine(::testing::ValuesIn(kSchemeCases),
+                                            ::testing::ValuesIn(kMarkedCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<SchemeCase, MarkedCase>>& info) {
+                             return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
 
 // Every control's text fits inside it, and no label reaches into the control after it.
 void ExpectTextsFit(QWidget* window) {
@@ -476,12 +594,12 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
     EXPECT_EQ(Form1->Button(7)->geometry(), QRect(240, 504, 64, 34));
     EXPECT_EQ(Form1->Label(2)->pos(), QPoint(32, 96));
     EXPECT_EQ(Form1->Label(2)->font().pixelSize(), 48);
-    EXPECT_EQ(minutes->geometry(), QRect(240, 20, 100, 52));
+    EXPECT_EQ(minutes_->geometry(), QRect(240, 20, 100, 52));
     EXPECT_EQ(Find<QLabel>(Form2, "Label1")->font().pixelSize(), 40);
     ExpectTextsFit(Form1);
     ExpectTextsFit(Form2);
     // "時間" ends before the minutes box begins.
-    EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes->x());
+    EXPECT_LE(Find<QLabel>(Form2, "Label2")->geometry().right(), minutes_->x());
     // The check boxes' squares grow with the rest.
     QStyleOptionButton option;
     option.initFrom(Form1->CheckBox(3));

@@ -1,4 +1,4 @@
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include "ErrorDialog.h"
 
@@ -22,27 +22,27 @@ public:
     }
 };
 
-class ErrorDialogTest : public WindowsTest {};
+class ApplicationTest : public WindowsTest {};
 
-TEST_F(ErrorDialogTest, OkGoesOnWithTheNextMessage) {
+TEST_F(ApplicationTest, TheErrorDialogsOkGoesOnWithTheNextMessage) {
     Failing failing;
     QEvent event(QEvent::User);
     QCoreApplication::sendEvent(&failing, &event);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith("Stream write error.\r\n"));
-    EXPECT_EQ(titles[0], "gui_tests");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_TRUE(errors_[0].startsWith("Stream write error.\r\n"));
+    EXPECT_EQ(titles_[0], "gui_tests");
 
     QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
     EXPECT_EQ(failing.handled, 2);
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors_.size(), 2u);
 }
 
-TEST_F(ErrorDialogTest, CancelEndsTheProgramAtOnceWithStatusZero) {
+TEST_F(ApplicationTest, TheErrorDialogsCancelEndsTheProgramAtOnceWithStatusZero) {
     EXPECT_EXIT(
         {
-            answer = QMessageBox::Cancel;
-            RunHandler([] { throw std::runtime_error("boom"); });
+            answer_ = QMessageBox::Cancel;
+            RunHandler(run_, [] { throw std::runtime_error("boom"); });
             std::fprintf(stderr, "still running\n");
             std::exit(3);
         },
@@ -50,8 +50,8 @@ TEST_F(ErrorDialogTest, CancelEndsTheProgramAtOnceWithStatusZero) {
 }
 
 // The real message box, answered by a user who finds it open.
-TEST_F(ErrorDialogTest, TheBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
-    TApplication::SetErrorDialog({});
+TEST_F(ApplicationTest, TheErrorBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
+    quorvel::RunContext boxed{.errors = quorvel::ErrorReporting(&TApplication::ErrorBox)};
     const std::string message = "Unable to create file \"/tmp/r<b>3/quorvel.ini\"";
     bool inspected = false;
     QTimer::singleShot(0, [&] {
@@ -72,11 +72,11 @@ TEST_F(ErrorDialogTest, TheBoxShowsTheTextAsPlainTextWithOkAsTheDefault) {
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
         box->button(QMessageBox::Ok)->click();
     });
-    EXPECT_FALSE(RunHandler([&] { throw std::runtime_error(message); }));
+    EXPECT_FALSE(RunHandler(boxed, [&] { throw std::runtime_error(message); }));
     EXPECT_TRUE(inspected);
 }
 
-TEST_F(ErrorDialogTest, ClosingTheMainWindowSavesAndClosesIt) {
+TEST_F(ApplicationTest, ClosingTheMainWindowSavesAndClosesIt) {
     CreateWindows();
     Form1->show();
     Form2->OpenSetting(1);
@@ -85,7 +85,7 @@ TEST_F(ErrorDialogTest, ClosingTheMainWindowSavesAndClosesIt) {
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
     // The dialog's place is saved only by its start button.
     EXPECT_EQ(ReadIni().find("[Form2]"), std::string::npos);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QTimer>
 #include <QtTest/QTest>
@@ -30,23 +30,23 @@ TEST_F(InteractionTest, ClosingTheMainWindowWhileTheDialogIsVisibleEndsTheEventL
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
     EXPECT_EQ(ReadIni().find("[Form2]"), std::string::npos);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(InteractionTest, AnUnreadableSettingsFileGivesOneErrorPerWindowThenDefaultsAndAWorkingProgram) {
     // A link to itself cannot be opened, whoever runs the test.
-    std::filesystem::create_symlink("quorvel.ini", iniPath);
+    std::filesystem::create_symlink("quorvel.ini", iniPath_);
     CreateWindows();
-    ASSERT_EQ(errors.size(), 2u);
-    for (const QString& error : errors)
+    ASSERT_EQ(errors_.size(), 2u);
+    for (const QString& error : errors_)
         EXPECT_TRUE(error.startsWith(
-            QStringLiteral("Unable to open file \"%1\".\r\n").arg(QString::fromStdString(iniPath))))
+            QStringLiteral("Unable to open file \"%1\".\r\n").arg(QString::fromStdString(iniPath_))))
             << error.toStdString();
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
     EXPECT_EQ(Form2->Left(), 65);
     EXPECT_EQ(Form2->Top(), 15);
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         EXPECT_FALSE(Form1->CheckBox(row)->isChecked()) << row;
         EXPECT_FALSE(Form1->Label(row)->isEnabled()) << row;
     }
@@ -54,20 +54,20 @@ TEST_F(InteractionTest, AnUnreadableSettingsFileGivesOneErrorPerWindowThenDefaul
 
     // The program works: a row is set through the dialog and counts down; the close saves once the
     // file can be written again.
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     Form1->show();
     Form1->Button(4)->click();
     ASSERT_TRUE(Form2->isVisible());
     Find<QPushButton>(Form2, "Button1")->click();
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_TRUE(Form1->CheckBox(4)->isChecked());
-    EXPECT_EQ(Form1->SetTime[3], Start);
-    now = Start + 61 * Second;
+    EXPECT_EQ(Form1->SetTime[3], kStart);
+    now_ = kStart + 61 * kSecond;
     Form1->Timer1Timer();
     EXPECT_EQ(Form1->Label(4)->text(), "00:01");
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors_.size(), 2u);
 }
 
 TEST_F(InteractionTest, StartRunsTheRowsHandlerWhileTheDialogIsStillVisible) {

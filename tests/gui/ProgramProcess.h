@@ -4,9 +4,21 @@
 #include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <chrono>
 #include <thread>
+
+// The environment the tests run the built program in: headless, without a session bus or a session
+// manager, in a fixed locale.
+inline QProcessEnvironment ProgramEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("SESSION_MANAGER"));
+    return environment;
+}
 
 // utime + stime of a started process in clock ticks, or -1 once it has ended.
 inline long long ProcessorTime(const QProcess& process) {

@@ -1,10 +1,12 @@
 #include "SpinEdit.h"
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QtTest/QTest>
+
+#include <ostream>
 
 namespace {
 
@@ -14,10 +16,10 @@ protected:
         WindowsTest::SetUp();
         CreateWindows();
         Form1->show();
-        hours = Find<TSpinEdit>(Form2, "SpinEdit1");
-        minutes = Find<TSpinEdit>(Form2, "SpinEdit2");
-        number = Find<QLabel>(Form2, "Label1");
-        start = Find<QPushButton>(Form2, "Button1");
+        hours_ = Find<TSpinEdit>(Form2, "SpinEdit1");
+        minutes_ = Find<TSpinEdit>(Form2, "SpinEdit2");
+        number_ = Find<QLabel>(Form2, "Label1");
+        start_ = Find<QPushButton>(Form2, "Button1");
     }
 
     // Replaces a box's text as a user would: select all, then type (or paste) the new text.
@@ -34,10 +36,10 @@ protected:
         }
     }
 
-    TSpinEdit* hours = nullptr;
-    TSpinEdit* minutes = nullptr;
-    QLabel* number = nullptr;
-    QPushButton* start = nullptr;
+    TSpinEdit* hours_ = nullptr;
+    TSpinEdit* minutes_ = nullptr;
+    QLabel* number_ = nullptr;
+    QPushButton* start_ = nullptr;
 };
 
 TEST_F(SettingDialogTest, StartsHiddenAsDesigned) {
@@ -48,23 +50,23 @@ TEST_F(SettingDialogTest, StartsHiddenAsDesigned) {
     EXPECT_EQ(Form2->Left(), 65);
     EXPECT_EQ(Form2->Top(), 15);
 
-    EXPECT_EQ(number->pos(), QPoint(8, 12));
-    EXPECT_EQ(number->text(), "1");
-    EXPECT_EQ(number->font().pixelSize(), 20);
-    EXPECT_EQ(hours->geometry(), QRect(32, 10, 50, 26));
-    EXPECT_EQ(hours->MaxValue(), 23);
-    EXPECT_EQ(hours->Value(), 0);
-    EXPECT_EQ(minutes->geometry(), QRect(120, 10, 50, 26));
-    EXPECT_EQ(minutes->MaxValue(), 59);
+    EXPECT_EQ(number_->pos(), QPoint(8, 12));
+    EXPECT_EQ(number_->text(), "1");
+    EXPECT_EQ(number_->font().pixelSize(), 20);
+    EXPECT_EQ(hours_->geometry(), QRect(32, 10, 50, 26));
+    EXPECT_EQ(hours_->MaxValue(), 23);
+    EXPECT_EQ(hours_->Value(), 0);
+    EXPECT_EQ(minutes_->geometry(), QRect(120, 10, 50, 26));
+    EXPECT_EQ(minutes_->MaxValue(), 59);
     EXPECT_EQ(Find<QLabel>(Form2, "Label2")->text(), QStringLiteral("時間"));
     EXPECT_EQ(Find<QLabel>(Form2, "Label2")->pos(), QPoint(88, 16));
     EXPECT_EQ(Find<QLabel>(Form2, "Label3")->text(), QStringLiteral("分"));
     EXPECT_EQ(Find<QLabel>(Form2, "Label3")->pos(), QPoint(176, 16));
-    EXPECT_EQ(start->geometry(), QRect(200, 10, 48, 25));
-    EXPECT_EQ(start->text(), QStringLiteral("開始"));
+    EXPECT_EQ(start_->geometry(), QRect(200, 10, 48, 25));
+    EXPECT_EQ(start_->text(), QStringLiteral("開始"));
 
     std::vector<QString> order;
-    for (QWidget* w = hours; order.size() < 3; w = w->nextInFocusChain())
+    for (QWidget* w = hours_; order.size() < 3; w = w->nextInFocusChain())
         if (w->parentWidget() == Form2 && (w->focusPolicy() & Qt::TabFocus))
             order.push_back(w->objectName());
     EXPECT_EQ(order, (std::vector<QString>{"SpinEdit1", "SpinEdit2", "Button1"}));
@@ -80,24 +82,24 @@ TEST_F(SettingDialogTest, StartsHiddenAsDesigned) {
 TEST_F(SettingDialogTest, StartSetsTheTargetFromNowAndSwitchesTheRowOn) {
     QTest::mouseClick(Form1->Button(3), Qt::LeftButton);
     ASSERT_TRUE(Form2->isVisible());
-    EXPECT_EQ(number->text(), "3");
+    EXPECT_EQ(number_->text(), "3");
 
-    Enter(hours, "1");
-    Enter(minutes, "30");
-    QTest::mouseClick(start, Qt::LeftButton);
+    Enter(hours_, "1");
+    Enter(minutes_, "30");
+    QTest::mouseClick(start_, Qt::LeftButton);
 
-    EXPECT_EQ(Form1->SetTime[2], (1 / 24.0 + Start) + 30 / 1440.0);
-    EXPECT_NEAR(Form1->SetTime[2], Start + 0.0625, 1e-10);
+    EXPECT_EQ(Form1->SetTime[2], (1 / 24.0 + kStart) + 30 / 1440.0);
+    EXPECT_NEAR(Form1->SetTime[2], kStart + 0.0625, 1e-10);
     EXPECT_TRUE(Form1->CheckBox(3)->isChecked());
     EXPECT_TRUE(Form1->Label(3)->isEnabled());
     EXPECT_FALSE(Form2->isVisible());
     for (int row : {1, 2, 4, 5, 6, 7})
         EXPECT_FALSE(Form1->CheckBox(row)->isChecked()) << row;
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 
     Form1->Timer1Timer();
     EXPECT_EQ(Form1->Label(3)->text(), "01:30");
-    EXPECT_EQ(FontColor(Form1->Label(3)), Blue);
+    EXPECT_EQ(FontColor(Form1->Label(3)), kBlue);
 }
 
 struct EntryCase {
@@ -109,40 +111,48 @@ struct EntryCase {
     double minutes;
 };
 
-class EntryTest : public SettingDialogTest, public ::testing::WithParamInterface<EntryCase> {};
-
-TEST_P(EntryTest, TheBoxesKeepTheirTextAndGiveALimitedValue) {
-    const EntryCase& c = GetParam();
-    Form2->OpenSetting(5);
-    Enter(hours, "7");
-    Enter(hours, c.hoursText, c.paste);
-    Enter(minutes, c.minutesText, c.paste);
-    EXPECT_EQ(hours->text(), c.hoursText);
-    EXPECT_EQ(minutes->text(), c.minutesText);
-
-    QTest::mouseClick(start, Qt::LeftButton);
-    EXPECT_EQ(Form1->SetTime[4], (c.hours / 24.0 + Start) + c.minutes / 1440.0);
+void PrintTo(const EntryCase& c, std::ostream* out) {
+    *out << (c.paste ? "pasted " : "typed ") << '"' << c.hoursText.toStdString() << "\" and \""
+         << c.minutesText.toStdString() << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EntryTest,
-                         ::testing::Values(EntryCase{"TooManyHours", "99", "75", false, 23, 59},
-                                           EntryCase{"Negative", "-5", "-0", false, 0, 0},
-                                           EntryCase{"Cleared", "", "", false, 7, 0},
-                                           EntryCase{"PastedFractions", "2.5", "3.5", true, 2, 4},
-                                           EntryCase{"PastedWords", "nan", "abc", true, 7, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const EntryCase kEntryCases[] = {
+    {"TooManyHours", "99", "75", false, 23, 59},
+    {"Negative", "-5", "-0", false, 0, 0},
+    {"Cleared", "", "", false, 7, 0},
+    {"PastedFractions", "2.5", "3.5", true, 2, 4},
+    {"PastedWords", "nan", "abc", true, 7, 0},
+};
+
+class SettingDialogTestEntry : public SettingDialogTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(SettingDialogTestEntry, TheBoxesKeepTheirTextAndGiveALimitedValue) {
+    const EntryCase& c = GetParam();
+    Form2->OpenSetting(5);
+    Enter(hours_, "7");
+    Enter(hours_, c.hoursText, c.paste);
+    Enter(minutes_, c.minutesText, c.paste);
+    EXPECT_EQ(hours_->text(), c.hoursText);
+    EXPECT_EQ(minutes_->text(), c.minutesText);
+
+    QTest::mouseClick(start_, Qt::LeftButton);
+    EXPECT_EQ(Form1->SetTime[4], (c.hours / 24.0 + kStart) + c.minutes / 1440.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingDialogTestEntry, ::testing::ValuesIn(kEntryCases),
+                         [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
 
 TEST_F(SettingDialogTest, SetForAnotherRowHandsTheOpenDialogOver) {
     Form2->OpenSetting(2);
-    Enter(hours, "5");
+    Enter(hours_, "5");
     const QPoint place = Form2->pos();
 
     QTest::mouseClick(Form1->Button(5), Qt::LeftButton);
     EXPECT_TRUE(Form2->isVisible());
     EXPECT_EQ(Form2->pos(), place);
-    EXPECT_EQ(number->text(), "5");
-    EXPECT_EQ(hours->Value(), 0);
-    EXPECT_EQ(hours->text(), "0");
+    EXPECT_EQ(number_->text(), "5");
+    EXPECT_EQ(hours_->Value(), 0);
+    EXPECT_EQ(hours_->text(), "0");
     EXPECT_FALSE(Form1->CheckBox(2)->isChecked());
     EXPECT_FALSE(Form1->CheckBox(5)->isChecked());
     EXPECT_FALSE(IniExists());
@@ -152,21 +162,21 @@ TEST_F(SettingDialogTest, StartOnARowThatIsOnOnlyReplacesItsTarget) {
     Form1->CheckBox(4)->setChecked(true);
     Form1->Label(4)->setText("07:07");
     Form2->OpenSetting(4);
-    Enter(minutes, "25");
-    QTest::mouseClick(start, Qt::LeftButton);
-    EXPECT_EQ(Form1->SetTime[3], (0 / 24.0 + Start) + 25 / 1440.0);
+    Enter(minutes_, "25");
+    QTest::mouseClick(start_, Qt::LeftButton);
+    EXPECT_EQ(Form1->SetTime[3], (0 / 24.0 + kStart) + 25 / 1440.0);
     EXPECT_TRUE(Form1->CheckBox(4)->isChecked());
     EXPECT_EQ(Form1->Label(4)->text(), "07:07");
 }
 
 TEST_F(SettingDialogTest, TheCloseBoxOnlyHidesTheDialog) {
     Form2->OpenSetting(6);
-    Enter(hours, "3");
+    Enter(hours_, "3");
     EXPECT_TRUE(Form2->close());
     EXPECT_FALSE(Form2->isVisible());
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_FALSE(Form1->CheckBox(6)->isChecked());
-    EXPECT_EQ(Form1->SetTime[5], Start);
+    EXPECT_EQ(Form1->SetTime[5], kStart);
     EXPECT_FALSE(IniExists());
 
     // "set" shows the same window again.

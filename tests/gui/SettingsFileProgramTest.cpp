@@ -3,6 +3,9 @@
 #ifdef __linux__
 
 #include "ProgramProcess.h"
+#include "RunContext.h"
+#include "TestApplication.h"
+#include "TestRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -50,28 +53,24 @@ std::vector<std::string> Entries(const fs::path& folder) {
     return names;
 }
 
-// A copy of the built program in top/app, started by a command of the test's choosing.
+// A copy of the built program in top/app, started by a command of the test's choosing; this process
+// has an application object on a run that expects no error.
 class SettingsFileProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        top = folder.path().toStdString();
-        app = top / "app";
-        fs::create_directory(app);
-        Install(app / "quorvel");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("SESSION_MANAGER"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(QString::fromStdString(top.string()));
+        ASSERT_TRUE(folder_.isValid());
+        top_ = folder_.path().toStdString();
+        app_ = top_ / "app";
+        fs::create_directory(app_);
+        Install(app_ / "quorvel");
+        process_.setProcessEnvironment(ProgramEnvironment());
+        process_.setWorkingDirectory(QString::fromStdString(top_.string()));
     }
 
     void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
         }
     }
 
@@ -86,15 +85,15 @@ protected:
         QStringList list;
         for (const std::string& argument : arguments)
             list << QString::fromStdString(argument);
-        process.start(QString::fromStdString(command), list);
-        ASSERT_TRUE(process.waitForStarted());
+        process_.start(QString::fromStdString(command), list);
+        ASSERT_TRUE(process_.waitForStarted());
         // A shell or a launcher before the program, waiting for its own helpers, is not at rest.
-        ASSERT_TRUE(ComesToRest(process, [this] { return StillLaunching(); }))
-            << "the program never came to rest: " << process.readAllStandardError().toStdString();
+        ASSERT_TRUE(ComesToRest(process_, [this] { return StillLaunching(); }))
+            << "the program never came to rest: " << process_.readAllStandardError().toStdString();
     }
 
     bool StillLaunching() const {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(process.processId()));
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(process_.processId()));
         if (!comm.open(QIODevice::ReadOnly))
             return false;
         const QByteArray name = comm.readAll().trimmed();
@@ -103,19 +102,21 @@ protected:
 
     // A stop signal saves as a close does; the program ends with status 0.
     void Stop() {
-        ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
-        ASSERT_TRUE(process.waitForFinished(10000)) << "still running after SIGTERM";
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0);
+        ASSERT_EQ(::kill(pid_t(process_.processId()), SIGTERM), 0);
+        ASSERT_TRUE(process_.waitForFinished(10000)) << "still running after SIGTERM";
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process_.exitCode(), 0);
     }
 
     // What a close writes without a settings file before it.
     static constexpr const char* kSaved = "[TimerEn]\r\n1=0\r\n";
 
-    QTemporaryDir folder;
-    fs::path top;
-    fs::path app;
-    QProcess process;
+    quorvel::RunContext run_{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application_{run_};
+    QTemporaryDir folder_;
+    fs::path top_;
+    fs::path app_;
+    QProcess process_;
 };
 
 #define SKIP_UNLESS_ROOT()                                                                                   \
@@ -129,17 +130,17 @@ protected:
 // place: the close goes on in the folder the program started in.
 TEST_F(SettingsFileProgramTest, AFolderSwappedForALinkDuringTheCloseChangesNothing) {
     SKIP_UNLESS_ROOT();
-    const fs::path pub = top / "pub";
-    const fs::path guarded = top / "guarded";
+    const fs::path pub = top_ / "pub";
+    const fs::path guarded = top_ / "guarded";
     fs::create_directory(pub);
     fs::create_directory(guarded);
-    fs::rename(app, pub / "app");
-    app = pub / "app";
-    fs::permissions(top, fs::perms(0755));
+    fs::rename(app_, pub / "app");
+    app_ = pub / "app";
+    fs::permissions(top_, fs::perms(0755));
     fs::permissions(pub, fs::perms(0777));
     fs::permissions(guarded, fs::perms(0700));
     Put(guarded / "quorvel.ini", "root's own\n");
-    Start((app / "quorvel").string());
+    Start((app_ / "quorvel").string());
 
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -149,7 +150,7 @@ TEST_F(SettingsFileProgramTest, AFolderSwappedForALinkDuringTheCloseChangesNothi
         if (::setgid(1) != 0 || ::setuid(1) != 0)
             ::_exit(1);
         const int watch = ::inotify_init1(IN_CLOEXEC);
-        if (watch < 0 || ::inotify_add_watch(watch, app.c_str(), IN_MOVED_TO) < 0 ||
+        if (watch < 0 || ::inotify_add_watch(watch, app_.c_str(), IN_MOVED_TO) < 0 ||
             ::write(ready[1], "r", 1) != 1)
             ::_exit(1);
         for (bool rewritten = false; !rewritten;) {
@@ -163,8 +164,8 @@ TEST_F(SettingsFileProgramTest, AFolderSwappedForALinkDuringTheCloseChangesNothi
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
         }
-        const bool swapped = ::rename(app.c_str(), (pub / "moved").c_str()) == 0 &&
-                             ::symlink(guarded.c_str(), app.c_str()) == 0;
+        const bool swapped = ::rename(app_.c_str(), (pub / "moved").c_str()) == 0 &&
+                             ::symlink(guarded.c_str(), app_.c_str()) == 0;
         ::_exit(swapped ? 0 : 2);
     }
     ::close(ready[1]);
@@ -189,22 +190,22 @@ TEST_F(SettingsFileProgramTest, AFolderSwappedForALinkDuringTheCloseChangesNothi
 
 // An upgrade that removes the executable and puts a new one in its place while the program runs.
 TEST_F(SettingsFileProgramTest, AReplacedExecutableSavesIntoTheFileItStartedWith) {
-    Start((app / "quorvel").string());
-    fs::remove(app / "quorvel");
-    Install(app / "quorvel");
+    Start((app_ / "quorvel").string());
+    fs::remove(app_ / "quorvel");
+    Install(app_ / "quorvel");
     Stop();
-    EXPECT_THAT(Bytes(app / "quorvel.ini"), ::testing::HasSubstr(kSaved));
-    EXPECT_EQ(Entries(app), (std::vector<std::string>{"quorvel", "quorvel.ini"}));
+    EXPECT_THAT(Bytes(app_ / "quorvel.ini"), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Entries(app_), (std::vector<std::string>{"quorvel", "quorvel.ini"}));
 }
 
 TEST_F(SettingsFileProgramTest, AFolderDeletedWhileItRunsIsNotMadeAgain) {
-    Start((app / "quorvel").string());
-    fs::remove_all(app);
-    ASSERT_EQ(::kill(pid_t(process.processId()), SIGTERM), 0);
+    Start((app_ / "quorvel").string());
+    fs::remove_all(app_);
+    ASSERT_EQ(::kill(pid_t(process_.processId()), SIGTERM), 0);
     // The save fails and its error box opens; whether or not the program ends, nothing is made.
-    ComesToRest(process, [this] { return StillLaunching(); });
-    EXPECT_FALSE(fs::exists(app));
-    EXPECT_EQ(Entries(top), std::vector<std::string>{});
+    ComesToRest(process_, [this] { return StillLaunching(); });
+    EXPECT_FALSE(fs::exists(app_));
+    EXPECT_EQ(Entries(top_), std::vector<std::string>{});
 }
 
 // The dynamic loader, run as a program, starts the program itself (the way round a folder mounted
@@ -213,13 +214,13 @@ TEST_F(SettingsFileProgramTest, StartedThroughTheDynamicLoaderItFindsItsOwnFile)
     const fs::path system = "/lib64/ld-linux-x86-64.so.2";
     if (!fs::exists(system))
         GTEST_SKIP() << "no " << system;
-    const fs::path loader = top / "loader" / "ld-linux-x86-64.so.2";
+    const fs::path loader = top_ / "loader" / "ld-linux-x86-64.so.2";
     fs::create_directory(loader.parent_path());
     fs::copy_file(fs::canonical(system), loader);
     fs::permissions(loader, fs::perms(0755));
-    Start(loader.string(), {(app / "quorvel").string()});
+    Start(loader.string(), {(app_ / "quorvel").string()});
     Stop();
-    EXPECT_THAT(Bytes(app / "quorvel.ini"), ::testing::HasSubstr(kSaved));
+    EXPECT_THAT(Bytes(app_ / "quorvel.ini"), ::testing::HasSubstr(kSaved));
     EXPECT_EQ(Entries(loader.parent_path()), std::vector<std::string>{"ld-linux-x86-64.so.2"});
 }
 
@@ -232,10 +233,10 @@ TEST_F(SettingsFileProgramTest, WithoutProcItWritesNothing) {
 #endif
     if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
         GTEST_SKIP() << "cannot make a mount namespace here";
-    Start("unshare", {"-m", "sh", "-c", "umount -l /proc && exec \"$0\"", (app / "quorvel").string()});
+    Start("unshare", {"-m", "sh", "-c", "umount -l /proc && exec \"$0\"", (app_ / "quorvel").string()});
     Stop();
-    EXPECT_EQ(Entries(top), std::vector<std::string>{"app"});
-    EXPECT_EQ(Entries(app), std::vector<std::string>{"quorvel"});
+    EXPECT_EQ(Entries(top_), std::vector<std::string>{"app"});
+    EXPECT_EQ(Entries(app_), std::vector<std::string>{"quorvel"});
 }
 
 // An executable path longer than PATH_MAX, which the kernel cannot name: the same.
@@ -248,7 +249,7 @@ TEST_F(SettingsFileProgramTest, OnAPathTooLongToNameItWritesNothing) {
         enter += "cd " + name + " && ";
     }
     QProcess maker;
-    maker.setWorkingDirectory(QString::fromStdString(top.string()));
+    maker.setWorkingDirectory(QString::fromStdString(top_.string()));
     maker.start(QStringLiteral("bash"),
                 {QStringLiteral("-c"), QString::fromStdString(make + "cp \"$0\" quorvel"),
                  QStringLiteral(QUORVEL_PROGRAM)});
@@ -258,23 +259,23 @@ TEST_F(SettingsFileProgramTest, OnAPathTooLongToNameItWritesNothing) {
     Start("bash", {"-c", enter + "exec env ./quorvel"});
     Stop();
     QProcess shell;
-    shell.setWorkingDirectory(QString::fromStdString(top.string()));
+    shell.setWorkingDirectory(QString::fromStdString(top_.string()));
     shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QString::fromStdString(enter + "ls -A")});
     shell.waitForFinished();
     EXPECT_EQ(shell.readAllStandardOutput().toStdString(), "quorvel\n");
-    EXPECT_EQ(Entries(top), (std::vector<std::string>{"app", name}));
+    EXPECT_EQ(Entries(top_), (std::vector<std::string>{"app", name}));
     QProcess::execute(QStringLiteral("rm"),
-                      {QStringLiteral("-rf"), QString::fromStdString((top / name).string())});
+                      {QStringLiteral("-rf"), QString::fromStdString((top_ / name).string())});
 }
 
 // The longest program name whose settings name still fits the system's 255 bytes.
 TEST_F(SettingsFileProgramTest, TheLongestNameSaves) {
     const std::string name(251, 'q');
-    fs::rename(app / "quorvel", app / name);
-    Start((app / name).string());
+    fs::rename(app_ / "quorvel", app_ / name);
+    Start((app_ / name).string());
     Stop();
-    EXPECT_THAT(Bytes(app / (name + ".ini")), ::testing::HasSubstr(kSaved));
-    EXPECT_EQ(Entries(app), (std::vector<std::string>{name, name + ".ini"}));
+    EXPECT_THAT(Bytes(app_ / (name + ".ini")), ::testing::HasSubstr(kSaved));
+    EXPECT_EQ(Entries(app_), (std::vector<std::string>{name, name + ".ini"}));
 }
 
 // A settings file mounted on its own, as containers mount single files.
@@ -282,30 +283,30 @@ TEST_F(SettingsFileProgramTest, ABindMountedFileIsSaved) {
     SKIP_UNLESS_ROOT();
     if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("true")}) != 0)
         GTEST_SKIP() << "cannot make a mount namespace here";
-    const fs::path source = top / "mounted.ini";
+    const fs::path source = top_ / "mounted.ini";
     Put(source, "[Form1]\r\nTop=300\r\n");
-    Put(app / "quorvel.ini", "");
+    Put(app_ / "quorvel.ini", "");
     Start("unshare", {"-m", "sh", "-c", "mount --bind \"$1\" \"$2\" && exec \"$0\"",
-                      (app / "quorvel").string(), source.string(), (app / "quorvel.ini").string()});
+                      (app_ / "quorvel").string(), source.string(), (app_ / "quorvel.ini").string()});
     Stop();
     EXPECT_THAT(Bytes(source), ::testing::StartsWith("[Form1]\r\nTop=300\r\n"));
     EXPECT_THAT(Bytes(source), ::testing::HasSubstr(kSaved));
-    EXPECT_EQ(Entries(app), (std::vector<std::string>{"quorvel", "quorvel.ini"}));
+    EXPECT_EQ(Entries(app_), (std::vector<std::string>{"quorvel", "quorvel.ini"}));
 }
 
 // Files of the user's that look like temporary files stay; the access list and the user's own
 // attributes of the settings file stay with it.
 TEST_F(SettingsFileProgramTest, TheUsersFilesAndAttributesAreKept) {
-    Put(app / "quorvel.ini.tmp-backup", "mine");
-    Put(app / "quorvel.ini.tmp-240115", "mine too");
-    const fs::path ini = app / "quorvel.ini";
+    Put(app_ / "quorvel.ini.tmp-backup", "mine");
+    Put(app_ / "quorvel.ini.tmp-240115", "mine too");
+    const fs::path ini = app_ / "quorvel.ini";
     Put(ini, "[Form1]\r\nTop=300\r\n");
     const bool attributes = ::setxattr(ini.c_str(), "user.origin", "synced", 6, 0) == 0;
-    Start((app / "quorvel").string());
+    Start((app_ / "quorvel").string());
     Stop();
     EXPECT_THAT(Bytes(ini), ::testing::HasSubstr(kSaved));
-    EXPECT_EQ(Bytes(app / "quorvel.ini.tmp-backup"), "mine");
-    EXPECT_EQ(Bytes(app / "quorvel.ini.tmp-240115"), "mine too");
+    EXPECT_EQ(Bytes(app_ / "quorvel.ini.tmp-backup"), "mine");
+    EXPECT_EQ(Bytes(app_ / "quorvel.ini.tmp-240115"), "mine too");
     if (attributes) {
         char value[16] = {};
         EXPECT_EQ(::getxattr(ini.c_str(), "user.origin", value, sizeof value), 6);

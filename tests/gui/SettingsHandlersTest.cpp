@@ -1,13 +1,16 @@
 #include "FormatSettings.h"
 #include "NumberText.h"
 #include "SpinEdit.h"
-#include "Windows.h"
+#include "WindowsTest.h"
 
 #include <QLineEdit>
 #include <QtTest/QTest>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,19 +39,19 @@ protected:
 
 TEST_F(SettingsHandlersTest, StartingWithoutAFileUsesTheDefaultsAndCreatesNothing) {
     int readings = 0;
-    quorvel::SetClockSource([&] { return Start + ++readings * Second; });
+    clockReading_ = [&] { return kStart + ++readings * kSecond; };
     CreateWindows();
     EXPECT_EQ(Form1->Left(), 68);
     EXPECT_EQ(Form1->Top(), 112);
     EXPECT_EQ(Form2->Left(), 65);
     EXPECT_EQ(Form2->Top(), 15);
     // Each missing target gets a clock reading of its own, taken just before its key is read.
-    for (int k = 0; k < TForm1::RowCount; ++k)
-        EXPECT_EQ(Form1->SetTime[k], Start + (k + 1) * Second) << k;
-    for (int row = 1; row <= TForm1::RowCount; ++row)
+    for (int k = 0; k < TForm1::kRowCount; ++k)
+        EXPECT_EQ(Form1->SetTime[k], kStart + (k + 1) * kSecond) << k;
+    for (int row = 1; row <= TForm1::kRowCount; ++row)
         EXPECT_FALSE(Form1->CheckBox(row)->isChecked()) << row;
     EXPECT_FALSE(IniExists());
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(SettingsHandlersTest, StartingWithAFileRestoresPositionsTargetsAndStates) {
@@ -62,19 +65,19 @@ TEST_F(SettingsHandlersTest, StartingWithAFileRestoresPositionsTargetsAndStates)
     EXPECT_EQ(Form2->Top(), 180);
     EXPECT_EQ(Form2->Left(), 420);
     EXPECT_EQ(Form1->SetTime[0], 45366.5);
-    EXPECT_EQ(Form1->SetTime[1], Start);
+    EXPECT_EQ(Form1->SetTime[1], kStart);
     EXPECT_TRUE(std::isnan(Form1->SetTime[4]));
 
     const bool on[] = {true, false, true, false, true, false, false};
-    for (int row = 1; row <= TForm1::RowCount; ++row) {
+    for (int row = 1; row <= TForm1::kRowCount; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(Form1->CheckBox(row)->isChecked(), on[row - 1]);
         // Rows stored as on show an enabled blue "00:00" until the first tick.
         EXPECT_EQ(Form1->Label(row)->isEnabled(), on[row - 1]);
         EXPECT_EQ(Form1->Label(row)->text(), "00:00");
-        EXPECT_EQ(FontColor(Form1->Label(row)), Blue);
+        EXPECT_EQ(FontColor(Form1->Label(row)), kBlue);
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A position that leaves no part of a window's title bar on a screen gives the window its design
@@ -94,7 +97,7 @@ TEST_F(SettingsHandlersTest, AWindowStoredOffEveryScreenOpensAtItsDesignPosition
 
     EXPECT_TRUE(Form1->close());
     EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=112\r\nLeft=68\r\n"), 0u);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 TEST_F(SettingsHandlersTest, AWindowPartlyOnAScreenStaysExactlyWhereItWas) {
@@ -108,33 +111,51 @@ TEST_F(SettingsHandlersTest, AWindowPartlyOnAScreenStaysExactlyWhereItWas) {
     EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=-5\r\nLeft=-100\r\n"), 0u);
 }
 
-TEST_F(SettingsHandlersTest, AMaximisedOrMinimisedWindowSavesThePlaceItReturnsTo) {
-    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen, Qt::WindowMinimized}) {
-        WriteIni("[Form1]\r\nTop=200\r\nLeft=300\r\n");
-        CreateWindows();
-        Form1->show();
-        Form1->setWindowState(state);
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(Form1->windowState() & state) << state;
-        if (state != Qt::WindowMinimized) {
-            ASSERT_NE(Form1->pos(), QPoint(300, 200)) << "the platform did not move the window for " << state;
-        }
-        EXPECT_TRUE(Form1->close());
-        EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=200\r\nLeft=300\r\n"), 0u) << state << "\n" << ReadIni();
-        TearDown();
-        SetUp();
-    }
+struct StateCase {
+    const char* name;
+    Qt::WindowState state;
+};
+
+void PrintTo(const StateCase& c, std::ostream* out) {
+    *out << "window state " << c.state;
 }
 
+const StateCase kStateCases[] = {
+    {"Maximised", Qt::WindowMaximized},
+    {"FullScreen", Qt::WindowFullScreen},
+    {"Minimised", Qt::WindowMinimized},
+};
+
+class SettingsHandlersTestWindowState : public SettingsHandlersTest,
+                                        public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(SettingsHandlersTestWindowState, SavesThePlaceTheWindowReturnsTo) {
+    const Qt::WindowState state = GetParam().state;
+    WriteIni("[Form1]\r\nTop=200\r\nLeft=300\r\n");
+    CreateWindows();
+    Form1->show();
+    Form1->setWindowState(state);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Form1->windowState() & state);
+    if (state != Qt::WindowMinimized) {
+        ASSERT_NE(Form1->pos(), QPoint(300, 200)) << "the platform did not move the window";
+    }
+    EXPECT_TRUE(Form1->close());
+    EXPECT_EQ(ReadIni().find("[Form1]\r\nTop=200\r\nLeft=300\r\n"), 0u) << ReadIni();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestWindowState, ::testing::ValuesIn(kStateCases),
+                         [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+
 TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
-    now = At(9, 12, 30, 500);
+    now_ = At(9, 12, 30, 500);
     CreateWindows();
     Form1->show();
     Form2->OpenSetting(1);
     Form2->move(420, 180);
     Form1->move(300, 200);
 
-    now = At(9, 15, 7, 250);
+    now_ = At(9, 15, 7, 250);
     StartRow(1, "1", "30");
     // "開始" saves at once what the close saves, after the dialog's position.
     EXPECT_EQ(ReadIni(), "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
@@ -144,7 +165,7 @@ TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
                          "6=45366.3836863426\r\n\r\n"
                          "[TimerEn]\r\n1=1\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n");
 
-    now = At(9, 20, 41, 750);
+    now_ = At(9, 20, 41, 750);
     StartRow(3, "0", "25");
     const std::string expected = "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
                                  "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
@@ -155,7 +176,7 @@ TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
     EXPECT_EQ(ReadIni(), expected);
     EXPECT_TRUE(Form1->close());
     EXPECT_EQ(ReadIni(), expected);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A check box switched by the user (a click, Space) saves what the close saves; the states assigned
@@ -182,7 +203,7 @@ TEST_F(SettingsHandlersTest, AUsersSwitchSavesAtOnceAndLoadingSavesNothing) {
     // A switch from code, as "開始" and loading make, is no switch of the user's.
     Form1->CheckBox(5)->setChecked(true);
     EXPECT_EQ(ReadIni().find("5=1"), std::string::npos);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(errors_.empty());
 }
 
 // A switch whose save fails shows the error dialog, as a failed close does; the row stays switched
@@ -190,14 +211,14 @@ TEST_F(SettingsHandlersTest, AUsersSwitchSavesAtOnceAndLoadingSavesNothing) {
 TEST_F(SettingsHandlersTest, ASwitchThatCannotSaveReportsIt) {
     CreateWindows();
     Form1->show();
-    std::filesystem::create_directory(iniPath);
+    std::filesystem::create_directory(iniPath_);
     QTest::mouseClick(Form1->CheckBox(6), Qt::LeftButton);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(
-        errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+        errors_[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath_ + "\".\r\n")));
     EXPECT_TRUE(Form1->CheckBox(6)->isChecked());
     EXPECT_TRUE(Form1->Label(6)->isEnabled());
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("6=1\r\n"), std::string::npos);
 }
@@ -205,15 +226,15 @@ TEST_F(SettingsHandlersTest, ASwitchThatCannotSaveReportsIt) {
 TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
     CreateWindows();
     Form1->show();
-    std::filesystem::create_directory(iniPath);
+    std::filesystem::create_directory(iniPath_);
 
     EXPECT_FALSE(Form1->close());
     EXPECT_TRUE(Form1->isVisible());
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors_.size(), 1u);
     EXPECT_TRUE(
-        errors[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n")));
+        errors_[0].startsWith(QString::fromStdString("Unable to create file \"" + iniPath_ + "\".\r\n")));
 
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("[TimerEn]"), std::string::npos);
 }
@@ -222,25 +243,25 @@ TEST_F(SettingsHandlersTest, AFailedCloseIsAbandonedAndALaterCloseSaves) {
 // as always and the defaults shown, then the close writes what the user set meanwhile and nothing
 // else, so that the file keeps its stored targets, states and positions.
 TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesOnlyWhatTheUserSet) {
-    ASSERT_EQ(mkfifo(iniPath.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(iniPath_.c_str(), 0600), 0);
     CreateWindows();
     Form1->show();
-    ASSERT_EQ(errors.size(), 2u);
-    const QString refused = QString::fromStdString("Unable to open file \"" + iniPath + "\".\r\n");
-    EXPECT_TRUE(errors[0].startsWith(refused) && errors[1].startsWith(refused));
+    ASSERT_EQ(errors_.size(), 2u);
+    const QString refused = QString::fromStdString("Unable to open file \"" + iniPath_ + "\".\r\n");
+    EXPECT_TRUE(errors_[0].startsWith(refused) && errors_[1].startsWith(refused));
     EXPECT_EQ(Form1->pos(), QPoint(68, 112));
 
-    std::filesystem::remove(iniPath);
+    std::filesystem::remove(iniPath_);
     const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                                "[SetTime]\r\n0=45000.1\r\n1=45000.2\r\n2=45000.3\r\n\r\n"
                                "[TimerEn]\r\n1=1\r\n2=0\r\n3=1\r\n5=0\r\n\r\n"
                                "[Form2]\r\nTop=180\r\nLeft=420\r\n";
     WriteIni(stored);
 
-    now = At(10, 0, 0, 0);
+    now_ = At(10, 0, 0, 0);
     StartRow(2, "1", "0");
     // Row 2 is saved at once, the dialog's position not (the dialog was not moved).
-    const std::string target = quorvel::DecimalText(1.0 / 24 + now, quorvel::FormatSettings());
+    const std::string target = quorvel::DecimalText(1.0 / 24 + now_, run_.formatSettings);
     const std::string started = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
                                 "[SetTime]\r\n0=45000.1\r\n1=" +
                                 target +
@@ -254,7 +275,7 @@ TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesO
     EXPECT_EQ(ReadIni(), switched);
     EXPECT_TRUE(Form1->close());
     EXPECT_EQ(ReadIni(), switched);
-    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors_.size(), 2u);
 }
 
 // The file may be read but not written by the user: as root the scenario runs in a child process that
@@ -263,11 +284,11 @@ TEST_F(SettingsHandlersTest, AfterAStartUpThatCouldNotReadTheFileTheCloseWritesO
 TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     const std::string stored = "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n[TimerEn]\r\n2=1\r\n";
     WriteIni(stored);
-    chmod(iniPath.c_str(), 0444);
+    chmod(iniPath_.c_str(), 0444);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-        if (geteuid() == 0 && (chmod(folder.path().toLocal8Bit().constData(), 0777) != 0 ||
+        if (geteuid() == 0 && (chmod(folder_.path().toLocal8Bit().constData(), 0777) != 0 ||
                                setgid(65534) != 0 || setuid(65534) != 0))
             std::_Exit(2);
         CreateWindows();
@@ -276,12 +297,12 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
 
         // The row is set and the dialog hidden before the file is refused.
         StartRow(4, "2", "0");
-        const QString refused = QString::fromStdString("Unable to create file \"" + iniPath + "\".\r\n");
-        ok = ok && Form1->CheckBox(4)->isChecked() && !Form2->isVisible() && errors.size() == 1 &&
-             errors.back().startsWith(refused);
+        const QString refused = QString::fromStdString("Unable to create file \"" + iniPath_ + "\".\r\n");
+        ok = ok && Form1->CheckBox(4)->isChecked() && !Form2->isVisible() && errors_.size() == 1 &&
+             errors_.back().startsWith(refused);
 
-        ok = ok && !Form1->close() && Form1->isVisible() && errors.size() == 2 &&
-             errors.back().startsWith(refused);
+        ok = ok && !Form1->close() && Form1->isVisible() && errors_.size() == 2 &&
+             errors_.back().startsWith(refused);
         std::_Exit(ok && ReadIni() == stored ? 0 : 1);
     }
     int status = 0;
@@ -289,41 +310,65 @@ TEST_F(SettingsHandlersTest, AReadOnlyFileIsReadButNeverReplaced) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadIni(), stored);
-    std::filesystem::permissions(folder.path().toStdString(), std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder_.path().toStdString(), std::filesystem::perms::owner_all);
 }
 
 // Wayland keeps windows' places to itself, so there the saves leave the stored positions alone.
-TEST(WindowPositionTest, OnlyWaylandDoesNotTellWindowPositions) {
-    for (const auto& [platform, known] : {std::pair{"xcb", true}, std::pair{"offscreen", true},
-                                          std::pair{"windows", true}, std::pair{"wayland", false},
-                                          std::pair{"wayland-egl", false}}) {
-        EXPECT_EQ(TForm::PlatformTellsPositions(QString::fromLatin1(platform)), known) << platform;
-    }
+struct PlatformCase {
+    const char* name;
+    const char* platform;
+    bool known;
+};
+
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+    *out << c.platform;
+}
+
+const PlatformCase kPlatformCases[] = {
+    {"Xcb", "xcb", true},          {"Offscreen", "offscreen", true},     {"Windows", "windows", true},
+    {"Wayland", "wayland", false}, {"WaylandEgl", "wayland-egl", false},
+};
+
+class SettingsHandlersTestPlatform : public ::testing::TestWithParam<PlatformCase> {};
+
+TEST_P(SettingsHandlersTestPlatform, OnlyWaylandDoesNotTellWindowPositions) {
+    EXPECT_EQ(TForm::PlatformTellsPositions(QString::fromLatin1(GetParam().platform)), GetParam().known);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestPlatform, ::testing::ValuesIn(kPlatformCases),
+                         [](const ::testing::TestParamInfo<PlatformCase>& info) { return info.param.name; });
+
+TEST_F(SettingsHandlersTest, ThisPlatformTellsWindowPositions) {
     EXPECT_TRUE(TForm::PositionKnown());
 }
 
-// The program-wide separators come from the user's locale; the test sets them as a user would.
-class RegionalTest : public SettingsHandlersTest {
+// A run's separators come from the user's locale; the test sets it as a user would, for a run under
+// each of two locales.
+class SettingsHandlersTestRegional : public SettingsHandlersTest {
 protected:
-    void UseLocale(const char* name) {
-        setenv("LC_ALL", name, 1);
-        quorvel::LoadRegionalSettings();
+    static quorvel::TFormatSettings LoadedUnder(const char* locale) {
+        const char* before = std::getenv("LC_ALL");
+        const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+        setenv("LC_ALL", locale, 1);
+        const quorvel::TFormatSettings settings = quorvel::LoadRegionalSettings();
+        if (saved)
+            setenv("LC_ALL", saved->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+        return settings;
     }
-    void TearDown() override {
-        UseLocale("C");
-        unsetenv("LC_ALL");
-        SettingsHandlersTest::TearDown();
-    }
+
+    quorvel::RunContext german_ = RunWith(LoadedUnder("de_DE.UTF-8"));
+    quorvel::RunContext plain_ = RunWith(LoadedUnder("C"));
 };
 
-TEST_F(RegionalTest, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
-    UseLocale("de_DE.UTF-8");
-    ASSERT_EQ(quorvel::FormatSettings().DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
+TEST_F(SettingsHandlersTestRegional, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother) {
+    ASSERT_EQ(german_.formatSettings.DecimalSeparator, ',') << "the de_DE.UTF-8 locale is not generated";
     WriteIni("[SetTime]\r\n0=45366,5\r\n1=45366\r\n2=45366.5\r\n");
-    CreateWindows();
+    CreateWindows(german_);
     EXPECT_EQ(Form1->SetTime[0], 45366.5);
     EXPECT_EQ(Form1->SetTime[1], 45366);
-    EXPECT_EQ(Form1->SetTime[2], Start);
+    EXPECT_EQ(Form1->SetTime[2], kStart);
     EXPECT_TRUE(Form1->close());
     EXPECT_NE(ReadIni().find("0=45366,5\r\n1=45366\r\n2=45366,3836863426\r\n"), std::string::npos);
     delete Form2;
@@ -331,12 +376,11 @@ TEST_F(RegionalTest, TargetsWrittenUnderOneDecimalSeparatorFallBackUnderAnother)
     delete Form1;
     Form1 = nullptr;
 
-    UseLocale("C");
-    now = Start + 1;
-    CreateWindows();
-    EXPECT_EQ(Form1->SetTime[0], Start + 1);
+    now_ = kStart + 1;
+    CreateWindows(plain_);
+    EXPECT_EQ(Form1->SetTime[0], kStart + 1);
     EXPECT_EQ(Form1->SetTime[1], 45366);
-    EXPECT_EQ(Form1->SetTime[2], Start + 1);
+    EXPECT_EQ(Form1->SetTime[2], kStart + 1);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 #include "ProgramProcess.h"
 #include "SessionEnd.h"
-#include "Windows.h"
+#include "TestRun.h"
+#include "WindowsTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,172 +15,192 @@
 
 #include <gmock/gmock.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <thread>
+#include <ostream>
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Counts the times a file in a folder is replaced by another (a rewrite of the settings file).
 class RewriteCounter {
 public:
     RewriteCounter(const QString& folder, const QString& name)
-        : fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-        , name(name.toStdString()) {
-        inotify_add_watch(fd, folder.toLocal8Bit().constData(), IN_MOVED_TO);
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , name_(name.toStdString()) {
+        inotify_add_watch(fd_, folder.toLocal8Bit().constData(), IN_MOVED_TO);
     }
-    ~RewriteCounter() { close(fd); }
+    ~RewriteCounter() { close(fd_); }
 
     int Count() {
         alignas(inotify_event) char buffer[4096];
         ssize_t length;
-        while ((length = read(fd, buffer, sizeof buffer)) > 0) {
+        while ((length = read(fd_, buffer, sizeof buffer)) > 0) {
             for (char* p = buffer; p < buffer + length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(p);
-                if (event->len > 0 && name == event->name)
-                    ++count;
+                if (event->len > 0 && name_ == event->name)
+                    ++count_;
                 p += sizeof(inotify_event) + event->len;
             }
         }
-        return count;
+        return count_;
     }
 
 private:
-    int fd;
-    std::string name;
-    int count = 0;
+    int fd_;
+    std::string name_;
+    int count_ = 0;
 };
 
-// How many times one save replaces the settings file, measured on a close of the main window. Leaves
-// the settings file path at its default.
+// How many times one save replaces the settings file, measured on a close of the main window in a run
+// of its own.
 int RewritesPerSave() {
     QTemporaryDir folder;
-    quorvel::SetSettingsFilePathForTesting(folder.filePath(QStringLiteral("quorvel.ini")).toStdString());
+    quorvel::RunContext measured{
+        .settingsFile =
+            quorvel::RunSettingsFile(folder.filePath(QStringLiteral("quorvel.ini")).toStdString()),
+        .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
     RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
-    CreateForm(Form1);
-    CreateForm(Form2);
+    CreateForm(Form1, measured);
+    CreateForm(Form2, measured);
     Form1->close();
     delete Form2;
     Form2 = nullptr;
     delete Form1;
     Form1 = nullptr;
-    quorvel::SetSettingsFilePathForTesting(std::nullopt);
     return rewrites.Count();
 }
 
-// The built program, copied into a folder of its own with its settings file beside it, run headless.
-class ProgramTest : public ::testing::Test {
+// The built program, copied into a folder of its own with its settings file beside it, run headless;
+// this process has an application object on a run that expects no error.
+class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        program = folder.filePath(QStringLiteral("quorvel"));
-        ini = folder.filePath(QStringLiteral("quorvel.ini"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        environment.remove(QStringLiteral("SESSION_MANAGER"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(folder.path());
+        ASSERT_TRUE(folder_.isValid());
+        program_ = folder_.filePath(QStringLiteral("quorvel"));
+        ini_ = folder_.filePath(QStringLiteral("quorvel.ini"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORVEL_PROGRAM), program_));
+        process_.setProcessEnvironment(ProgramEnvironment());
+        process_.setWorkingDirectory(folder_.path());
     }
 
     void TearDown() override {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
         }
     }
 
     // Starts the program and waits until it waits for events (its start-up is over, or an error box
     // of its start-up is open).
     void Start(const QStringList& arguments = {}) {
-        process.start(program, arguments);
-        ASSERT_TRUE(process.waitForStarted());
-        long long last = -1;
-        int still = 0;
-        for (int i = 0; i < 200 && still < 3; ++i) {
-            std::this_thread::sleep_for(100ms);
-            const long long time = ProcessorTime(process);
-            ASSERT_GE(time, 0) << "the program ended: " << process.readAllStandardError().toStdString();
-            still = time == last ? still + 1 : 0;
-            last = time;
+        process_.start(program_, arguments);
+        ASSERT_TRUE(process_.waitForStarted());
+        const bool rested = ComesToRest(process_, [] { return false; });
+        if (!rested) {
+            ASSERT_GE(ProcessorTime(process_), 0)
+                << "the program ended: " << process_.readAllStandardError().toStdString();
         }
-        ASSERT_EQ(still, 3) << "the program never came to rest";
+        ASSERT_TRUE(rested) << "the program never came to rest";
     }
 
     // Sends the signal; expects the program to end by itself with status 0.
     void StopWith(int signal) {
-        ASSERT_EQ(kill(pid_t(process.processId()), signal), 0);
-        ASSERT_TRUE(process.waitForFinished(10000)) << "still running after signal " << signal;
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "signal " << signal;
-        EXPECT_EQ(process.exitCode(), 0) << "signal " << signal;
+        ASSERT_EQ(kill(pid_t(process_.processId()), signal), 0);
+        ASSERT_TRUE(process_.waitForFinished(10000)) << "still running after signal " << signal;
+        EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit) << "signal " << signal;
+        EXPECT_EQ(process_.exitCode(), 0) << "signal " << signal;
     }
 
     std::string ReadIni() const {
-        QFile file(ini);
+        QFile file(ini_);
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
 
-    QTemporaryDir folder;
-    QString program;
-    QString ini;
-    QProcess process;
+    quorvel::RunContext run_{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application_{run_};
+    QTemporaryDir folder_;
+    QString program_;
+    QString ini_;
+    QProcess process_;
 };
 
-TEST_F(ProgramTest, EachStopSignalSavesOnceAndEndsWithStatusZero) {
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << "signal " << c.signal;
+}
+
+const SignalCase kSignalCases[] = {
+    {"Terminate", SIGTERM},
+    {"HangUp", SIGHUP},
+    {"Interrupt", SIGINT},
+};
+
+class ShellTestStopSignal : public ShellTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(ShellTestStopSignal, SavesOnceAndEndsWithStatusZero) {
+    const int signal = GetParam().signal;
     const int rewritesPerSave = RewritesPerSave();
     ASSERT_GT(rewritesPerSave, 0);
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        QFile::remove(ini);
-        Start();
-        RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
-        StopWith(signal);
-        EXPECT_THAT(ReadIni(), ::testing::HasSubstr("[TimerEn]\r\n1=0\r\n")) << "signal " << signal;
-        EXPECT_EQ(rewrites.Count(), rewritesPerSave) << "signal " << signal;
-    }
-}
-
-TEST_F(ProgramTest, AStopSignalWhileTheStartUpErrorBoxIsOpenEndsWithStatusZeroAndWritesNothing) {
-    // A link to itself cannot be opened, whoever runs the test: the first window's creation reports it.
-    std::filesystem::create_symlink("quorvel.ini", ini.toStdString());
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        Start();
-        StopWith(signal);
-        EXPECT_EQ(std::filesystem::read_symlink(ini.toStdString()), "quorvel.ini");
-        EXPECT_EQ(
-            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), 2);
-    }
-}
-
-TEST_F(ProgramTest, CommandLineArgumentsAreIgnored) {
-    const QStringList cases[] = {
-        {QStringLiteral("-geometry"), QStringLiteral("300x200+500+400")},
-        {QStringLiteral("-platform"), QStringLiteral("no-such-platform")},
-        {QStringLiteral("-qwindowtitle"), QStringLiteral("Hello"), QStringLiteral("-reverse"),
-         QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-display"),
-         QStringLiteral(":99")},
-        {QStringLiteral("--help"), QStringLiteral("x.ini")},
-    };
-    for (const QStringList& arguments : cases) {
-        QFile::remove(ini);
-        Start(arguments);
-        StopWith(SIGTERM);
-        EXPECT_THAT(ReadIni(), ::testing::StartsWith("[Form1]\r\nTop=112\r\nLeft=68\r\n"))
-            << arguments.join(u' ').toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("x.ini"))));
-}
-
-TEST_F(ProgramTest, StartUpLoadsNoImageFormatPlugin) {
     Start();
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    RewriteCounter rewrites(folder_.path(), QStringLiteral("quorvel.ini"));
+    StopWith(signal);
+    EXPECT_THAT(ReadIni(), ::testing::HasSubstr("[TimerEn]\r\n1=0\r\n"));
+    EXPECT_EQ(rewrites.Count(), rewritesPerSave);
+}
+
+TEST_P(ShellTestStopSignal, WhileTheStartUpErrorBoxIsOpenEndsWithStatusZeroAndWritesNothing) {
+    // A link to itself cannot be opened, whoever runs the test: the first window's creation reports it.
+    std::filesystem::create_symlink("quorvel.ini", ini_.toStdString());
+    Start();
+    StopWith(GetParam().signal);
+    EXPECT_EQ(std::filesystem::read_symlink(ini_.toStdString()), "quorvel.ini");
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(),
+              2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShellTestStopSignal, ::testing::ValuesIn(kSignalCases),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+
+struct ArgumentsCase {
+    const char* name;
+    QStringList arguments;
+};
+
+void PrintTo(const ArgumentsCase& c, std::ostream* out) {
+    *out << c.arguments.join(u' ').toStdString();
+}
+
+const ArgumentsCase kArgumentsCases[] = {
+    {"Geometry", {QStringLiteral("-geometry"), QStringLiteral("300x200+500+400")}},
+    {"Platform", {QStringLiteral("-platform"), QStringLiteral("no-such-platform")}},
+    {"TitleReverseStyleAndDisplay",
+     {QStringLiteral("-qwindowtitle"), QStringLiteral("Hello"), QStringLiteral("-reverse"),
+      QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("-display"), QStringLiteral(":99")}},
+    {"HelpAndAFile", {QStringLiteral("--help"), QStringLiteral("x.ini")}},
+};
+
+class ShellTestCommandLine : public ShellTest, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(ShellTestCommandLine, ArgumentsAreIgnored) {
+    Start(GetParam().arguments);
+    StopWith(SIGTERM);
+    EXPECT_THAT(ReadIni(), ::testing::StartsWith("[Form1]\r\nTop=112\r\nLeft=68\r\n"));
+    EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("x.ini"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShellTestCommandLine, ::testing::ValuesIn(kArgumentsCases),
+                         [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
+
+TEST_F(ShellTest, StartUpLoadsNoImageFormatPlugin) {
+    Start();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process_.processId()));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_THAT(maps.readAll().toStdString(), ::testing::Not(::testing::HasSubstr("/imageformats/")));
     StopWith(SIGTERM);
@@ -187,18 +208,17 @@ TEST_F(ProgramTest, StartUpLoadsNoImageFormatPlugin) {
 
 // The end of the desktop session, driven as the platform drives it, in a copy of this process so that
 // the stop-signal handlers stay there.
-class SessionEndTest : public WindowsTest {};
+class ShellTestSessionEnd : public WindowsTest {};
 
-TEST_F(SessionEndTest, EverySessionEndSavesOnceAndALaterStopSignalSavesAgain) {
+TEST_F(ShellTestSessionEnd, EverySessionEndSavesOnceAndALaterStopSignalSavesAgain) {
     EXPECT_EXIT(
         {
             const int rewritesPerSave = RewritesPerSave();
-            quorvel::SetSettingsFilePathForTesting(iniPath);
             CatchStopSignals();
             WatchSessionEnd(*qApp);
             CreateWindows();
             Form1->show();
-            RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
+            RewriteCounter rewrites(folder_.path(), QStringLiteral("quorvel.ini"));
             bool ok = true;
             const auto check = [&ok](bool condition, const char* what) {
                 if (!condition) {
@@ -225,7 +245,7 @@ TEST_F(SessionEndTest, EverySessionEndSavesOnceAndALaterStopSignalSavesAgain) {
             check(ReadIni().find("0=3000.75\r\n") != std::string::npos, "the stop signal saved");
             check(rewrites.Count() == 3 * rewritesPerSave, "the stop signal saved once");
             check(Form1->isVisible(), "no window was closed");
-            folder.remove();
+            folder_.remove();
             std::_Exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,9 @@
 #include "SpinEdit.h"
 
-#include "FormatSettings.h"
+#include "Form.h"
+#include "RunContext.h"
+#include "TestApplication.h"
+#include "TestRun.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,25 +30,33 @@ public:
     using TSpinEdit::stepEnabled;
 };
 
-// The two boxes of the setting dialog in a shown, active window, so that focus moves between them.
+// The two boxes of the setting dialog in a shown, active window of the program, so that focus moves
+// between them; the window's run has the default separators.
 class SpinEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        hours.SetMaxValue(23);
-        minutes.SetMaxValue(59);
-        auto* layout = new QHBoxLayout(&window);
-        layout->addWidget(&hours);
-        layout->addWidget(&minutes);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        hours.setFocus();
+        hours_.SetMaxValue(23);
+        minutes_.SetMaxValue(59);
+        auto* layout = new QHBoxLayout(&window_);
+        layout->addWidget(&hours_);
+        layout->addWidget(&minutes_);
+        window_.show();
+        window_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        hours_.setFocus();
     }
 
+    // A decimal text written with "." and read under the decimal separator of the window's run.
+    QString Regional(QString text) const {
+        return text.replace(u'.', QLatin1Char(run_.formatSettings.DecimalSeparator));
+    }
+
+    quorvel::RunContext run_{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TestApplication application_{run_};
+    TForm window_{QAccessible::Window, run_};
     // Destroyed before the window, which would otherwise delete them a second time.
-    QWidget window;
-    ProbeSpinEdit hours;
-    ProbeSpinEdit minutes;
+    ProbeSpinEdit hours_;
+    ProbeSpinEdit minutes_;
 };
 
 std::string Text(const TSpinEdit& box) {
@@ -55,12 +66,6 @@ std::string Text(const TSpinEdit& box) {
 void Paste(TSpinEdit& box, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
-}
-
-// A decimal text written with "." and read under the program's regional decimal separator, which other
-// tests may have loaded.
-QString Regional(QString text) {
-    return text.replace(u'.', QLatin1Char(quorvel::FormatSettings().DecimalSeparator));
 }
 
 // One thing the user does in the box: keys typed as text, a paste, or one key with its modifiers.
@@ -94,11 +99,11 @@ std::ostream& operator<<(std::ostream& out, const EditCase& c) {
     return out << c.name;
 }
 
-class SpinEditEditing : public SpinEditTest, public ::testing::WithParamInterface<EditCase> {};
+class SpinEditTestEditing : public SpinEditTest, public ::testing::WithParamInterface<EditCase> {};
 
-TEST_P(SpinEditEditing, KeepsTextAndReadsValue) {
+TEST_P(SpinEditTestEditing, KeepsTextAndReadsValue) {
     const EditCase& c = GetParam();
-    TSpinEdit& box = c.maxValue == 23 ? hours : minutes;
+    TSpinEdit& box = c.maxValue == 23 ? hours_ : minutes_;
     box.setFocus();
     box.SetValue(c.startValue);
     QTest::keyClick(&box, Qt::Key_A, Qt::ControlModifier);
@@ -119,7 +124,7 @@ TEST_P(SpinEditEditing, KeepsTextAndReadsValue) {
     EXPECT_EQ(box.Value(), c.value);
 }
 
-const EditCase editCases[] = {
+const EditCase kEditCases[] = {
     {"TypedAboveRangeShownAsTypedButLimited", 23, 0, {Typed("99")}, "99", 23},
     {"ClearedBoxKeepsValue", 23, 7, {Pressed(Qt::Key_Backspace)}, "", 7},
     {"PlusSignTypable", 23, 0, {Typed("+7")}, "+7", 7},
@@ -152,8 +157,8 @@ const EditCase editCases[] = {
     {"TypingAfterAStepGoesToTheEnd", 23, 0, {Typed("5"), Pressed(Qt::Key_Down), Typed("1")}, "41", 23},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpinEditEditing, ::testing::ValuesIn(editCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditTestEditing, ::testing::ValuesIn(kEditCases),
+                         [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
 
 TEST_F(SpinEditTest, StartsAtZero) {
     TSpinEdit box;
@@ -164,87 +169,106 @@ TEST_F(SpinEditTest, StartsAtZero) {
 }
 
 TEST_F(SpinEditTest, EnterAndFocusLossLeaveTextUncorrected) {
-    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&hours, "99");
-    QTest::keyClick(&hours, Qt::Key_Return);
-    minutes.setFocus();
-    ASSERT_FALSE(hours.hasFocus());
-    EXPECT_EQ(Text(hours), "99");
-    EXPECT_EQ(hours.Value(), 23);
+    QTest::keyClick(&hours_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&hours_, "99");
+    QTest::keyClick(&hours_, Qt::Key_Return);
+    minutes_.setFocus();
+    ASSERT_FALSE(hours_.hasFocus());
+    EXPECT_EQ(Text(hours_), "99");
+    EXPECT_EQ(hours_.Value(), 23);
 }
 
 TEST_F(SpinEditTest, StepKeysStopAtLimitsWithoutWrapping) {
-    hours.SetValue(22);
-    QTest::keyClick(&hours, Qt::Key_Up);
-    EXPECT_EQ(Text(hours), "23");
-    EXPECT_FALSE(hours.stepEnabled() & QAbstractSpinBox::StepUpEnabled);
-    QTest::keyClick(&hours, Qt::Key_Up);
-    EXPECT_EQ(hours.Value(), 23);
+    hours_.SetValue(22);
+    QTest::keyClick(&hours_, Qt::Key_Up);
+    EXPECT_EQ(Text(hours_), "23");
+    EXPECT_FALSE(hours_.stepEnabled() & QAbstractSpinBox::StepUpEnabled);
+    QTest::keyClick(&hours_, Qt::Key_Up);
+    EXPECT_EQ(hours_.Value(), 23);
 
-    hours.SetValue(1);
-    QTest::keyClick(&hours, Qt::Key_Down);
-    EXPECT_EQ(Text(hours), "0");
-    EXPECT_FALSE(hours.stepEnabled() & QAbstractSpinBox::StepDownEnabled);
-    QTest::keyClick(&hours, Qt::Key_Down);
-    EXPECT_EQ(Text(hours), "0");
-    EXPECT_EQ(hours.Value(), 0);
+    hours_.SetValue(1);
+    QTest::keyClick(&hours_, Qt::Key_Down);
+    EXPECT_EQ(Text(hours_), "0");
+    EXPECT_FALSE(hours_.stepEnabled() & QAbstractSpinBox::StepDownEnabled);
+    QTest::keyClick(&hours_, Qt::Key_Down);
+    EXPECT_EQ(Text(hours_), "0");
+    EXPECT_EQ(hours_.Value(), 0);
 }
 
 TEST_F(SpinEditTest, StepStartsFromTheHeldValueAndRewritesText) {
-    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
-    Paste(hours, Regional("2.5"));
-    QTest::keyClick(&hours, Qt::Key_Up); // 3.5, shown as the whole number the box reads it as
-    EXPECT_EQ(Text(hours), "4");
-    EXPECT_EQ(hours.Value(), 4);
-    QTest::keyClick(&hours, Qt::Key_Up); // on from the whole number shown
-    EXPECT_EQ(Text(hours), "5");
-    EXPECT_EQ(hours.Value(), 5);
+    QTest::keyClick(&hours_, Qt::Key_A, Qt::ControlModifier);
+    Paste(hours_, Regional("2.5"));
+    QTest::keyClick(&hours_, Qt::Key_Up); // 3.5, shown as the whole number the box reads it as
+    EXPECT_EQ(Text(hours_), "4");
+    EXPECT_EQ(hours_.Value(), 4);
+    QTest::keyClick(&hours_, Qt::Key_Up); // on from the whole number shown
+    EXPECT_EQ(Text(hours_), "5");
+    EXPECT_EQ(hours_.Value(), 5);
 
-    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
-    Paste(hours, Regional("2.5"));
-    QTest::keyClick(&hours, Qt::Key_Down); // 1.5
-    EXPECT_EQ(Text(hours), "2");
-    EXPECT_EQ(hours.Value(), 2);
+    QTest::keyClick(&hours_, Qt::Key_A, Qt::ControlModifier);
+    Paste(hours_, Regional("2.5"));
+    QTest::keyClick(&hours_, Qt::Key_Down); // 1.5
+    EXPECT_EQ(Text(hours_), "2");
+    EXPECT_EQ(hours_.Value(), 2);
 
-    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(&hours, "99");
-    QTest::keyClick(&hours, Qt::Key_Up); // already at the top: nothing happens
-    EXPECT_EQ(Text(hours), "99");
-    QTest::keyClick(&hours, Qt::Key_Down);
-    EXPECT_EQ(Text(hours), "22");
-    EXPECT_EQ(hours.Value(), 22);
+    QTest::keyClick(&hours_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&hours_, "99");
+    QTest::keyClick(&hours_, Qt::Key_Up); // already at the top: nothing happens
+    EXPECT_EQ(Text(hours_), "99");
+    QTest::keyClick(&hours_, Qt::Key_Down);
+    EXPECT_EQ(Text(hours_), "22");
+    EXPECT_EQ(hours_.Value(), 22);
 }
 
 TEST_F(SpinEditTest, ArrowButtonsStepAndStopAtTheTop) {
     QStyleOptionSpinBox option;
-    minutes.initStyleOption(&option);
-    const QPoint up =
-        minutes.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &minutes).center();
-    minutes.SetValue(58);
-    QTest::mouseClick(&minutes, Qt::LeftButton, Qt::NoModifier, up);
-    EXPECT_EQ(Text(minutes), "59");
-    QTest::mouseClick(&minutes, Qt::LeftButton, Qt::NoModifier, up);
-    EXPECT_EQ(Text(minutes), "59");
-    EXPECT_EQ(minutes.Value(), 59);
+    minutes_.initStyleOption(&option);
+    const QPoint up = minutes_.style()
+                          ->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, &minutes_)
+                          .center();
+    minutes_.SetValue(58);
+    QTest::mouseClick(&minutes_, Qt::LeftButton, Qt::NoModifier, up);
+    EXPECT_EQ(Text(minutes_), "59");
+    QTest::mouseClick(&minutes_, Qt::LeftButton, Qt::NoModifier, up);
+    EXPECT_EQ(Text(minutes_), "59");
+    EXPECT_EQ(minutes_.Value(), 59);
 }
 
 TEST_F(SpinEditTest, SetValueRewritesTextOnlyWhenTheValueChanges) {
-    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
-    Paste(hours, "abc");
-    hours.SetValue(0);
-    EXPECT_EQ(Text(hours), "abc");
+    QTest::keyClick(&hours_, Qt::Key_A, Qt::ControlModifier);
+    Paste(hours_, "abc");
+    hours_.SetValue(0);
+    EXPECT_EQ(Text(hours_), "abc");
 
-    hours.SetValue(5);
-    EXPECT_EQ(Text(hours), "5");
-    EXPECT_EQ(hours.Value(), 5);
+    hours_.SetValue(5);
+    EXPECT_EQ(Text(hours_), "5");
+    EXPECT_EQ(hours_.Value(), 5);
 
-    hours.SetValue(99);
-    EXPECT_EQ(Text(hours), "23");
-    EXPECT_EQ(hours.Value(), 23);
+    hours_.SetValue(99);
+    EXPECT_EQ(Text(hours_), "23");
+    EXPECT_EQ(hours_.Value(), 23);
 
-    hours.SetValue(-1);
-    EXPECT_EQ(Text(hours), "0");
-    EXPECT_EQ(hours.Value(), 0);
+    hours_.SetValue(-1);
+    EXPECT_EQ(Text(hours_), "0");
+    EXPECT_EQ(hours_.Value(), 0);
+}
+
+// A box reads its text with the decimal separator of its window's run, where the other separator
+// makes no number.
+TEST_F(SpinEditTest, ReadsNumbersWithTheSeparatorsOfItsWindowsRun) {
+    quorvel::RunContext comma{.formatSettings = {'.', ',', ':'},
+                              .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    TForm other(QAccessible::Window, comma);
+    auto* box = new TSpinEdit(&other);
+    box->SetMaxValue(23);
+    const auto enter = [](TSpinEdit& into, const char* text) {
+        into.findChild<QLineEdit*>()->setText(QString::fromLatin1(text));
+        return into.Value();
+    };
+    EXPECT_EQ(enter(*box, "2,6"), 3);
+    EXPECT_EQ(enter(*box, "4.6"), 3);
+    EXPECT_EQ(enter(hours_, "2.6"), 3);
+    EXPECT_EQ(enter(hours_, "4,6"), 3);
 }
 
 TEST_F(SpinEditTest, RangeFromADesignPropertyLimitsTheValue) {
@@ -265,27 +289,27 @@ void Wheel(QWidget& box, int delta) {
 
 TEST_F(SpinEditTest, WheelStepsOneANotchAndStopsAtTheLimits) {
     for (int notch = 0; notch < 3; ++notch)
-        Wheel(minutes, 120);
-    EXPECT_EQ(Text(minutes), "3");
-    Wheel(minutes, 60); // half a notch of a finer wheel: nothing yet
-    EXPECT_EQ(Text(minutes), "3");
-    Wheel(minutes, 60);
-    EXPECT_EQ(Text(minutes), "4");
-    Wheel(minutes, -120 * 6);
-    EXPECT_EQ(Text(minutes), "0");
-    EXPECT_EQ(minutes.Value(), 0);
-    minutes.SetValue(58);
-    Wheel(minutes, 240);
-    EXPECT_EQ(minutes.Value(), 59);
+        Wheel(minutes_, 120);
+    EXPECT_EQ(Text(minutes_), "3");
+    Wheel(minutes_, 60); // half a notch of a finer wheel: nothing yet
+    EXPECT_EQ(Text(minutes_), "3");
+    Wheel(minutes_, 60);
+    EXPECT_EQ(Text(minutes_), "4");
+    Wheel(minutes_, -120 * 6);
+    EXPECT_EQ(Text(minutes_), "0");
+    EXPECT_EQ(minutes_.Value(), 0);
+    minutes_.SetValue(58);
+    Wheel(minutes_, 240);
+    EXPECT_EQ(minutes_.Value(), 59);
 }
 
 TEST_F(SpinEditTest, InputMethodTextFilteredLikeTyping) {
-    QTest::keyClick(&hours, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&hours_, Qt::Key_A, Qt::ControlModifier);
     QInputMethodEvent event;
     event.setCommitString(QStringLiteral("1a.\uFF12 2"));
-    QCoreApplication::sendEvent(&hours, &event);
-    EXPECT_EQ(Text(hours), "12");
-    EXPECT_EQ(hours.Value(), 12);
+    QCoreApplication::sendEvent(&hours_, &event);
+    EXPECT_EQ(Text(hours_), "12");
+    EXPECT_EQ(hours_.Value(), 12);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     defaultHandler = qInstallMessageHandler(QuietHandler);
-    TApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -65,13 +65,15 @@ public:
         return out;
     }
 
+    // What the program tells screen readers; it ends after the window.
+    Accessibility accessibility;
     HWND window = nullptr;
     HWINEVENTHOOK hook = nullptr;
 };
 
 TEST_F(AccessibleTest, TheControlsObjectSaysWhatTheProgramTellsAndHearsLaterChanges) {
-    SetAccessibleRole(window, ROLE_SYSTEM_PUSHBUTTON);
-    SetAccessibleName(window, "set 3");
+    accessibility.SetAccessibleRole(window, ROLE_SYSTEM_PUSHBUTTON);
+    accessibility.SetAccessibleName(window, "set 3");
     IAccessible* accessible = Object();
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(Read(accessible, &IAccessible::get_accName), L"set 3");
@@ -82,7 +84,7 @@ TEST_F(AccessibleTest, TheControlsObjectSaysWhatTheProgramTellsAndHearsLaterChan
     ASSERT_EQ(accessible->get_accRole(self, &role), S_OK);
     EXPECT_EQ(role.lVal, ROLE_SYSTEM_PUSHBUTTON);
     // An object a reader already holds reads the new words.
-    SetAccessibleDescription(window, "timer 3, 00:10 left");
+    accessibility.SetAccessibleDescription(window, "timer 3, 00:10 left");
     EXPECT_EQ(Read(accessible, &IAccessible::get_accDescription), L"timer 3, 00:10 left");
     accessible->Release();
 }
@@ -90,14 +92,14 @@ TEST_F(AccessibleTest, TheControlsObjectSaysWhatTheProgramTellsAndHearsLaterChan
 TEST_F(AccessibleTest, EachChangeIsAnnouncedOnce) {
     if (!hook)
         GTEST_SKIP() << "no event hook here";
-    SetAccessibleName(window, "timer 3, off");
-    SetAccessibleDescription(window, "timer 3, off");
+    accessibility.SetAccessibleName(window, "timer 3, off");
+    accessibility.SetAccessibleDescription(window, "timer 3, off");
     Pump();
     events.clear();
-    SetAccessibleName(window, "timer 3, off");
-    SetAccessibleDescription(window, "timer 3, off");
-    SetAccessibleName(window, "timer 3, 00:10 left");
-    SetAccessibleDescription(window, "timer 3, 00:10 left");
+    accessibility.SetAccessibleName(window, "timer 3, off");
+    accessibility.SetAccessibleDescription(window, "timer 3, off");
+    accessibility.SetAccessibleName(window, "timer 3, 00:10 left");
+    accessibility.SetAccessibleDescription(window, "timer 3, 00:10 left");
     Pump();
     EXPECT_EQ(events, (std::vector<DWORD>{EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE}));
 }

@@ -1,21 +1,24 @@
 #include "Application.h"
 #include "Controls.h"
+#include "RunContext.h"
+#include "TestRun.h"
 
 #include <commctrl.h>
 #include <imm.h>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int EditId = 201;
-constexpr int UpDownId = 211;
+constexpr int kEditId = 201;
+constexpr int kUpDownId = 211;
 
 // The hours box of the setting dialog in a window of its own, which passes the box its notifications
-// as the dialog does.
+// as the dialog does, in a run with the default separators.
 class SpinEditTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -30,7 +33,7 @@ public:
                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&box));
-        box.Create(window, EditId, UpDownId, {32, 10, 50, 26}, 23);
+        box.Create({window, run, accessibility}, kEditId, kUpDownId, {32, 10, 50, 26}, 23);
         ShowWindow(window, SW_SHOW);
         other = CreateWindowExW(0, L"BUTTON", L"other", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 10, 48, 25,
                                 window, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -42,7 +45,7 @@ public:
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* spin = reinterpret_cast<TSpinEdit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (spin && message == WM_COMMAND && LOWORD(wParam) == EditId && HIWORD(wParam) == EN_CHANGE) {
+        if (spin && message == WM_COMMAND && LOWORD(wParam) == kEditId && HIWORD(wParam) == EN_CHANGE) {
             spin->TextChanged();
             return 0;
         }
@@ -83,6 +86,8 @@ public:
             SendMessageW(box.Edit(), WM_CHAR, c, 1);
     }
 
+    quorvel::RunContext run{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
+    Accessibility accessibility;
     HWND window = nullptr;
     HWND other = nullptr;
     TSpinEdit box;
@@ -131,48 +136,59 @@ struct Act {
     int delta = 0;
 };
 
-TEST_F(SpinEditTest, KeysAndTheWheelStepAndLeaveTheCaretAfterTheNumber) {
-    const struct {
-        const char* name;
-        int start;
-        std::vector<Act> acts;
-        std::wstring text;
-    } cases[] = {
-        {"PageUp", 0, {{Act::Key, VK_PRIOR}}, L"10"},
-        {"PageUpStopsAtTheTop", 20, {{Act::Key, VK_PRIOR}}, L"23"},
-        {"PageDown", 15, {{Act::Key, VK_NEXT}}, L"5"},
-        {"WheelThreeNotches",
-         0,
-         {{Act::Wheel, 0, L"", WHEEL_DELTA},
-          {Act::Wheel, 0, L"", WHEEL_DELTA},
-          {Act::Wheel, 0, L"", WHEEL_DELTA}},
-         L"3"},
-        {"WheelHalfNotchesAddUp", 0, {{Act::Wheel, 0, L"", 60}, {Act::Wheel, 0, L"", 60}}, L"1"},
-        {"WheelDownTwoNotches", 5, {{Act::Wheel, 0, L"", -2 * WHEEL_DELTA}}, L"3"},
-        {"DigitAfterDown", 0, {{Act::Type, 0, L"5"}, {Act::Key, VK_DOWN}, {Act::Type, 0, L"1"}}, L"41"},
-        {"DigitAfterUp", 0, {{Act::Key, VK_UP}, {Act::Type, 0, L"2"}}, L"12"},
-    };
-    for (const auto& c : cases) {
-        SetFocus(box.Edit());
-        box.SetValue(c.start);
-        SendMessageW(box.Edit(), EM_SETSEL, 0, -1);
-        for (const Act& act : c.acts) {
-            switch (act.kind) {
-            case Act::Key:
-                Key(act.key);
-                break;
-            case Act::Type:
-                Type(act.text);
-                break;
-            case Act::Wheel:
-                SendMessageW(box.Edit(), WM_MOUSEWHEEL,
-                             MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(act.delta))), 0);
-                break;
-            }
-        }
-        EXPECT_EQ(Text(), c.text) << c.name;
-    }
+struct StepCase {
+    const char* name;
+    int start;
+    std::vector<Act> acts;
+    std::wstring text;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+const StepCase kStepCases[] = {
+    {"PageUp", 0, {{Act::Key, VK_PRIOR}}, L"10"},
+    {"PageUpStopsAtTheTop", 20, {{Act::Key, VK_PRIOR}}, L"23"},
+    {"PageDown", 15, {{Act::Key, VK_NEXT}}, L"5"},
+    {"WheelThreeNotches",
+     0,
+     {{Act::Wheel, 0, L"", WHEEL_DELTA},
+      {Act::Wheel, 0, L"", WHEEL_DELTA},
+      {Act::Wheel, 0, L"", WHEEL_DELTA}},
+     L"3"},
+    {"WheelHalfNotchesAddUp", 0, {{Act::Wheel, 0, L"", 60}, {Act::Wheel, 0, L"", 60}}, L"1"},
+    {"WheelDownTwoNotches", 5, {{Act::Wheel, 0, L"", -2 * WHEEL_DELTA}}, L"3"},
+    {"DigitAfterDown", 0, {{Act::Type, 0, L"5"}, {Act::Key, VK_DOWN}, {Act::Type, 0, L"1"}}, L"41"},
+    {"DigitAfterUp", 0, {{Act::Key, VK_UP}, {Act::Type, 0, L"2"}}, L"12"},
+};
+
+class SpinEditTestSteps : public SpinEditTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(SpinEditTestSteps, KeysAndTheWheelStepAndLeaveTheCaretAfterTheNumber) {
+    const StepCase& c = GetParam();
+    SetFocus(box.Edit());
+    box.SetValue(c.start);
+    SendMessageW(box.Edit(), EM_SETSEL, 0, -1);
+    for (const Act& act : c.acts) {
+        switch (act.kind) {
+        case Act::Key:
+            Key(act.key);
+            break;
+        case Act::Type:
+            Type(act.text);
+            break;
+        case Act::Wheel:
+            SendMessageW(box.Edit(), WM_MOUSEWHEEL,
+                         MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(act.delta))), 0);
+            break;
+        }
+    }
+    EXPECT_EQ(Text(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpinEditTestSteps, ::testing::ValuesIn(kStepCases),
+                         [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
 
 TEST_F(SpinEditTest, AnArrowClickTakesTheFocusWithTheCaretAfterTheNumber) {
     SetFocus(other);

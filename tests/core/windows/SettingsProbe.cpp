@@ -33,26 +33,25 @@ std::string Utf8(const wchar_t* text) {
 }
 
 int Report() {
+    quorvel::RunSettingsFile settingsFile;
     std::string out;
     out += "executable=" + quorvel::ExecutablePath() + "\n";
-    out += "settings=" + quorvel::SettingsFilePath() + "\n";
-    quorvel::LoadRegionalSettings();
-    const quorvel::TFormatSettings& s = quorvel::FormatSettings();
+    out += "settings=" + settingsFile.Path() + "\n";
+    const quorvel::TFormatSettings s = quorvel::LoadRegionalSettings();
     out += std::string("separators=") + s.ThousandSeparator + s.DecimalSeparator + s.TimeSeparator + "\n";
     SYSTEMTIME utc;
     GetSystemTime(&utc);
     char clock[80];
-    std::snprintf(clock, sizeof clock, "clock=%.9f\nutc=%.9f\n", quorvel::ReadClock(),
+    std::snprintf(clock, sizeof clock, "clock=%.9f\nutc=%.9f\n", quorvel::Clock().ReadClock(),
                   quorvel::EncodeDateTime({utc.wYear, utc.wMonth, utc.wDay, utc.wHour, utc.wMinute,
                                            utc.wSecond, utc.wMilliseconds}));
     out += clock;
     try {
-        quorvel::SettingsDocument document =
-            quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
+        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(settingsFile.File());
         document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
         out += "top=" +
-               std::to_string(quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun())
-                                  .ReadInteger("Form1", "Top", 112)) +
+               std::to_string(
+                   quorvel::SettingsDocument::Open(settingsFile.File()).ReadInteger("Form1", "Top", 112)) +
                "\n";
     } catch (const std::exception& error) {
         out += std::string("error=") + error.what() + "\n";
@@ -76,14 +75,14 @@ int Hold(const wchar_t* ready, const wchar_t* go) {
     const HANDLE goEvent = OpenEventW(SYNCHRONIZE, FALSE, go);
     if (readyEvent == nullptr || goEvent == nullptr)
         return 3;
-    std::string out = "settings=" + quorvel::SettingsFilePath() + "\n";
+    quorvel::RunSettingsFile settingsFile;
+    std::string out = "settings=" + settingsFile.Path() + "\n";
     try {
-        quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
+        quorvel::SettingsDocument::Open(settingsFile.File());
         SetEvent(readyEvent);
         if (WaitForSingleObject(goEvent, 60000) != WAIT_OBJECT_0)
             return 4;
-        quorvel::SettingsDocument document =
-            quorvel::SettingsDocument::Open(quorvel::SettingsFileOfThisRun());
+        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(settingsFile.File());
         const int top = document.ReadInteger("Form1", "Top", 112) + 1;
         document.WriteInteger("Form1", "Top", top);
         out += "top=" + std::to_string(top) + "\n";

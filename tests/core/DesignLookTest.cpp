@@ -1,0 +1,118 @@
+#include "DesignLook.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <limits>
+#include <ostream>
+
+namespace quorvel {
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void PrintRgb(const Rgb& colour, std::ostream* out) {
+    *out << '(' << int(colour.red) << ", " << int(colour.green) << ", " << int(colour.blue) << ')';
+}
+
+struct FocusMarkCase {
+    const char* name;
+    std::initializer_list<Rgb> under;
+    Rgb want;
+};
+
+void PrintTo(const FocusMarkCase& c, std::ostream* out) {
+    *out << "under";
+    for (const Rgb& colour : c.under) {
+        *out << ' ';
+        PrintRgb(colour, out);
+    }
+}
+
+const FocusMarkCase kFocusMarkCases[] = {
+    {"Light", {{239, 239, 239}, {255, 255, 255}, {171, 171, 171}}, {0, 0, 0}},
+    {"Dark", {{53, 53, 53}, {42, 42, 42}, {38, 38, 38}}, {255, 255, 255}},
+    {"Grey", {{128, 128, 128}, {91, 91, 91}}, {255, 255, 255}},
+    {"GreyWithAWhiteField", {{128, 128, 128}, {91, 91, 91}, {255, 255, 255}}, {0, 0, 0}},
+};
+
+class DesignLookTestFocusMarkColor : public testing::TestWithParam<FocusMarkCase> {};
+
+TEST_P(DesignLookTestFocusMarkColor, StandsOutFromEverythingUnderIt) {
+    const FocusMarkCase& c = GetParam();
+    const Rgb mark = FocusMarkColor(c.under);
+    EXPECT_EQ(mark, c.want);
+    for (const Rgb& colour : c.under)
+        EXPECT_GE(ContrastRatio(mark, colour), 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFocusMarkColor, testing::ValuesIn(kFocusMarkCases),
+                         [](const testing::TestParamInfo<FocusMarkCase>& info) { return info.param.name; });
+
+struct FontRatioCase {
+    const char* name;
+    double fontPixels;
+    int design, scaled;
+};
+
+void PrintTo(const FontRatioCase& c, std::ostream* out) {
+    *out << c.design << " pixels at a " << c.fontPixels << "-pixel font";
+}
+
+const FontRatioCase kFontRatioCases[] = {
+    {"TheDesignFontGivesTheDesign", 12, 167, 167},
+    {"ASmallerFontNeverShrinks", 11, 167, 167},
+    {"NoFontHeightKnown", 0, 283, 283},
+    {"NotANumber", kNaN, 283, 283},
+    {"A21PixelMessageFontIs1Point75", 21, 167, 292},
+    {"HalfPixelsRoundAwayFromZero", 18, 17, 26}, // 25.5
+    {"TwiceTheDesignFont", 24, 283, 566},
+};
+
+class DesignLookTestFontRatio : public testing::TestWithParam<FontRatioCase> {};
+
+TEST_P(DesignLookTestFontRatio, ScalesOnlyAboveTheDesignFont) {
+    const FontRatioCase& c = GetParam();
+    EXPECT_GE(FontRatio(c.fontPixels), 1.0);
+    EXPECT_EQ(ScaleByFont(c.design, FontRatio(c.fontPixels)), c.scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFontRatio, testing::ValuesIn(kFontRatioCases),
+                         [](const testing::TestParamInfo<FontRatioCase>& info) { return info.param.name; });
+
+struct LabelFaceCase {
+    const char* name;
+    Rgb window;
+    bool designFace;
+};
+
+void PrintTo(const LabelFaceCase& c, std::ostream* out) {
+    *out << "window ";
+    PrintRgb(c.window, out);
+}
+
+const LabelFaceCase kLabelFaceCases[] = {
+    {"DesignFace", {240, 240, 240}, false},  {"White", {255, 255, 255}, false},
+    {"FusionLight", {239, 239, 239}, false}, {"FusionDark", {53, 53, 53}, true},
+    {"HighContrastBlack", {0, 0, 0}, true},  {"MidGrey", {128, 128, 128}, true},
+};
+
+class DesignLookTestLabelFace : public testing::TestWithParam<LabelFaceCase> {};
+
+TEST_P(DesignLookTestLabelFace, TakesTheDesignFaceWhereBlueOrRedFallBelowThreeToOne) {
+    EXPECT_EQ(NeedsDesignFace(GetParam().window), GetParam().designFace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestLabelFace, testing::ValuesIn(kLabelFaceCases),
+                         [](const testing::TestParamInfo<LabelFaceCase>& info) { return info.param.name; });
+
+TEST(DesignLookTest, OnTheDesignFaceBothColoursAndTheDisabledTextKeepThreeToOne) {
+    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Blue), kDesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(RgbOf(RowColor::Red), kDesignFace), 3.0);
+    EXPECT_GE(ContrastRatio(kDesignDisabledText, kDesignFace), 3.0);
+    EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio({0, 0, 255}, {53, 53, 53}), 1.43, 0.01);
+}
+
+} // namespace
+} // namespace quorvel

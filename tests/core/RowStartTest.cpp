@@ -1,0 +1,282 @@
+#include "RowStart.h"
+
+#include "QuotedText.h"
+#include "RunContext.h"
+#include "SettingsFile.h"
+#include "StoredDecimal.h"
+#include "TempFiles.h"
+#include "TestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
+
+struct CaptionCase {
+    const char* name;
+    const char* caption;
+    int row;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* out) {
+    *out << test_text::Quoted(c.caption);
+}
+
+const CaptionCase kCaptionCases[] = {
+    {"One", "1", 1},
+    {"Four", "4", 4},
+    {"Seven", "7", 7},
+    {"Zero", "0", 0},
+    {"Eight", "8", 0},
+    {"Empty", "", 0},
+    {"LeadingZero", "03", 0},
+    {"LeadingSpace", " 3", 0},
+    {"TrailingSpace", "3 ", 0},
+    {"PlusSign", "+3", 0},
+    {"FullwidthThree", "\xEF\xBC\x93", 0},
+    {"Ten", "10", 0},
+    {"MinusOne", "-1", 0},
+    {"DecimalText", "3.0", 0},
+};
+
+class RowStartTestRowOfCaption : public testing::TestWithParam<CaptionCase> {};
+
+TEST_P(RowStartTestRowOfCaption, TakesOnlyTheExactTextsOneToSeven) {
+    EXPECT_EQ(RowOfCaption(GetParam().caption), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowStartTestRowOfCaption, testing::ValuesIn(kCaptionCases),
+                         [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+
+TEST(RowStartTest, StartTargetReadsHoursThenTheClockThenMinutes) {
+    std::vector<std::string> order;
+    Clock clock([&] {
+        order.push_back("clock");
+        return kStart;
+    });
+    const DateTime target = StartTarget(
+        [&] {
+            order.push_back("hours");
+            return 1;
+        },
+        clock,
+        [&] {
+            order.push_back("minutes");
+            return 30;
+        });
+    EXPECT_EQ(order, (std::vector<std::string>{"hours", "clock", "minutes"}));
+    EXPECT_EQ(target, kStart + 0.0625);
+}
+
+struct TargetCase {
+    const char* name;
+    int hours, minutes;
+    DateTime now, target;
+};
+
+void PrintTo(const TargetCase& c, std::ostream* out) {
+    *out << c.hours << " h " << c.minutes << " min from " << c.now;
+}
+
+const TargetCase kTargetCases[] = {
+    {"NothingIsNow", 0, 0, kStart, kStart},
+    {"LargestIsAMinuteShortOfADay", 23, 59, kStart, 45367.38299189815},
+    // Adding the duration as one sum, or the minutes first, would give 45118.52287033773.
+    {"OrderOfTheAdditions", 14, 30, 45117.918703671065, 45118.522870337736},
+};
+
+class RowStartTestStartTarget : public testing::TestWithParam<TargetCase> {};
+
+TEST_P(RowStartTestStartTarget, AddsTheHoursToNowBeforeTheMinutes) {
+    const TargetCase& c = GetParam();
+    Clock clock([&] { return c.now; });
+    EXPECT_EQ(StartTarget([&] { return c.hours; }, clock, [&] { return c.minutes; }), c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartTarget, testing::ValuesIn(kTargetCases),
+                         [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+
+using test_files::PutFile;
+using test_files::TempFolder;
+
+using Log = std::vector<std::string>;
+
+// The dialog and the main window as "開始" sees them, logging into one log what it reads and does (a
+// position at its first reading). The clock of the fixture logs there too.
+class FakeDialog : public SettingDialogAccess {
+public:
+    FakeDialog(Log& log, std::string caption, int hours, int minutes)
+        : log_(log)
+        , caption_(std::move(caption))
+        , hours_(hours)
+        , minutes_(minutes) {}
+
+    std::int32_t top = 30, left = 420;
+
+    std::int32_t Top() const override {
+        if (!std::exchange(positionRead_, true))
+            log_.push_back("dialog position");
+        return top;
+    }
+    std::int32_t Left() const override { return left; }
+    void SetTop(std::int32_t value) override { top = value; }
+    void SetLeft(std::int32_t value) override { left = value; }
+    std::string RowCaption() const override {
+        log_.push_back("caption");
+        return caption_;
+    }
+    int HoursValue() const override {
+        log_.push_back("hours");
+        return hours_;
+    }
+    int MinutesValue() const override {
+        log_.push_back("minutes");
+        return minutes_;
+    }
+    void Hide() override { log_.push_back("hide"); }
+
+private:
+    Log& log_;
+    std::string caption_;
+    int hours_, minutes_;
+    mutable bool positionRead_ = false;
+};
+
+class FakeWindow : public MainWindowAccess {
+public:
+    explicit FakeWindow(Log& log)
+        : log_(log) {}
+
+    std::array<DateTime, kRowCount> targets{};
+    std::array<bool, kRowCount> checked{};
+
+    std::int32_t Top() const override {
+        if (!std::exchange(positionRead_, true))
+            log_.push_back("main window position");
+        return 112;
+    }
+    std::int32_t Left() const override { return 68; }
+    void SetTop(std::int32_t) override {}
+    void SetLeft(std::int32_t) override {}
+    std::array<DateTime, kRowCount>& Targets() override { return targets; }
+    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
+    bool Checked(int row) const override { return checked.at(row - 1); }
+    // Logs the row's target at the switch: it is stored first.
+    void SetChecked(int row, bool value) override {
+        log_.push_back(std::to_string(row) + (value ? " on at " : " off at ") +
+                       std::to_string(targets.at(row - 1) - kStart));
+        checked.at(row - 1) = value;
+    }
+
+private:
+    Log& log_;
+    mutable bool positionRead_ = false;
+};
+
+// A run whose windows were read from a settings file (there is none yet), in a fresh folder, with a
+// clock that logs its readings.
+class RowStartTestStartRow : public testing::Test {
+protected:
+    // A run of the test's own with its settings file at the path.
+    RunContext RunAt(const std::string& settingsPath) {
+        return RunContext{.clock = Clock([this] {
+                              log_.push_back("clock");
+                              return kStart;
+                          }),
+                          .settingsFile = RunSettingsFile(settingsPath),
+                          .errors = ErrorReporting(&test_run::UnexpectedErrorDialog)};
+    }
+
+    TempFolder folder_;
+    std::string path_ = folder_ / "quorvel.ini";
+    Log log_;
+    RunContext run_ = RunAt(path_);
+};
+
+struct StartCase {
+    const char* name;
+    const char* caption;
+    bool wasOn;
+    int row; // the row that gets a target, or 0
+    Log log;
+};
+
+const StartCase kStartCases[] = {
+    {"RowThatIsOff",
+     "3",
+     false,
+     3,
+     {"caption", "hours", "clock", "minutes", "3 on at 0.062500", "hide", "dialog position",
+      "main window position"}},
+    // The check box runs the row's handler only when the state changes; "開始" assigns it all the same.
+    {"RowThatIsOn",
+     "7",
+     true,
+     7,
+     {"caption", "hours", "clock", "minutes", "7 on at 0.062500", "hide", "dialog position",
+      "main window position"}},
+    {"CaptionOfNoRow", "8", false, 0, {"caption", "hide", "dialog position", "main window position"}},
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RowStartTestStartRowCases : public RowStartTestStartRow,
+                                  public testing::WithParamInterface<StartCase> {};
+
+// The row of the caption, the hours, the clock and the minutes in that order; the target is stored before
+// the row is switched on; then the dialog hides, and only then is anything saved.
+TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
+    const StartCase& c = GetParam();
+    FakeDialog dialog(log_, c.caption, 1, 30);
+    FakeWindow window(log_);
+    window.checked.fill(c.wasOn);
+    StartRow(dialog, window, run_);
+    EXPECT_EQ(log_, c.log);
+    for (int row = 1; row <= kRowCount; ++row) {
+        EXPECT_EQ(window.targets[row - 1], row == c.row ? (1 / 24.0 + kStart) + 30 / 1440.0 : 0) << row;
+        EXPECT_EQ(window.checked[row - 1], c.wasOn || row == c.row) << row;
+    }
+
+    // What was saved: the dialog's position, and the row's target and state.
+    FakeWindow next(log_);
+    LoadMainWindowSettings(next, run_);
+    FakeDialog nextDialog(log_, "1", 0, 0);
+    LoadSettingDialogSettings(nextDialog, run_);
+    for (int k = 0; k < kRowCount; ++k)
+        EXPECT_EQ(next.targets[k], reference::RoundedTo15Digits(window.targets[k])) << k;
+    EXPECT_EQ(next.checked, window.checked);
+    EXPECT_EQ(nextDialog.top, 30);
+    EXPECT_EQ(nextDialog.left, 420);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartRowCases, testing::ValuesIn(kStartCases),
+                         [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+// A save that fails leaves the row started and the dialog hidden, and the error goes to the handler's
+// caller.
+TEST_F(RowStartTestStartRow, AFailedSaveLeavesTheRowStartedAndTheDialogHidden) {
+    PutFile(folder_ / "file", "");
+    RunContext blocked = RunAt(folder_ / "file" + "/quorvel.ini");
+    FakeDialog dialog(log_, "2", 0, 5);
+    FakeWindow window(log_);
+    EXPECT_THROW(StartRow(dialog, window, blocked), SettingsError);
+    EXPECT_EQ(window.targets[1], (0 / 24.0 + kStart) + 5 / 1440.0);
+    EXPECT_TRUE(window.checked[1]);
+    ASSERT_GE(log_.size(), 6u);
+    EXPECT_EQ(Log(log_.begin(), log_.begin() + 6),
+              (Log{"caption", "hours", "clock", "minutes", "2 on at 0.003472", "hide"}));
+}
+
+} // namespace
+} // namespace quorvel
