@@ -1,5 +1,7 @@
 #include "AccessibleWords.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -32,7 +34,7 @@ TEST_P(AccessibleWordsTestRowDescription, SaysTimeLeftBeforeTheTargetAndTimeSinc
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessibleWordsTestRowDescription, testing::ValuesIn(kDescriptionCases),
-                         [](const testing::TestParamInfo<DescriptionCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(AccessibleWordsTest, RowDescriptionTellsBlueFromRedOfTheSameText) {
     EXPECT_NE(RowDescription({RowColor::Blue, "00:10"}), RowDescription({RowColor::Red, "00:10"}));

@@ -1,5 +1,7 @@
 #include "Clock.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -65,7 +67,7 @@ TEST_P(ClockTestEncodeDateTime, GivesDayNumberAndFraction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClockTestEncodeDateTime, testing::ValuesIn(kEncodeCases),
-                         [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(ClockTest, EncodeDateTimeCountsEveryDayOnceAcrossCenturies) {
     // Walks day by day from year 1 to 9999: each valid date is one more than the day before.

@@ -1,5 +1,7 @@
 #include "CloseAction.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +52,7 @@ TEST_P(CloseActionTestCloses, EndTheProgramOnlyWhenTheHandlerRanToItsEndWithCaFr
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CloseActionTestCloses, testing::ValuesIn(kCloseCases),
-                         [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // An abandoned close leaves nothing behind: the next close runs the handler again, from caFree.
 TEST(CloseActionTest, ALaterCloseRunsTheHandlerAgain) {

@@ -1,5 +1,7 @@
 #include "DesignLook.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -47,7 +49,7 @@ TEST_P(DesignLookTestFocusMarkColor, StandsOutFromEverythingUnderIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFocusMarkColor, testing::ValuesIn(kFocusMarkCases),
-                         [](const testing::TestParamInfo<FocusMarkCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct FontRatioCase {
     const char* name;
@@ -78,7 +80,7 @@ TEST_P(DesignLookTestFontRatio, ScalesOnlyAboveTheDesignFont) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFontRatio, testing::ValuesIn(kFontRatioCases),
-                         [](const testing::TestParamInfo<FontRatioCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct LabelFaceCase {
     const char* name;
@@ -104,7 +106,7 @@ TEST_P(DesignLookTestLabelFace, TakesTheDesignFaceWhereBlueOrRedFallBelowThreeTo
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestLabelFace, testing::ValuesIn(kLabelFaceCases),
-                         [](const testing::TestParamInfo<LabelFaceCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(DesignLookTest, OnTheDesignFaceBothColoursAndTheDisabledTextKeepThreeToOne) {
     EXPECT_GE(ContrastRatio(RgbOf(RowColor::Blue), kDesignFace), 3.0);

@@ -3,6 +3,7 @@
 #include "SettingsFile.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 #include <gmock/gmock.h>
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_P(ErrorDialogTestErrorText, AddsAFullStopWhenMissingAndTheTwoLinesWithCrLf)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorDialogTestErrorText, testing::ValuesIn(kErrorTextCases),
-                         [](const testing::TestParamInfo<ErrorTextCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct TitleCase {
     const char* name;
@@ -79,7 +80,7 @@ TEST_P(ErrorDialogTestProgramTitle, IsTheFileNameWithoutFolderAndExtension) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ErrorDialogTestProgramTitle, testing::ValuesIn(kTitleCases),
-                         [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct Shown {
     std::string title, text;

@@ -1,6 +1,7 @@
 #include "FormatSettings.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_P(FormatSettingsTestFirstAscii, TakesOnlyA7BitFirstCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestFirstAscii, testing::ValuesIn(kFirstAsciiCases),
-                         [](const testing::TestParamInfo<FirstAsciiCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct TimeFormatCase {
     const char* name;
@@ -99,7 +100,7 @@ TEST_P(FormatSettingsTestTimeSeparator, TakesTheTextAfterTheHour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestTimeSeparator, testing::ValuesIn(kTimeFormatCases),
-                         [](const testing::TestParamInfo<TimeFormatCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 #ifndef _WIN32
 
@@ -150,7 +151,7 @@ TEST_P(FormatSettingsTestLocale, ReadsTheSeparators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsTestLocale, testing::ValuesIn(kLocaleCases),
-                         [](const testing::TestParamInfo<LocaleCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // Runs LoadRegionalSettings under a chosen environment; puts the environment back afterwards so that
 // no other test sees it.

@@ -4,6 +4,7 @@
 #include "FormatSettings.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST_P(FormatSettingsWindowsTestNamedLocale, GivesItsSeparators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormatSettingsWindowsTestNamedLocale, testing::ValuesIn(kNamedLocaleCases),
-                         [](const testing::TestParamInfo<NamedLocaleCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // Run by CTest under several values of LC_ALL, from which Wine takes the user's default locale of each
 // process.

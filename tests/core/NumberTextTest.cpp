@@ -1,4 +1,5 @@
 #include "NumberText.h"
+#include "RowName.h"
 #include "StoredDecimal.h"
 
 #include "QuotedText.h"
@@ -75,7 +76,7 @@ TEST_P(NumberTextTestIntegerText, WritesSignAndDigitsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestIntegerText, testing::ValuesIn(kIntegerTextCases),
-                         [](const testing::TestParamInfo<IntegerTextCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct IntegerReadCase {
     const char* name;
@@ -122,7 +123,7 @@ TEST_P(NumberTextTestIntegerFromText, ReadsEveryAcceptedForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestIntegerFromText, testing::ValuesIn(kIntegerReadCases),
-                         [](const testing::TestParamInfo<IntegerReadCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct RejectedIntegerCase {
     const char* name;
@@ -168,9 +169,7 @@ TEST_P(NumberTextTestRejectedInteger, GivesTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestRejectedInteger, testing::ValuesIn(kRejectedIntegerCases),
-                         [](const testing::TestParamInfo<RejectedIntegerCase>& info) {
-                             return info.param.name;
-                         });
+                         quorvel::test_rows::RowName());
 
 // --- DecimalText ---
 
@@ -230,7 +229,7 @@ TEST_P(NumberTextTestDecimalText, WritesFifteenDigitsInFixedOrExponentForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestDecimalText, testing::ValuesIn(kDecimalTextCases),
-                         [](const testing::TestParamInfo<DecimalTextCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- DecimalFromText ---
 
@@ -300,7 +299,7 @@ TEST_P(NumberTextTestDecimalFromText, ReadsAcceptedTexts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestDecimalFromText, testing::ValuesIn(kDecimalReadCases),
-                         [](const testing::TestParamInfo<DecimalReadCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct RejectedDecimalCase {
     const char* name;
@@ -361,9 +360,7 @@ TEST_P(NumberTextTestRejectedDecimal, GivesTheDefault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestRejectedDecimal, testing::ValuesIn(kRejectedDecimalCases),
-                         [](const testing::TestParamInfo<RejectedDecimalCase>& info) {
-                             return info.param.name;
-                         });
+                         quorvel::test_rows::RowName());
 
 struct NonFiniteCase {
     const char* name;
@@ -393,7 +390,7 @@ TEST_P(NumberTextTestNonFinite, ReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NumberTextTestNonFinite, testing::ValuesIn(kNonFiniteCases),
-                         [](const testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- Properties over many values ---
 

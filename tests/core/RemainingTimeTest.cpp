@@ -1,5 +1,7 @@
 #include "RemainingTime.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,7 +56,7 @@ TEST_P(RemainingTimeTestWithinRange, GivesHoursAndMinutesOfTheTimeOfDay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RemainingTimeTestWithinRange, testing::ValuesIn(kTextCases),
-                         [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct BeyondCase {
     const char* name;
@@ -83,7 +85,7 @@ TEST_P(RemainingTimeTestBeyondRange, FailsWithoutText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RemainingTimeTestBeyondRange, testing::ValuesIn(kBeyondCases),
-                         [](const testing::TestParamInfo<BeyondCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(RemainingTimeTest, UsesTheGivenTimeSeparator) {
     TFormatSettings dotted;

@@ -1,5 +1,7 @@
 #include "RowDisplay.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -72,7 +74,7 @@ TEST_P(RowDisplayTestShowRow, ColourFromTheFirstReadingCaptionFromTheSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowDisplayTestShowRow, testing::ValuesIn(kRowCases),
-                         [](const testing::TestParamInfo<RowCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(RowDisplayTest, ShowRowUsesTheRegionalTimeSeparator) {
     ScriptedClock clock({kStart, kStart});

@@ -1,6 +1,7 @@
 #include "RowStart.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 #include "RunContext.h"
 #include "SettingsFile.h"
 #include "StoredDecimal.h"
@@ -55,7 +56,7 @@ TEST_P(RowStartTestRowOfCaption, TakesOnlyTheExactTextsOneToSeven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowStartTestRowOfCaption, testing::ValuesIn(kCaptionCases),
-                         [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(RowStartTest, StartTargetReadsHoursThenTheClockThenMinutes) {
     std::vector<std::string> order;
@@ -103,7 +104,7 @@ TEST_P(RowStartTestStartTarget, AddsTheHoursToNowBeforeTheMinutes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartTarget, testing::ValuesIn(kTargetCases),
-                         [](const testing::TestParamInfo<TargetCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 using test_files::PutFile;
 using test_files::TempFolder;
@@ -261,7 +262,7 @@ TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartRowCases, testing::ValuesIn(kStartCases),
-                         [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // A save that fails leaves the row started and the dialog hidden, and the error goes to the handler's
 // caller.

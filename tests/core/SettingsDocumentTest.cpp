@@ -1,6 +1,7 @@
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 
+#include "RowName.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST_P(SettingsDocumentTestRewrite, ReadsThenRewritesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsDocumentTestRewrite, ::testing::ValuesIn(kRewriteCases),
-                         [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- The file a first run leaves behind ---
 
@@ -361,7 +362,7 @@ TEST_P(SettingsDocumentTestReadings, WritesDoNotReadBackWhatTheyWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsDocumentTestReadings, ::testing::ValuesIn(kReadingsCases),
-                         [](const testing::TestParamInfo<ReadingsCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 #ifndef _WIN32
 // A figure of this process from /proc/self/status, in KiB.

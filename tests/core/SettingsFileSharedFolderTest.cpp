@@ -5,6 +5,7 @@
 #include "SettingsFile.h"
 
 #include "OtherUsers.h"
+#include "RowName.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -185,7 +186,7 @@ TEST_P(SettingsFileSharedFolderTestLink, FollowsOnlyLinksNoOtherUserCouldHavePla
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestLink, ::testing::ValuesIn(kLinkCases),
-                         [](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // Another user's writable file, which the user may only rewrite in place, hard-linked to a file of a
 // third user: writing in place would change that file too.
@@ -345,7 +346,7 @@ TEST_P(SettingsFileSharedFolderTestRace, LinkSwappedInBetweenRewritesReachesNoth
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestRace, ::testing::ValuesIn(kRaceCases),
-                         [](const testing::TestParamInfo<RaceCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // The other user swaps links and files of their own in as fast as they can while the user rewrites
 // the file again and again: a rewrite may fail, but none may reach through a link.
@@ -448,7 +449,7 @@ TEST_P(SettingsFileSharedFolderTestOddFile, IsRefusedAtOnceAndLeftAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestOddFile, ::testing::ValuesIn(kOddCases),
-                         [](const testing::TestParamInfo<OddCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- Temporary files left behind ---
 
@@ -531,7 +532,7 @@ TEST_P(SettingsFileSharedFolderTestOwnership, RewriteKeepsWhatItMay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestOwnership, ::testing::ValuesIn(kOwnershipCases),
-                         [](const testing::TestParamInfo<OwnershipCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- Rewriting in place ---
 

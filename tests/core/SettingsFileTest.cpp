@@ -2,6 +2,7 @@
 #include "SettingsDocument.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +102,7 @@ TEST_P(SettingsFileTestPath, ReplacesTheExtensionOfTheFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestPath, ::testing::ValuesIn(kPathCases),
-                         [](const testing::TestParamInfo<PathCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingsFileTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
     const std::string executable = ExecutablePath();
@@ -164,9 +165,7 @@ TEST_P(SettingsFileTestMissingFolder, IsNotCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestMissingFolder, ::testing::ValuesIn(kMissingFolderCases),
-                         [](const testing::TestParamInfo<MissingFolderCase>& info) {
-                             return info.param.name;
-                         });
+                         quorvel::test_rows::RowName());
 
 #ifndef _WIN32
 TEST_F(SettingsFileTest, ANewFileFollowsTheUmask) {
@@ -298,7 +297,7 @@ TEST_P(SettingsFileTestPermission, WritesOnlyWhatTheUserMayWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestPermission, ::testing::ValuesIn(kPermissionCases),
-                         [](const testing::TestParamInfo<PermissionCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- Crash safety ---
 

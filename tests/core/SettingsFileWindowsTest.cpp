@@ -6,6 +6,7 @@
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
 
+#include "RowName.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -387,7 +388,7 @@ TEST_P(SettingsFileWindowsTestUnknownPath, ReadsAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestUnknownPath, testing::ValuesIn(kUnknownPathCases),
-                         [](const testing::TestParamInfo<UnknownPathCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- Replacing the file ---
 
@@ -480,7 +481,7 @@ TEST_P(SettingsFileWindowsTestDevice, IsRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestDevice, testing::ValuesIn(kDeviceCases),
-                         [](const testing::TestParamInfo<DeviceCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // Supported where the user may create symbolic links (developer mode, administrators); Wine makes
 // them as Unix symbolic links.
@@ -635,7 +636,7 @@ TEST_P(SettingsFileWindowsTestSizeLimit, FilesOverItAreNeitherReadNorWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestSizeLimit, testing::ValuesIn(kSizeCases),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // A settings file whose name is as long as a name may be (255 UTF-16 units on Windows, 255 bytes of
 // UTF-8 under Wine) is created and replaced like any other: the temporary file's name does not grow
@@ -687,7 +688,7 @@ TEST_P(SettingsFileWindowsTestLongName, IsReplacedThroughTemporaryFilesThatFit) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestLongName, testing::ValuesIn(kLongNameCases),
-                         [](const testing::TestParamInfo<LongNameCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingsFileWindowsTestReplace, KilledWriterLeavesOneCompleteVersion) {
     PutFile(path_, CountedDocument(0));
@@ -817,7 +818,7 @@ TEST_P(SettingsFileWindowsTestReader, ThatLetsTheFileBeDeletedDoesNotBlockTheSav
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestReader, testing::ValuesIn(kReaderCases),
-                         [](const testing::TestParamInfo<ReaderCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // Two copies of the program may close at the same moment; neither may see the other's temporary
 // file as abandoned, and a reader's share of the file only delays a writer.
@@ -920,7 +921,7 @@ TEST_P(SettingsFileWindowsTestCleanUp, DeletesNoFileThatALinkLeadsTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestCleanUp, testing::ValuesIn(kSharedModeCases),
-                         [](const testing::TestParamInfo<SharedModeCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // A settings file that is another user's link is neither read nor written, wherever it leads: not the
 // user's secret in a folder only the user may enter, not the user's notes elsewhere, also where the
@@ -968,7 +969,7 @@ TEST_P(SettingsFileWindowsTestLinkAtThePath, IsNeitherReadNorWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestLinkAtThePath, testing::ValuesIn(kLinkTargetCases),
-                         [](const testing::TestParamInfo<LinkTargetCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- Rewriting in place ---
 
@@ -1122,7 +1123,7 @@ TEST_P(SettingsFileWindowsTestFullDisk, LeavesTheOldTextWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestFullDisk, testing::ValuesIn(kRoadCases),
-                         [](const testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // --- The folder of the run ---
 
@@ -1191,7 +1192,7 @@ TEST_P(SettingsFileWindowsTestRunFolder, RenamedAndReplacedWhileRunningTakesNoWr
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestRunFolder, testing::ValuesIn(kRenamedCases),
-                         [](const testing::TestParamInfo<RenamedCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 } // namespace
 } // namespace quorvel

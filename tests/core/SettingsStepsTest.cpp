@@ -1,6 +1,7 @@
 #include "SettingsSteps.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 #include "RunContext.h"
 #include "SettingsFile.h"
 #include "TempFiles.h"
@@ -246,7 +247,7 @@ TEST_P(SettingsStepsTestStart, WritesTheDialogThenWhatTheCloseWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestStart, testing::ValuesIn(kStartCases),
-                         [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingsStepsTestSavedAtOnce, StartWithoutAFileWritesTheSectionsInTheOrderOfTheirFirstWrites) {
     SaveRowStarted(dialog_, window_, 3, run_);
@@ -343,7 +344,7 @@ TEST_P(SettingsStepsTestUnknownPositionSave, NeverWritesThePosition) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestUnknownPositionSave, testing::ValuesIn(kSaveCases),
-                         [](const testing::TestParamInfo<SaveCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingsStepsTestUnknownPosition, TheDialogsPositionAloneWritesNoFile) {
     SaveSettingDialogSettings(dialog_, run_);

@@ -1,6 +1,7 @@
 #include "SpinEditValue.h"
 
 #include "QuotedText.h"
+#include "RowName.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST_P(SpinEditValueTestChanges, FollowsTextAndSteps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestChanges, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(SpinEditValueTest, StartsAtZeroInZeroToAHundredByOne) {
     const SpinEditValue spin;
@@ -186,7 +187,7 @@ TEST_P(SpinEditValueTestOfferedSteps, FollowTheHeldValueAgainstTheLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestOfferedSteps, testing::ValuesIn(kOfferCases),
-                         [](const testing::TestParamInfo<OfferCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct TypingCase {
     const char* name;
@@ -225,7 +226,7 @@ TEST_P(SpinEditValueTestTyping, KeepsOnlyDigitsAndSigns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestTyping, testing::ValuesIn(kTypingCases),
-                         [](const testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(SpinEditValueTest, KeysStepByOneAndPagesByTen) {
     SpinEditValue spin;
@@ -273,7 +274,7 @@ TEST_P(SpinEditValueTestWheel, StepsANotchAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpinEditValueTestWheel, testing::ValuesIn(kWheelCases),
-                         [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 } // namespace
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "TimerRows.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -182,7 +184,7 @@ TEST_P(TimerRowsTestTicks, ShowOnlyWhatChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestTicks, testing::ValuesIn(kTickCases),
-                         [](const testing::TestParamInfo<TickCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // The row switch, by the state the check box shows: on enables the label and leaves its text, colour and
 // words to the next tick; off disables it and shows "00:00" and the words "off", keeping the colour. A
@@ -248,7 +250,7 @@ TEST_P(TimerRowsTestSwitches, ShowTheRowsNewState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestSwitches, testing::ValuesIn(kSwitchCases),
-                         [](const testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // Switched off and on again, a row counts on towards the same target: the next tick shows the time
 // since it, and the colour, still red, is not set again.

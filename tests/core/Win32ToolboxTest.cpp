@@ -3,6 +3,7 @@
 
 #include "Win32Toolbox.h"
 
+#include "RowName.h"
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
 #include "TempFiles.h"
@@ -65,7 +66,7 @@ TEST_P(Win32ToolboxTestConversion, GivesTheSameTextOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Win32ToolboxTestConversion, testing::ValuesIn(kConversions),
-                         [](const testing::TestParamInfo<Conversion>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // As GetModuleFileNameW tells the path.
 unsigned long FakeModulePath(const std::wstring& path, wchar_t* buffer, unsigned long size) {

@@ -1,5 +1,7 @@
 #include "WindowPlacement.h"
 
+#include "RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -68,7 +70,7 @@ TEST_P(WindowPlacementTestPlaceWindow, KeepsAReachableTitleBarElseTakesTheDesign
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTestPlaceWindow, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST(WindowPlacementTest, PlaceWindowCountsAFrameOfUnknownSizeWithItsCorner) {
     EXPECT_EQ(PlaceWindow({0, 0}, kDesign, 0, 0, kTwoScreens), (WindowPoint{0, 0}));
@@ -114,7 +116,7 @@ TEST_P(WindowPlacementTestPlaceClearOf, LeavesTheOtherWindowsFrameInSight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTestPlaceClearOf, testing::ValuesIn(kClearCases),
-                         [](const testing::TestParamInfo<ClearCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 } // namespace
 } // namespace quorvel

@@ -420,9 +420,9 @@ def move_window(window, x, y):
     time.sleep(0.3)
 
 
-def close_window(window):
-    """A close request through the window manager (alt+F4)."""
-    activate(window)
+def close_window(run, window, form="TForm1"):
+    """A close request through the window manager (alt+F4), once the window has the keyboard focus."""
+    activate_for_keys(run, window, form)
     key("alt+F4")
 
 
@@ -744,7 +744,7 @@ def scenario_first_run(run):
         ok, how = glyphs_are_text(shot, dialog, rect)
         if not ok:
             raise Failure(f'"{text}" is not drawn as text ({how}; see {os.path.basename(shot.path)})')
-    close_window(dialog)
+    close_window(run, dialog, "TForm2")
     if not wait_window_hidden(program.pid, DIALOG_TITLE):
         raise Failure("the dialog did not close on alt+F4")
     if program.poll() is not None:
@@ -754,7 +754,7 @@ def scenario_first_run(run):
     move_window(main, 300, 200)
     left, top = stored_position(main, main_offset)
     x, y, *_ = client_geometry(main)
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
 
     shutil.copy(ini, run.path("quorvel.ini"))
@@ -789,7 +789,7 @@ def scenario_first_run(run):
             raise Failure(f"row 1's text after the restart differs from before ({run.scenario}-row1-*.png)")
     else:
         note(f"note: {elapsed:.0f} s since row 1 was set; its text was not compared")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     # The same window position and targets again: only the digits of the same values could differ.
     with open(ini, "rb") as f:
@@ -825,7 +825,7 @@ def scenario_stored_targets(run):
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
     wait_for_colours(program, main, run.path("01-reached.png"), "r------")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     if ini_value(ini, "SetTime", "0") != "45000" or ini_value(ini, "TimerEn", "1") != "1":
         raise Failure(f"row 1 stored as {ini_value(ini, 'SetTime', '0')}, {ini_value(ini, 'TimerEn', '1')}")
@@ -841,7 +841,7 @@ def scenario_stored_targets(run):
     wait_for_colours(program, main, run.path("03-reached.png"), "r-r----", seconds=15)
     if listener:
         check_target_announced(run, listener, 3)
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     if ini_value(ini, "SetTime", "0") != "45000":
         raise Failure(f"row 1's stored target became {ini_value(ini, 'SetTime', '0')}")
@@ -909,7 +909,7 @@ def scenario_read_only(run):
     # Row 2 is on without a stored target: its target is the start-up clock reading, so it is red.
     wait_for_colours(program, main, run.path("01-started.png"), "-r-----")
 
-    close_window(main)
+    close_window(run, main)
     error = program.window(ERROR_TITLE)
     park_mouse()
     Shot(run.path("02-error.png"))
@@ -925,7 +925,7 @@ def scenario_read_only(run):
     Shot(run.path("03-after-ok.png"))
     unchanged()
 
-    close_window(main)
+    close_window(run, main)
     error = program.window(ERROR_TITLE)
     activate(error)
     key("Escape")
@@ -1031,7 +1031,7 @@ def scenario_killed(run):
     with open(ini, "rb") as f:
         if f.read() != saved:
             raise Failure("the start-up that loaded the rows wrote the settings file")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
 
 
@@ -1276,7 +1276,7 @@ def scenario_keyboard(run):
         raise Failure("Escape did not close the dialog")
     if program.poll() is not None:
         raise Failure("Escape ended the program")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     for n in range(1, 8):
         if ini_value(ini, "TimerEn", str(n)) != str(int(n == 2)):
@@ -1311,7 +1311,7 @@ def scenario_heard_at_the_target(run):
     off = [("check box", "accessible-description", "timer 3, off"), ("label", "accessible-name", "timer 3, off")]
     if sorted(heard) != off:
         raise Failure(f"switching row 3 off, the screen reader got {heard}")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
 
 
@@ -1354,7 +1354,7 @@ def scenario_large_font(run):
         if "main" in run.launcher.learned and stored_position(main, (dx, dy)) != (40, 60):
             raise Failure(f"main window at {stored_position(main, (dx, dy))}, want the stored 40,60")
         key("Escape")
-        close_window(main)
+        close_window(run, main)
         program.expect_exit(0)
 
         # Without a stored position the dialog would cover the main window's title bar: it opens beside it.
@@ -1378,7 +1378,7 @@ def scenario_large_font(run):
         if dx < mx + mw:
             raise Failure(f"the dialog's client area starts at x {dx}, not right of the main window's ({mx + mw})")
         key("Escape")
-        close_window(main)
+        close_window(run, main)
         program.expect_exit(0)
     finally:
         command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
@@ -1432,7 +1432,7 @@ def scenario_locked_at_start(run):
     set_row(program, main, 4, 2, 0)
     t1 = now_days()
     wait_for_colours(program, main, run.path("02-row4.png"), "---b---")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     shutil.copy(ini, run.path("quorvel.ini"))
     stored[1][1][3] = ("3", None)
@@ -1518,7 +1518,7 @@ def scenario_keys_and_mouse(run):
                     else:
                         raise Failure("the main window did not maximise on a double click on its title bar")
             Shot(run.path(f"keys-{len(skipped)}-{name.split()[0].strip(chr(34))}.png"))
-            close_window(main)
+            close_window(run, main)
             program.expect_exit(0)
             check_between(ini_float(ini, "SetTime", "0"), t0 + minutes / 1440, t1 + minutes / 1440, 2,
                           "row 1's target")
@@ -1531,7 +1531,7 @@ def scenario_keys_and_mouse(run):
                 again = client_geometry(main)[:2]
                 if again != placed:
                     raise Failure(f"the next start put the client area at {again}, before the maximise {placed}")
-                close_window(main)
+                close_window(run, main)
                 program.expect_exit(0)
         except Failure as error:
             raise Failure(f"{name}: {error}") from None
@@ -1633,7 +1633,7 @@ def scenario_focus(run):
                        if not (88 <= cx < 117 and 50 <= cy < 72) and not (120 <= cx < 152 and 12 <= cy < 29)]
             if outside:
                 raise Failure(f"{scheme}: moving the focus changed {len(outside)} pixels of other controls")
-            close_window(main)
+            close_window(run, main)
             program.expect_exit(0)
             for what, (pixels, median, least) in figures:
                 print(f"    {scheme}: {what} focus ring: {pixels} pixels changed by 3:1 or more, {median:.2f}:1 "

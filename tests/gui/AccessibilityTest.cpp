@@ -1,4 +1,5 @@
 #include "DesignLook.h"
+#include "RowName.h"
 #include "SpinEdit.h"
 #include "WindowsTest.h"
 #ifdef QUORVEL_AT_SPI
@@ -177,7 +178,7 @@ TEST_P(AccessibilityTestAtSpiChange, SignalCarriesTheNewText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestAtSpiChange, ::testing::ValuesIn(kChangeCases),
-                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(AccessibilityTestAtSpiChange, AFocusEventIsNoPropertyChange) {
     QAccessibleEvent focus(Form1->CheckBox(3), QAccessible::Focus);
@@ -237,7 +238,7 @@ TEST_P(AccessibilityTestSpinEditValue, TellsTheValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestSpinEditValue, ::testing::ValuesIn(kBoxCases),
-                         [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(AccessibilityTest, SpinEditsAreEditableTexts) {
     ShowWindows();
@@ -335,7 +336,7 @@ TEST_P(AccessibilityTestEscape, DoesWhatTheCloseBoxDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestEscape, ::testing::ValuesIn(kEscapeCases),
-                         [](const ::testing::TestParamInfo<FocusCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(AccessibilityTest, EscapeInTheMainWindowClosesNothing) {
     ShowWindows();
@@ -381,7 +382,7 @@ TEST_P(AccessibilityTestKey, PressesTheFocusedButton) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestKey, ::testing::ValuesIn(kKeyCases),
-                         [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 // On a check box Return does nothing: Space toggles it.
 TEST_F(AccessibilityTest, ReturnOnACheckBoxDoesNothing) {

@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "WindowsTest.h"
 
 #include <QtTest/QTest>
@@ -151,7 +152,7 @@ TEST_P(MainWindowTestTick, ColoursAndTextsFollowTheClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MainWindowTestTick, ::testing::ValuesIn(kTickCases),
-                         [](const ::testing::TestParamInfo<TickCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(MainWindowTest, TickRedrawsOnlyRowsThatAreOnAndFollowsAClockSetBack) {
     StartRow(1, kStart + 90 * kSecond);

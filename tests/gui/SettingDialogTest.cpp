@@ -1,3 +1,4 @@
+#include "RowName.h"
 #include "SpinEdit.h"
 #include "WindowsTest.h"
 
@@ -140,7 +141,7 @@ TEST_P(SettingDialogTestEntry, TheBoxesKeepTheirTextAndGiveALimitedValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingDialogTestEntry, ::testing::ValuesIn(kEntryCases),
-                         [](const ::testing::TestParamInfo<EntryCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingDialogTest, SetForAnotherRowHandsTheOpenDialogOver) {
     Form2->OpenSetting(2);

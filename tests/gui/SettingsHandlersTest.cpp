@@ -1,5 +1,6 @@
 #include "FormatSettings.h"
 #include "NumberText.h"
+#include "RowName.h"
 #include "SpinEdit.h"
 #include "WindowsTest.h"
 
@@ -145,7 +146,7 @@ TEST_P(SettingsHandlersTestWindowState, SavesThePlaceTheWindowReturnsTo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestWindowState, ::testing::ValuesIn(kStateCases),
-                         [](const ::testing::TestParamInfo<StateCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingsHandlersTest, AFirstRunWritesTheExpectedFile) {
     now_ = At(9, 12, 30, 500);
@@ -336,7 +337,7 @@ TEST_P(SettingsHandlersTestPlatform, OnlyWaylandDoesNotTellWindowPositions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsHandlersTestPlatform, ::testing::ValuesIn(kPlatformCases),
-                         [](const ::testing::TestParamInfo<PlatformCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SettingsHandlersTest, ThisPlatformTellsWindowPositions) {
     EXPECT_TRUE(TForm::PositionKnown());

@@ -1,6 +1,7 @@
 // Start-up with something at the settings path that is not a regular file: the windows come up at
 // once with their designed positions, after the error dialog, instead of waiting on a FIFO or
 // reading a device for ever.
+#include "RowName.h"
 #include "WindowsTest.h"
 
 #include <chrono>
@@ -62,6 +63,6 @@ TEST_P(SettingsOddFileTest, WindowsComeUpAtOnceWithTheError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsOddFileTest, ::testing::ValuesIn(kOddFileCases),
-                         [](const ::testing::TestParamInfo<OddFileCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 } // namespace

@@ -3,6 +3,7 @@
 #ifdef __linux__
 
 #include "ProgramProcess.h"
+#include "RowName.h"
 #include "SessionEnd.h"
 #include "TestRun.h"
 #include "WindowsTest.h"
@@ -166,7 +167,7 @@ TEST_P(ShellTestStopSignal, WhileTheStartUpErrorBoxIsOpenEndsWithStatusZeroAndWr
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShellTestStopSignal, ::testing::ValuesIn(kSignalCases),
-                         [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 struct ArgumentsCase {
     const char* name;
@@ -196,7 +197,7 @@ TEST_P(ShellTestCommandLine, ArgumentsAreIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShellTestCommandLine, ::testing::ValuesIn(kArgumentsCases),
-                         [](const ::testing::TestParamInfo<ArgumentsCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(ShellTest, StartUpLoadsNoImageFormatPlugin) {
     Start();

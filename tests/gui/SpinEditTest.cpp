@@ -1,6 +1,7 @@
 #include "SpinEdit.h"
 
 #include "Form.h"
+#include "RowName.h"
 #include "RunContext.h"
 #include "TestApplication.h"
 #include "TestRun.h"
@@ -158,7 +159,7 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, SpinEditTestEditing, ::testing::ValuesIn(kEditCases),
-                         [](const ::testing::TestParamInfo<EditCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SpinEditTest, StartsAtZero) {
     TSpinEdit box;

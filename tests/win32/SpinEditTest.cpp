@@ -1,5 +1,6 @@
 #include "Application.h"
 #include "Controls.h"
+#include "RowName.h"
 #include "RunContext.h"
 #include "TestRun.h"
 
@@ -188,7 +189,7 @@ TEST_P(SpinEditTestSteps, KeysAndTheWheelStepAndLeaveTheCaretAfterTheNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpinEditTestSteps, ::testing::ValuesIn(kStepCases),
-                         [](const ::testing::TestParamInfo<StepCase>& info) { return info.param.name; });
+                         quorvel::test_rows::RowName());
 
 TEST_F(SpinEditTest, AnArrowClickTakesTheFocusWithTheCaretAfterTheNumber) {
     SetFocus(other);
