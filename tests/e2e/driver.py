@@ -1143,7 +1143,8 @@ def activate_for_keys(run, window, form):
     before the program has taken the keyboard focus into the window (form: its class, "TForm1" or
     "TForm2"), and keys sent meanwhile go astray: this waits until it has."""
     activate(window)
-    if not isinstance(run.launcher, WineLauncher):
+    # Without the MSAA probe (the release check's runs) the keys follow the activation at once.
+    if not isinstance(run.launcher, WineLauncher) or not os.environ.get("QUORVEL_MSAA_PROBE"):
         return
     for _ in deadline_loop(15, pause=0.2):
         out = command(msaa_probe(run, "focus"), env=run.launcher.env(), check=False, timeout=30)

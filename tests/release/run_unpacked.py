@@ -67,7 +67,7 @@ def scenario_unpacked_release(run):
         ("TimerEn", [(str(n), int(n == 1)) for n in range(1, 8)]),
     ])
     wait_for_colours(program, main, run.path("01-counting.png"), "b------")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     check_between(ini_float(ini, "SetTime", "0"), t0 + 2.25 / 24, t1 + 2.25 / 24, 2, "row 1's target (2 h 15 min)")
     states = [ini_value(ini, "TimerEn", str(n)) for n in range(1, 8)]
@@ -79,7 +79,7 @@ def scenario_unpacked_release(run):
     program = run.start(folder)
     main = program.window(MAIN_TITLE)
     wait_for_colours(program, main, run.path("02-restarted.png"), "b------")
-    close_window(main)
+    close_window(run, main)
     program.expect_exit(0)
     with open(ini, "rb") as f:
         if f.read() != saved:
