@@ -2,7 +2,7 @@
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${QUORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev)
 BENCH_PACKAGES=(libbenchmark-dev libx11-dev)
