@@ -57,7 +57,7 @@ TForm2::TForm2(RunContext& run)
     RunHandler(Run(), [this] { FormCreate(); });
     KeepReachable(kSettingDialogDesignPosition);
     if (Form1)
-        KeepClearOf(*Form1, kSettingDialogDesignPosition);
+        KeepClearOf(*Form1, Run().settingsRecord.dialogPositionMissing);
 }
 
 TForm2::~TForm2() = default;

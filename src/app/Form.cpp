@@ -188,15 +188,15 @@ void TForm::KeepReachable(quorvel::WindowPoint design) {
         move(placed.left, placed.top);
 }
 
-void TForm::KeepClearOf(const TForm& other, quorvel::WindowPoint design) {
-    if (quorvel::WindowPoint{Left(), Top()} != design)
-        return;
+void TForm::KeepClearOf(const TForm& other, bool positionMissing) {
+    const quorvel::WindowPoint at{Left(), Top()};
     const quorvel::ScreenRect otherFrame{other.Left(), other.Top(),
                                          std::int64_t{other.Left()} + other.frameGeometry().width(),
                                          std::int64_t{other.Top()} + other.TitleBarHeight() + other.height()};
-    const quorvel::WindowPoint placed = quorvel::PlaceClearOf(
-        design, frameGeometry().width(), TitleBarHeight() + height(), otherFrame, other.TitleBarHeight(), WorkAreas());
-    if (placed != design)
+    const quorvel::WindowPoint placed =
+        quorvel::PlaceClearOf(at, positionMissing, frameGeometry().width(), TitleBarHeight() + height(),
+                              otherFrame, other.TitleBarHeight(), WorkAreas());
+    if (placed != at)
         move(placed.left, placed.top);
 }
 

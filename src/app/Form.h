@@ -31,10 +31,9 @@ public:
 
     // Moves the window to its design position when no part of its title bar would be on a screen.
     void KeepReachable(quorvel::WindowPoint design);
-    // A window that stands at its design position (no position of the user's own holds it) and whose
-    // frame there would overlap `other`'s, as at a large system font, moves clear of it
-    // (quorvel::PlaceClearOf).
-    void KeepClearOf(const TForm& other, quorvel::WindowPoint design);
+    // A window for which the settings file held no position (`positionMissing`) moves off `other`'s
+    // title bar where it covers it, as at a large system font (quorvel::PlaceClearOf).
+    void KeepClearOf(const TForm& other, bool positionMissing);
     // The title bar's height; before the window is first shown the window system may not have told its
     // frame yet, and a title bar is then taken to be as high as the style draws one.
     int TitleBarHeight() const;

@@ -54,7 +54,9 @@ void LoadMainWindowSettings(MainWindowAccess& window, RunContext& run) {
 }
 
 void LoadSettingDialogSettings(WindowPositionAccess& dialog, RunContext& run) {
+    run.settingsRecord.dialogPositionMissing = false;
     const SettingsDocument ini = OpenNoting(run, run.settingsRecord.dialogUnread);
+    run.settingsRecord.dialogPositionMissing = !ini.Find("Form2", "Top") && !ini.Find("Form2", "Left");
     dialog.SetTop(ini.ReadInteger("Form2", "Top", kSettingDialogDesignPosition.top));
     dialog.SetLeft(ini.ReadInteger("Form2", "Left", kSettingDialogDesignPosition.left));
 }

@@ -48,6 +48,9 @@ struct RunContext;
 struct SettingsRecord {
     bool mainWindowUnread = false;
     bool dialogUnread = false;
+    // The dialog's creation read the file and found no position for it, neither Top nor Left: only then
+    // may it open elsewhere than its design (PlaceClearOf). Unread, the file may hold one.
+    bool dialogPositionMissing = false;
     std::array<bool, kRowCount> targetSet{};
     std::array<bool, kRowCount> stateSet{};
 };
@@ -71,7 +74,7 @@ struct SettingsRecord {
 // assigned as stored; the front-end then checks them against the screens (PlaceWindow) before the
 // window is shown, and the file keeps them until a save writes the window's real position.
 void LoadMainWindowSettings(MainWindowAccess& window, RunContext& run);
-// The dialog's creation: its position.
+// The dialog's creation: its position, noting whether the file holds any (dialogPositionMissing).
 void LoadSettingDialogSettings(WindowPositionAccess& dialog, RunContext& run);
 // The dialog's position.
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog, RunContext& run);

@@ -26,8 +26,11 @@ WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, 
     return anyScreen ? design : stored;
 }
 
-WindowPoint PlaceClearOf(WindowPoint design, int width, int height, const ScreenRect& other,
-                         int otherTitleBar, const std::vector<ScreenRect>& screens) {
+WindowPoint PlaceClearOf(WindowPoint at, bool positionMissing, int width, int height,
+                         const ScreenRect& mainFrame, int mainTitleBar,
+                         const std::vector<ScreenRect>& screens) {
+    if (!positionMissing)
+        return at;
     const auto frame = [&](std::int64_t left, std::int64_t top) {
         return ScreenRect{left, top, left + std::max(width, 1), top + std::max(height, 1)};
     };
@@ -35,8 +38,11 @@ WindowPoint PlaceClearOf(WindowPoint design, int width, int height, const Screen
         return std::max(a.left, b.left) < std::min(a.right, b.right) &&
                std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
     };
-    if (!overlaps(frame(design.left, design.top), other))
-        return design;
+    // A title bar whose height is not known yet still counts with its top pixel row.
+    const ScreenRect titleBar{mainFrame.left, mainFrame.top, mainFrame.right,
+                              mainFrame.top + std::max(mainTitleBar, 1)};
+    if (!overlaps(frame(at.left, at.top), titleBar))
+        return at;
     const auto fits = [&](const ScreenRect& placed) {
         bool anyScreen = false;
         for (const ScreenRect& screen : screens) {
@@ -57,12 +63,13 @@ WindowPoint PlaceClearOf(WindowPoint design, int width, int height, const Screen
             return std::nullopt;
         return WindowPoint{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
     };
-    for (const auto& [left, top] : {std::pair{other.right, other.top}, std::pair{other.left, other.bottom}}) {
+    for (const auto& [left, top] :
+         {std::pair{mainFrame.right, mainFrame.top}, std::pair{mainFrame.left, mainFrame.bottom}}) {
         if (fits(frame(left, top)))
             if (const auto placed = point(left, top))
                 return *placed;
     }
-    return point(design.left, other.top + std::max(otherTitleBar, 0)).value_or(design);
+    return point(at.left, mainFrame.top + std::max(mainTitleBar, 0)).value_or(at);
 }
 
 } // namespace quorvel

@@ -25,12 +25,16 @@ struct WindowPoint {
 WindowPoint PlaceWindow(WindowPoint stored, WindowPoint design, int frameWidth, int titleBarHeight,
                         const std::vector<ScreenRect>& screens);
 
-// Where a window opens when no position is stored for it: at `design`, unless its frame there (`width`
-// × `height`) would overlap `other`, the frame of the program's other window (a larger font makes both
-// larger); then just right of `other`, or else just below it, the first where the frame lies wholly on
-// one work area (any place, when no work area is known); when neither does, at the design's left just
-// below `other`'s title bar (its top `otherTitleBar` pixels), which so stays in sight.
-WindowPoint PlaceClearOf(WindowPoint design, int width, int height, const ScreenRect& other,
-                         int otherTitleBar, const std::vector<ScreenRect>& screens);
+// Where the setting dialog opens, `at` being where its creation put it: there, unless the settings
+// file held no position for it at all (`positionMissing`: neither its Top nor its Left, so that `at` is
+// its design position) and its frame there (`width` × `height`) would cover part of the main window's
+// title bar (the top `mainTitleBar` pixels of `mainFrame`), as it does when a larger font makes both
+// windows larger. Then it opens just right of the main window, or else just below it, the first where
+// its frame lies wholly on one work area (any place, when no work area is known); when neither does,
+// at its left just below the main window's title bar, which so stays in sight. A stored position, even
+// Top or Left alone, even one equal to the design's, is the user's: it is kept, whatever it covers.
+WindowPoint PlaceClearOf(WindowPoint at, bool positionMissing, int width, int height,
+                         const ScreenRect& mainFrame, int mainTitleBar,
+                         const std::vector<ScreenRect>& screens);
 
 } // namespace quorvel

@@ -41,7 +41,7 @@ TForm2::TForm2(RunContext& run, Accessibility& accessibility)
     KeepOnScreen();
     // Without a stored position, a larger font would have it cover the main window's title bar.
     if (Form1)
-        KeepClearOf(*Form1);
+        KeepClearOf(*Form1, Run().settingsRecord.dialogPositionMissing);
 }
 
 void TForm2::CreateControls() {

@@ -289,20 +289,19 @@ void TForm::KeepOnScreen() {
         MoveFrame(placed.left, placed.top);
 }
 
-void TForm::KeepClearOf(const TForm& other) {
+void TForm::KeepClearOf(const TForm& other, bool positionMissing) {
     const RECT frame = FrameRect();
-    if (frame.left != design_.position.left || frame.top != design_.position.top)
-        return;
+    const quorvel::WindowPoint at{frame.left, frame.top};
     const RECT otherFrame = other.FrameRect();
     POINT otherClient{0, 0};
     ClientToScreen(other.handle_, &otherClient);
     std::vector<quorvel::ScreenRect> screens;
     EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     const quorvel::WindowPoint placed =
-        quorvel::PlaceClearOf(design_.position, frame.right - frame.left, frame.bottom - frame.top,
+        quorvel::PlaceClearOf(at, positionMissing, frame.right - frame.left, frame.bottom - frame.top,
                               {otherFrame.left, otherFrame.top, otherFrame.right, otherFrame.bottom},
                               otherClient.y - otherFrame.top, screens);
-    if (placed != design_.position)
+    if (placed != at)
         MoveFrame(placed.left, placed.top);
 }
 

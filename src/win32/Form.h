@@ -67,9 +67,9 @@ protected:
     void SetFocusedControl(HWND control) { focusedControl_ = control; }
     // Moves the window to its design position when its title bar would lie on no monitor's work area.
     void KeepOnScreen();
-    // A window still at its design position (none was stored) moves off `other`'s frame, if it covers
-    // it there (quorvel::PlaceClearOf).
-    void KeepClearOf(const TForm& other);
+    // A window for which the settings file held no position (`positionMissing`) moves off `other`'s
+    // title bar where it covers it, as at a large system font (quorvel::PlaceClearOf).
+    void KeepClearOf(const TForm& other, bool positionMissing);
 
     int Dpi() const { return dpi_; }
     // The resolution the design is laid out for: the monitor's, raised by the ratio of a system font

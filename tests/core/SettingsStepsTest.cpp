@@ -130,6 +130,44 @@ TEST_F(SettingsStepsTest, PositionsThatAreNotIntegersGiveTheDefaults) {
     EXPECT_EQ(dialog.left, 65);
 }
 
+// Whether the file holds a position for the dialog, which alone keeps it where the file says: any Top
+// or Left of its section, whatever its value.
+struct DialogPositionCase {
+    const char* name;
+    const char* file; // nullptr: no file
+    bool missing;
+};
+
+void PrintTo(const DialogPositionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const DialogPositionCase kDialogPositionCases[] = {
+    {"NoFile", nullptr, true},
+    {"NoSection", "[Form1]\r\nTop=20\r\nLeft=40\r\n", true},
+    {"OtherKeysOnly", "[Form2]\r\nWidth=300\r\n;Top=15\r\n", true},
+    {"AtTheDesign", "[Form2]\r\nTop=15\r\nLeft=65\r\n", false},
+    {"TopAlone", "[Form2]\r\nTop=15\r\n", false},
+    {"LeftAloneCaseFolded", "[form2]\r\nleft=65\r\n", false},
+    {"NotANumber", "[Form2]\r\nTop=\r\n", false},
+};
+
+class SettingsStepsTestDialogPosition : public SettingsStepsTest,
+                                        public testing::WithParamInterface<DialogPositionCase> {};
+
+TEST_P(SettingsStepsTestDialogPosition, LoadNotesWhetherTheFileHoldsOne) {
+    const DialogPositionCase& c = GetParam();
+    if (c.file)
+        PutFile(path_, c.file);
+    run_.settingsRecord.dialogPositionMissing = !c.missing;
+    FakeWindow dialog;
+    LoadSettingDialogSettings(dialog, run_);
+    EXPECT_EQ(run_.settingsRecord.dialogPositionMissing, c.missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestDialogPosition, testing::ValuesIn(kDialogPositionCases),
+                         quorvel::test_rows::RowName());
+
 // The file after a first run: the dialog used before the main window was closed.
 TEST_F(SettingsStepsTest, AFirstRunWritesTheDialogThenTheMainWindow) {
     FakeWindow dialog;
@@ -489,6 +527,16 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileSavesWriteOnlyWhat
     SaveMainWindowSettings(next, run_);
     EXPECT_NE(FileBytes(path_).find("[TimerEn]\r\n1=0\r\n2=0\r\n3=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"),
               std::string::npos);
+}
+
+// Unread, the file may hold a position for the dialog: the dialog stays where its design puts it.
+TEST_F(SettingsStepsTest, AFileThatCouldNotBeReadMayHoldADialogPosition) {
+    PutFile(path_, "[Form1]\r\nTop=20\r\nLeft=40\r\n");
+    run_.settingsRecord.dialogPositionMissing = true;
+    Unreadable locked(path_);
+    FakeWindow dialog;
+    EXPECT_THROW(LoadSettingDialogSettings(dialog, run_), SettingsError);
+    EXPECT_FALSE(run_.settingsRecord.dialogPositionMissing);
 }
 
 // A close that has something to write still reports a file that cannot be read.

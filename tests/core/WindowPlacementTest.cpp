@@ -85,9 +85,12 @@ const ScreenRect kMain{68, 112, 368, 632};
 
 struct ClearCase {
     const char* name;
+    WindowPoint at;
+    bool positionMissing;
     ScreenRect other;
     std::vector<ScreenRect> screens;
     WindowPoint placed;
+    int otherTitleBar = 40;
 };
 
 void PrintTo(const ClearCase& c, std::ostream* out) {
@@ -95,24 +98,55 @@ void PrintTo(const ClearCase& c, std::ostream* out) {
 }
 
 const ClearCase kClearCases[] = {
-    {"ClearOfTheOtherStaysAtTheDesign", {68, 200, 368, 720}, kTwoScreens, kDialogDesign},
-    {"TouchingTheOtherIsClear", {68, 125, 368, 645}, kTwoScreens, kDialogDesign},
-    {"OverlappingGoesRightOfTheOther", kMain, kTwoScreens, {368, 112}},
-    {"NoRoomRightGoesBelow", {400, 100, 1600, 632}, {kLeftScreen}, {400, 632}},
-    {"NoRoomRightNorBelowGoesUnderTheTitleBar", {0, 0, 700, 1000}, {{0, 0, 1024, 1040}}, {65, 40}},
-    {"RightOfTheOtherOnTheSecondMonitor", {0, 0, 1920, 1000}, kTwoScreens, {1920, 0}},
-    {"NoScreenKnownGoesRight", kMain, {}, {368, 112}},
+    {"ClearOfTheOtherStaysAtTheDesign", kDialogDesign, true, {68, 200, 368, 720}, kTwoScreens, kDialogDesign},
+    {"TouchingTheOtherIsClear", kDialogDesign, true, {68, 125, 368, 645}, kTwoScreens, kDialogDesign},
+    {"CoveringTheTitleBarGoesRightOfTheOther", kDialogDesign, true, kMain, kTwoScreens, {368, 112}},
+    // The other's title bar above the dialog's frame, its client area under it.
+    {"CoveringOnlyTheOthersClientAreaStays",
+     kDialogDesign,
+     true,
+     {68, -30, 368, 490},
+     kTwoScreens,
+     kDialogDesign},
+    {"TouchingTheTitleBarsBottomStays", kDialogDesign, true, {68, -25, 368, 495}, kTwoScreens, kDialogDesign},
+    {"LastPixelRowOfTheTitleBarCoveredMoves",
+     kDialogDesign,
+     true,
+     {68, -24, 368, 496},
+     kTwoScreens,
+     {68, 496}},
+    // A title bar of unknown height still counts with its top pixel row.
+    {"TitleBarOfUnknownHeight", kDialogDesign, true, {68, 124, 368, 644}, kTwoScreens, {368, 124}, 0},
+    {"NoRoomRightGoesBelow", kDialogDesign, true, {400, 100, 1600, 632}, {kLeftScreen}, {400, 632}},
+    {"NoRoomRightNorBelowGoesUnderTheTitleBar",
+     kDialogDesign,
+     true,
+     {0, 0, 700, 1000},
+     {{0, 0, 1024, 1040}},
+     {65, 40}},
+    {"RightOfTheOtherOnTheSecondMonitor", kDialogDesign, true, {0, 0, 1920, 1000}, kTwoScreens, {1920, 0}},
+    {"NoScreenKnownGoesRight", kDialogDesign, true, kMain, {}, {368, 112}},
     {"BeyondTheCoordinatesGoesUnderTheTitleBar",
+     kDialogDesign,
+     true,
      {0, 0, std::int64_t{kMax} + 1, std::int64_t{kMax} + 1},
      {},
      {65, 40}},
+    // A stored position is the user's, wherever it is and whatever it covers: the design's own, beside a
+    // main window stored at 40, 20 in the Windows program's frame at the default font (175 × 314), or
+    // any other.
+    {"StoredAtTheDesignStays", kDialogDesign, false, {40, 20, 215, 334}, kTwoScreens, kDialogDesign},
+    {"NothingStoredThereGoesRight", kDialogDesign, true, {40, 20, 215, 334}, kTwoScreens, {215, 20}},
+    {"StoredOnTheTitleBarStays", {100, 120}, false, kMain, kTwoScreens, {100, 120}},
 };
 
 class WindowPlacementTestPlaceClearOf : public testing::TestWithParam<ClearCase> {};
 
-TEST_P(WindowPlacementTestPlaceClearOf, LeavesTheOtherWindowsFrameInSight) {
+TEST_P(WindowPlacementTestPlaceClearOf, KeepsTheOthersTitleBarInSightWhenNothingIsStored) {
     const ClearCase& c = GetParam();
-    EXPECT_EQ(PlaceClearOf(kDialogDesign, kDialogWidth, kDialogHeight, c.other, 40, c.screens), c.placed);
+    EXPECT_EQ(PlaceClearOf(c.at, c.positionMissing, kDialogWidth, kDialogHeight, c.other, c.otherTitleBar,
+                           c.screens),
+              c.placed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WindowPlacementTestPlaceClearOf, testing::ValuesIn(kClearCases),

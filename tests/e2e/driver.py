@@ -1385,6 +1385,44 @@ def scenario_large_font(run):
         command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
 
 
+def scenario_stored_dialog_position(run):
+    """The dialog's position stored as the design's own 65,15, beside a main window stored at 40,20,
+    whose title bar the dialog then covers: it opens where the file says, and 開始 writes that back. With
+    no position stored it opens right of the main window, clear of its title bar."""
+    folder = run.fresh_folder()
+    ini = os.path.join(folder, "quorvel.ini")
+    for stored in (True, False):
+        with open(ini, "wb") as f:
+            f.write(b"[Form1]\r\nTop=20\r\nLeft=40\r\n" + (b"\r\n[Form2]\r\nTop=15\r\nLeft=65\r\n" if stored else b""))
+        program = run.start(folder)
+        main = program.window(MAIN_TITLE)
+        dialog = open_dialog(program, main, 1)
+        mx, _, _, _, mw, _ = client_geometry(main)
+        dx, dy, drx, dry, _, _ = client_geometry(dialog)
+        park_mouse()
+        Shot(run.path(f"0{2 - stored}-{'stored' if stored else 'none-stored'}.png"))
+        right_of_main = dx >= mx + mw
+        if stored and right_of_main:
+            raise Failure(f"the dialog's client area starts at x {dx}, right of the main window's ({mx + mw}): moved")
+        if stored and isinstance(run.launcher, NativeLauncher) and (dx - drx, dy - dry) != DIALOG_DEFAULT:
+            raise Failure(f"dialog frame at {dx - drx},{dy - dry}, want the stored 65,15")
+        if not stored and not right_of_main:
+            raise Failure(f"the dialog's client area starts at x {dx}, not right of the main window's ({mx + mw})")
+        click_at(dialog, START_X, START_Y)
+        if not wait_window_hidden(program.pid, DIALOG_TITLE):
+            raise Failure("the dialog stayed open after 開始")
+        # 開始 writes where the dialog stands.
+        dialog_written = [("Top", 15), ("Left", 65)] if stored else [("Top", None), ("Left", None)]
+        sections = [("Form1", [("Top", None), ("Left", None)]), ("Form2", dialog_written),
+                    ("SetTime", [(str(k), None) for k in range(7)]),
+                    ("TimerEn", [(str(n), int(n == 1)) for n in range(1, 8)])]
+        check_file(ini, sections)
+        if not stored and int(ini_value(ini, "Form2", "Left")) < 40 + MAIN_SIZE[0]:
+            raise Failure(f"開始 wrote the dialog's Left as {ini_value(ini, 'Form2', 'Left')}, left of the main window's right")
+        close_window(run, main)
+        program.expect_exit(0)
+
+
 def scenario_locked_at_start(run):
     """A settings file locked at start-up, as a backup or a virus scanner may hold it: both windows report
     it and come up with their defaults; the lock ends, row 4 is set for 2 h and the main window closed:
@@ -1689,6 +1727,8 @@ SCENARIOS = (
     ("s12", scenario_focus, "the focus ring: 3:1 against the unfocused look and the background", ("wine",)),
     ("s13", scenario_heard_at_the_target, "a screen reader hears the target pass on the focused row",
      ("native",)),
+    ("s14", scenario_stored_dialog_position, "a stored dialog position is kept, the design's own included",
+     ("native", "wine")),
 )
 
 

@@ -1,4 +1,5 @@
 #include "RowName.h"
+#include "SettingsDocument.h"
 #include "SpinEdit.h"
 #include "WindowsTest.h"
 
@@ -8,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -184,5 +186,50 @@ TEST_F(SettingDialogTest, TheCloseBoxOnlyHidesTheDialog) {
     QTest::mouseClick(Form1->Button(6), Qt::LeftButton);
     EXPECT_TRUE(Form2->isVisible());
 }
+
+// The dialog's stored position beside a main window stored at 40, 20, whose title bar the dialog's
+// design position covers: a stored position is kept, even the design's own and even Top or Left alone;
+// without one the dialog opens right of the main window. "開始" then writes where it stands.
+struct PlacementCase {
+    const char* name;
+    const char* dialogSection;
+    bool kept; // else right of the main window
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const PlacementCase kPlacementCases[] = {
+    {"StoredAtTheDesign", "[Form2]\r\nTop=15\r\nLeft=65\r\n", true},
+    {"TopAloneStored", "[Form2]\r\nTop=15\r\n", true},
+    {"LeftAloneStored", "[Form2]\r\nLeft=65\r\n", true},
+    {"NothingStored", "", false},
+};
+
+class SettingDialogTestPlacement : public WindowsTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(SettingDialogTestPlacement, KeepsAStoredPositionAndClearsTheTitleBarWithout) {
+    const PlacementCase& c = GetParam();
+    WriteIni(std::string("[Form1]\r\nTop=20\r\nLeft=40\r\n\r\n") + c.dialogSection);
+    CreateWindows();
+    Form1->show();
+    Form2->OpenSetting(1);
+    ASSERT_EQ(QPoint(Form1->Left(), Form1->Top()), QPoint(40, 20));
+    // Right of the main window's frame as the window system told it before the window was first shown:
+    // as wide as its client area.
+    const QPoint expected = c.kept ? QPoint(65, 15) : QPoint(40 + Form1->width(), 20);
+    EXPECT_EQ(QPoint(Form2->Left(), Form2->Top()), expected);
+
+    QTest::mouseClick(Find<QPushButton>(Form2, "Button1"), Qt::LeftButton);
+    const auto written = quorvel::SettingsDocument::Parse(ReadIni());
+    EXPECT_EQ(QPoint(written.ReadInteger("Form2", "Left", -1), written.ReadInteger("Form2", "Top", -1)),
+              expected)
+        << ReadIni();
+    EXPECT_TRUE(errors_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingDialogTestPlacement, ::testing::ValuesIn(kPlacementCases),
+                         quorvel::test_rows::RowName());
 
 } // namespace
