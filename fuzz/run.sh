@@ -16,7 +16,7 @@ if [ $# -lt 1 ] || [ $# -gt 2 ] || ! [[ $1 =~ ^[1-9][0-9]*$ ]]; then
 fi
 seconds=$1
 build=${2:-$ROOT/build-fuzz}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUORVEL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 [ "$jobs" -gt 2 ] && jobs=2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-fuzz.XXXXXX")
@@ -31,8 +31,7 @@ quietly() {
     fi
 }
 
-quietly env CC=clang CXX=clang++ cmake -S "$ROOT" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-    -DQUORVEL_BUILD_FUZZ=ON -DQUORVEL_BUILD_APP=OFF -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_BENCH=OFF
+quietly cmake -S "$ROOT" --preset fuzz -B "$build"
 quietly cmake --build "$build" -j "$jobs" --target "${TARGETS[@]}"
 
 # A UBSan report ends the run like a crash; leaks are reported (LeakSanitizer works under libFuzzer).

@@ -65,10 +65,11 @@ quietly() {
     rm -f "$log"
 }
 
-# configure_and_build DIR [cmake options...]: configures DIR once, then builds it.
+# configure_and_build PRESET DIR [cmake options...]: configures DIR from one of CMakePresets.json's
+# configurations, then builds it.
 configure_and_build() {
-    local dir=$1
-    shift
-    quietly cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    local preset=$1 dir=$2
+    shift 2
+    quietly cmake -S "$ROOT" --preset "$preset" -B "$dir" "$@"
     quietly cmake --build "$dir" -j "$JOBS"
 }

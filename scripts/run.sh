@@ -11,7 +11,7 @@ if $headless; then
 else
     ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
 fi
-configure_and_build "$ROOT/build-run" -DQUORVEL_BUILD_TESTS=OFF
+configure_and_build run "$ROOT/build-run"
 program="$ROOT/build-run/src/app/quorvel"
 
 if ! $headless; then

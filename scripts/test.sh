@@ -40,16 +40,16 @@ run_ctest() {
     rm -f "$log"
 }
 
-configure_and_build "$ROOT/build" -DQUORVEL_BUILD_BENCH=ON -DQUORVEL_E2E=ON
+configure_and_build default "$ROOT/build"
 run_ctest "$ROOT/build" "tests"
 
-configure_and_build "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
+configure_and_build asan "$ROOT/build-asan"
 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$ROOT/build-asan" "tests under ASan+UBSan"
 
 # The Windows program and the core, cross-built with mingw-w64, their tests under Wine (end to end
 # included): one Wine prefix for the rest of the run, shared by every Windows program started in it
 # (ctest passes WINEPREFIX on); the EXIT trap ends its wineserver and removes it.
-configure_and_build "$ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DQUORVEL_E2E=ON
+configure_and_build windows "$ROOT/build-windows"
 if quietly wine_start; then
     # Now and then Wine fails to start a process at all (it ends at once, with no output): a test
     # that fails so is run once more, and one that fails twice fails the run.

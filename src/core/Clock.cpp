@@ -6,7 +6,7 @@
 #include <utility>
 
 #ifdef _WIN32
-#include <windows.h>
+#include "Win32Toolbox.h"
 #endif
 
 namespace quorvel {

@@ -1,9 +1,9 @@
 #include "FormatSettings.h"
 
 #ifdef _WIN32
-#include <string>
+#include "Win32Toolbox.h"
 
-#include <windows.h>
+#include <string>
 #else
 #include <langinfo.h>
 #include <locale.h>
@@ -134,13 +134,12 @@ TFormatSettings RegionalSettingsOf(const char* localeName) {
     if (localeName == nullptr || *localeName == '\0') {
         return SettingsOfLocale(GetUserDefaultLCID());
     }
-    wchar_t name[LOCALE_NAME_MAX_LENGTH];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, localeName, -1, name, LOCALE_NAME_MAX_LENGTH) == 0 ||
-        !IsValidLocaleName(name)) {
+    const std::wstring name = Wide(localeName);
+    if (name.empty() || name.size() >= LOCALE_NAME_MAX_LENGTH || !IsValidLocaleName(name.c_str())) {
         return TFormatSettings{};
     }
     return SettingsOf([&name](LCTYPE type, wchar_t* data, int size) {
-        return GetLocaleInfoEx(name, type | LOCALE_NOUSEROVERRIDE, data, size);
+        return GetLocaleInfoEx(name.c_str(), type | LOCALE_NOUSEROVERRIDE, data, size);
     });
 }
 

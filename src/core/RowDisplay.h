@@ -35,7 +35,7 @@ struct RowDisplay {
 
 // The tick's rule for a switched-on row: the colour from a first clock reading (blue while it is
 // earlier than the target, red from the target on), the caption from a second one, the remaining
-// time as "hh:nn". A target that has no remaining time shows NoTimeCaption in red; nothing is reported.
+// time as "hh:nn". A target that has no remaining time shows kNoTimeCaption in red; nothing is reported.
 RowDisplay ShowRow(DateTime target, Clock& clock, const TFormatSettings& settings);
 
 } // namespace quorvel

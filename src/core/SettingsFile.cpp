@@ -25,15 +25,6 @@ fs::path NativePath(const std::string& path) {
 #endif
 }
 
-std::string FromNative(const fs::path& path) {
-#ifdef _WIN32
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-#else
-    return path.string();
-#endif
-}
-
 namespace {
 
 constexpr std::string_view kTemporaryAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";

@@ -21,7 +21,6 @@ std::string Quoted(std::string_view what, std::string_view path);
 
 // Paths are byte strings; on Windows they are UTF-8.
 std::filesystem::path NativePath(const std::string& path);
-std::string FromNative(const std::filesystem::path& path);
 
 // The system's code for why a call failed: errno on POSIX, GetLastError() on Windows; 0 for none.
 #ifdef _WIN32

@@ -149,7 +149,7 @@ bool OwnedByUser(HANDLE file) {
     if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
                         &descriptor) != ERROR_SUCCESS)
         return false;
-    const std::unique_ptr<void, decltype(&LocalFree)> release(descriptor, &LocalFree);
+    const LocalMemory release(descriptor);
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return false;

@@ -1,9 +1,11 @@
 #pragma once
 
-// What the core's Windows settings file and the Windows program share of the system's API: the one
-// conversion between the core's UTF-8 and the system's UTF-16, and an owner for every kind of handle
-// they get from the system, so that no handle is freed by a call of its own. The one place that
-// includes the system's header, with the same settings for every file.
+// What the core's Windows code (the settings file, the clock, the regional settings) and the Windows
+// program share of the system's API: the one conversion between the core's UTF-8 and the system's
+// UTF-16, and owners for the kernel handles and system memory they get, so that no handle is freed by
+// a call of its own. The one place that includes the system's header, with the same settings for
+// every file. The window side's owners (GDI objects, device and input contexts) are the Windows
+// program's own.
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -12,8 +14,6 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-
-#include <imm.h>
 
 #include <string>
 #include <string_view>
@@ -64,31 +64,6 @@ private:
     Type handle_ = Traits::Empty();
 };
 
-// Gets a handle for a window when it is made, and gives it back with the same window when it goes.
-// Traits: struct { using Type = ...; static Type Get(HWND); static void Give(HWND, Type); }; a null
-// handle is none.
-template <class Traits> class WindowHandle {
-public:
-    using Type = typename Traits::Type;
-
-    explicit WindowHandle(HWND window)
-        : window_(window)
-        , handle_(Traits::Get(window)) {}
-    ~WindowHandle() {
-        if (handle_)
-            Traits::Give(window_, handle_);
-    }
-    WindowHandle(const WindowHandle&) = delete;
-    WindowHandle& operator=(const WindowHandle&) = delete;
-
-    Type get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HWND window_;
-    Type handle_;
-};
-
 namespace win32_traits {
 
 // What owns nothing: INVALID_HANDLE_VALUE for what CreateFileW and FindFirstFileW give, null for the
@@ -111,24 +86,8 @@ struct FindHandle : InvalidHandleValue {
     static void Free(HANDLE handle) { FindClose(handle); }
 };
 
-template <class Object> struct GdiObject : NullHandle<Object> {
-    static void Free(Object object) { DeleteObject(object); }
-};
-
-struct MemoryDc : NullHandle<HDC> {
-    static void Free(HDC dc) { DeleteDC(dc); }
-};
-
-struct WindowDc {
-    using Type = HDC;
-    static HDC Get(HWND window) { return GetDC(window); }
-    static void Give(HWND window, HDC dc) { ReleaseDC(window, dc); }
-};
-
-struct InputContext {
-    using Type = HIMC;
-    static HIMC Get(HWND window) { return ImmGetContext(window); }
-    static void Give(HWND window, HIMC context) { ImmReleaseContext(window, context); }
+struct LocalMemory : NullHandle<HLOCAL> {
+    static void Free(HLOCAL memory) { LocalFree(memory); }
 };
 
 } // namespace win32_traits
@@ -137,33 +96,8 @@ struct InputContext {
 using KernelHandle = UniqueHandle<win32_traits::KernelHandle>;
 // A search of FindFirstFileW or FindFirstFileExW, ended by FindClose.
 using FindHandle = UniqueHandle<win32_traits::FindHandle>;
-// A font, brush or other GDI object of the program's own, deleted by DeleteObject. One that is still
-// selected into a device context must not go before the context lets it go (SelectedObject).
-template <class Object> using GdiObject = UniqueHandle<win32_traits::GdiObject<Object>>;
-// A device context of CreateCompatibleDC, deleted by DeleteDC.
-using MemoryDc = UniqueHandle<win32_traits::MemoryDc>;
-// The device context of a window by GetDC (of the screen for no window), released by ReleaseDC.
-using WindowDc = WindowHandle<win32_traits::WindowDc>;
-// A window's input context by ImmGetContext, released by ImmReleaseContext.
-using InputContext = WindowHandle<win32_traits::InputContext>;
-
-// A GDI object selected into a device context while the owner lives; then what was selected before is
-// selected again. Made after the context's own owner, it goes before it.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object)
-        : dc_(dc)
-        , old_(SelectObject(dc, object)) {}
-    ~SelectedObject() {
-        if (old_)
-            SelectObject(dc_, old_);
-    }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
-};
+// Memory that the system allocated for the caller (a security descriptor, a formatted message), freed
+// by LocalFree.
+using LocalMemory = UniqueHandle<win32_traits::LocalMemory>;
 
 } // namespace quorvel

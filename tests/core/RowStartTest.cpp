@@ -21,6 +21,9 @@ namespace quorvel {
 namespace {
 
 constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
+// What "開始" gives a row from kStart: 1 h 30 min later (10:42:30.5), and 5 min later (09:17:30.5).
+constexpr DateTime kOneAndAHalfHoursLater = 45366.44618634259;
+constexpr DateTime kFiveMinutesLater = 45366.38715856481;
 
 struct CaptionCase {
     const char* name;
@@ -75,7 +78,7 @@ TEST(RowStartTest, StartTargetReadsHoursThenTheClockThenMinutes) {
             return 30;
         });
     EXPECT_EQ(order, (std::vector<std::string>{"hours", "clock", "minutes"}));
-    EXPECT_EQ(target, kStart + 0.0625);
+    EXPECT_EQ(target, kOneAndAHalfHoursLater);
 }
 
 struct TargetCase {
@@ -245,7 +248,7 @@ TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
     StartRow(dialog, window, run_);
     EXPECT_EQ(log_, c.log);
     for (int row = 1; row <= kRowCount; ++row) {
-        EXPECT_EQ(window.targets[row - 1], row == c.row ? (1 / 24.0 + kStart) + 30 / 1440.0 : 0) << row;
+        EXPECT_EQ(window.targets[row - 1], row == c.row ? kOneAndAHalfHoursLater : 0) << row;
         EXPECT_EQ(window.checked[row - 1], c.wasOn || row == c.row) << row;
     }
 
@@ -272,7 +275,7 @@ TEST_F(RowStartTestStartRow, AFailedSaveLeavesTheRowStartedAndTheDialogHidden) {
     FakeDialog dialog(log_, "2", 0, 5);
     FakeWindow window(log_);
     EXPECT_THROW(StartRow(dialog, window, blocked), SettingsError);
-    EXPECT_EQ(window.targets[1], (0 / 24.0 + kStart) + 5 / 1440.0);
+    EXPECT_EQ(window.targets[1], kFiveMinutesLater);
     EXPECT_TRUE(window.checked[1]);
     ASSERT_GE(log_.size(), 6u);
     EXPECT_EQ(Log(log_.begin(), log_.begin() + 6),

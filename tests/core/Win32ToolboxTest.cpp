@@ -94,9 +94,8 @@ TEST(Win32ToolboxTest, AnExecutableNameThatCannotBeConvertedNamesNoSettingsFile)
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
-// Handles that are numbers, and a record of what was freed or given back.
+// Handles that are numbers, and a record of what was freed.
 std::vector<int> freed;
-std::vector<std::pair<HWND, int>> givenBack;
 
 struct CountedTraits {
     using Type = int;
@@ -104,20 +103,9 @@ struct CountedTraits {
     static void Free(int handle) { freed.push_back(handle); }
 };
 
-struct CountedWindowTraits {
-    using Type = HDC;
-    static HDC Get(HWND window) { return window ? reinterpret_cast<HDC>(7) : nullptr; }
-    static void Give(HWND window, HDC handle) {
-        givenBack.emplace_back(window, static_cast<int>(reinterpret_cast<INT_PTR>(handle)));
-    }
-};
-
 class Win32ToolboxTestOwners : public testing::Test {
 protected:
-    void SetUp() override {
-        freed.clear();
-        givenBack.clear();
-    }
+    void SetUp() override { freed.clear(); }
 };
 
 TEST_F(Win32ToolboxTestOwners, FreeEachHandleOnceAndOnlyWhenItIsLetGo) {
@@ -141,18 +129,6 @@ TEST_F(Win32ToolboxTestOwners, FreeEachHandleOnceAndOnlyWhenItIsLetGo) {
         Owner fourth(4);
     }
     EXPECT_EQ(freed, (std::vector<int>{1, 3, 4}));
-}
-
-TEST_F(Win32ToolboxTestOwners, GiveBackWhatTheyGotWithTheSameWindow) {
-    const HWND window = reinterpret_cast<HWND>(42);
-    {
-        const WindowHandle<CountedWindowTraits> got(window);
-        EXPECT_TRUE(got);
-        const WindowHandle<CountedWindowTraits> none(nullptr);
-        EXPECT_FALSE(none);
-        EXPECT_TRUE(givenBack.empty());
-    }
-    EXPECT_EQ(givenBack, (std::vector<std::pair<HWND, int>>{{window, 7}}));
 }
 
 // The owners of the core's handles call the system's own function for each.

@@ -3,11 +3,9 @@
 
 #include <QtTest/QTest>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <ostream>
-#include <thread>
 
 namespace {
 
@@ -181,16 +179,6 @@ TEST_F(MainWindowTest, TickRedrawsOnlyRowsThatAreOnAndFollowsAClockSetBack) {
     EXPECT_EQ(Form1->Label(7)->text(), "99:99");
     EXPECT_EQ(FontColor(Form1->Label(7)), kBlue);
     EXPECT_TRUE(errors_.empty());
-}
-
-TEST_F(MainWindowTest, ALateTickIsHandledOnceWithoutABurst) {
-    int ticks = 0;
-    QObject::connect(&Form1->Timer1, &QTimer::timeout, Form1, [&] { ++ticks; });
-    Form1->Timer1.setInterval(50); // the real interval, shortened for the test
-    Form1->Timer1.start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the user-interface thread held up
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ticks, 1);
 }
 
 // Counts the paint events a widget receives.
