@@ -109,6 +109,7 @@ def check_windows(path, version, epoch, paths):
             if notice not in licence:
                 fault(f"LICENSE.txt has no {notice.decode()!r}: the program's and its runtime's licences")
         check_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
+        check_linked_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
         for name in ("README.txt", "LICENSE.txt"):
             if name in names:
                 text = archive.read(name)
@@ -163,6 +164,7 @@ def check_windows(path, version, epoch, paths):
     foreign = [n for n in imports if n.lower() not in system and not n.lower().startswith("api-ms-win-")]
     if not imports or foreign:
         fault(f"quorvel.exe imports libraries that are not Windows' own: {foreign or 'none found'}")
+    check_windows_stack_protector(exe)
 
 
 def check_screenshot(path):
@@ -204,6 +206,125 @@ def check_hardened_elf(program):
             fault(f"the Linux program is not built with {what}")
 
 
+def check_windows_stack_protector(exe):
+    """quorvel.exe is built with -fstack-protector-strong: the link map shows the guard's check taken in
+    (GCC's libssp, for __stack_chk_fail), and the stripped program calls it from protected functions."""
+    if "windows" not in link_maps:
+        return
+    with open(link_maps["windows"], encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    check = re.search(r"^\s+0x0*([0-9a-f]+)\s+__stack_chk_fail$", text, re.M)
+    if not re.search(r"^\S*libssp\.a\(ssp\.o\)$", text, re.M) or not check:
+        fault("quorvel.exe is not built with the stack protector: its link map has no __stack_chk_fail")
+        return
+    with tempfile.NamedTemporaryFile(prefix="quorvel.", suffix=".exe", delete=False) as f:
+        f.write(exe)
+        exe_path = f.name
+    try:
+        code = subprocess.run(["x86_64-w64-mingw32-objdump", "-d", "--no-show-raw-insn", exe_path],
+                              capture_output=True, text=True, check=True).stdout
+    finally:
+        os.remove(exe_path)
+    calls = len(re.findall(rf"\scall\s+0x{check.group(1)}\b", code))
+    if calls < 20:
+        fault(f"quorvel.exe calls the stack protector's check {calls} times, want the protected functions' "
+              "20 or more")
+    if b"*** stack smashing detected ***" not in exe:
+        fault("quorvel.exe lacks the stack protector's failure report")
+
+
+# Linked pieces whose licences ask for a notice in a binary copy, with a phrase of that notice; told from
+# the link map, apart from notices.py's rules, so that a rule that maps a piece to the wrong notice fails.
+LINKED_NOTICES = {
+    "windows": [
+        (r"libstdc\+\+\.a\(floating_from_chars\.o\)", "Copyright (c) 2021 The fast_float authors", "fast_float"),
+        (r"libmingwex\.a\(lib64_libmingwex_a-(gdtoa|strtodg|dmisc|gmisc|misc|smisc|mingw_pformatw?)\.o\)",
+         "Lucent Technologies", "gdtoa"),
+        (r"libmingwex\.a\(lib64_libmingwex_a-(s_erf|sf_erf|e_fmodf?|e_powf?|e_remainderf?)\.o\)",
+         "Sun Microsystems", "the Sun mathematics"),
+        (r"lib(win)?pthread\.a\(.*\)", "winpthreads, the mingw-w64 threads library", "winpthreads"),
+        (r"lib(mingwex|mingw32|msvcrt)\.a\(.*\)|crt2u?\.o", "Zope Public License", "the mingw-w64 runtime"),
+        (r"lib(gcc|gcc_eh|stdc\+\+|supc\+\+|ssp)\.a\(.*\)", "GCC Runtime Library Exception", "the GCC runtime"),
+    ],
+    "linux": [
+        (r"libquorvel_app\.a\(qrc_captions\.cpp\.o\)", "SIL Open Font License", "the captions' font"),
+        (r"libQt6\w+\.so(\.[\d.]+)?", "GNU Lesser General Public License version 3", "Qt"),
+        (r"crtbeginS?\.o|libgcc(_eh)?\.a\(.*\)", "GCC Runtime Library Exception", "the GCC runtime"),
+    ],
+}
+
+
+def check_linked_notices(kind, name, text):
+    if kind not in link_maps:
+        return
+    text = text.replace("\r\n", "\n")
+    pieces = notices.linked(link_maps[kind])
+    for pattern, phrase, what in LINKED_NOTICES[kind]:
+        found = sorted(piece for piece in pieces if re.fullmatch(pattern, piece))
+        if found and phrase not in text:
+            fault(f"{name} lacks the notice of {what} ({phrase!r}), which {found[0]} brings into the program")
+
+
+def elf_features(path):
+    """{file or archive member: its x86 features (IBT, SHSTK) from the GNU property note}."""
+    notes = subprocess.run(["readelf", "-nW", path], capture_output=True, text=True, check=True).stdout
+    features, current = {}, os.path.basename(path)
+    for line in notes.splitlines():
+        m = re.match(r"^File: (.+)$", line)
+        if m:
+            current = re.sub(r"^.*/", "", m.group(1))
+            features.setdefault(current, set())
+        m = re.search(r"x86 feature: (.+)$", line)
+        if m:
+            features.setdefault(current, set()).update(f.strip() for f in m.group(1).split(","))
+        features.setdefault(current, set())
+    return features
+
+
+def check_linux_cet(program):
+    """-fcf-protection marks each of the program's own objects for IBT and the shadow stack; the linker
+    keeps the marks only where every object it links has them, and Debian 12's start files (glibc's
+    Scrt1.o, crti.o, crtn.o) have none, so the program carries none. The README says so: this fails when
+    one of our objects lacks them, or when the program's marks no longer follow from its inputs'."""
+    if "linux" not in link_maps:
+        return
+    with tempfile.NamedTemporaryFile(prefix="quorvel.", delete=False) as f:
+        f.write(program)
+        path = f.name
+    try:
+        marked = {"IBT", "SHSTK"} <= elf_features(path).get(os.path.basename(path), set())
+    finally:
+        os.remove(path)
+    build = os.path.dirname(os.path.dirname(os.path.dirname(link_maps["linux"])))
+    with open(link_maps["linux"], encoding="utf-8", errors="replace") as f:
+        loads = [line[5:].strip() for line in f if line.startswith("LOAD ")]
+    pieces = notices.linked(link_maps["linux"])
+    inputs = {}  # "file" or "archive(member)" of everything linked statically: its features
+    for load in dict.fromkeys(loads):
+        full = load if os.path.isabs(load) else os.path.join(build, load)
+        if load.endswith(".o"):
+            inputs[os.path.basename(load)] = elf_features(full).get(os.path.basename(load), set())
+        elif load.endswith(".a"):
+            archive = os.path.basename(load)
+            for member, features in elf_features(full).items():
+                m = re.fullmatch(r".*\((.+)\)", member)
+                if m and f"{archive}({m.group(1)})" in pieces:
+                    inputs[f"{archive}({m.group(1)})"] = features
+    ours = [name for name in inputs if re.fullmatch(r"libquorvel_\w+\.a\(.*\)|[^/(]+\.cpp\.o", name)]
+    unmarked = sorted(name for name, features in inputs.items() if not {"IBT", "SHSTK"} <= features)
+    if len(ours) < 10:
+        fault(f"the Linux program's link map names {len(ours)} objects of its own")
+    for name in ours:
+        if name in unmarked:
+            fault(f"{name} is not marked for IBT and SHSTK: not built with -fcf-protection")
+    if not unmarked and not marked:
+        fault("the Linux program carries no IBT/SHSTK mark although everything it links has them")
+    elif unmarked and marked:
+        fault(f"the Linux program claims IBT/SHSTK, which {', '.join(unmarked)} lack (forced with -z ibt?)")
+    elif marked:
+        fault("the Linux program now carries the IBT/SHSTK marks: the README's hardening line says it has none")
+
+
 def check_linux(path, version, app_id, epoch, paths):
     top = f"quorvel-{version}-linux-x86_64"
     with tarfile.open(path) as archive:
@@ -233,12 +354,14 @@ def check_linux(path, version, app_id, epoch, paths):
     check_no_paths("the Linux program", files.get("quorvel", b""), paths)
     if files.get("quorvel", b"").startswith(b"\x7fELF"):
         check_hardened_elf(files["quorvel"])
+        check_linux_cet(files["quorvel"])
 
     licence = files.get("LICENSE", b"").decode("utf-8", "replace")
     for notice in ("MIT License", "GNU Lesser General Public License version 3", "SIL Open Font License"):
         if notice not in licence:
             fault(f"LICENSE has no {notice!r}: the program's, Qt's and the captions' font's licences")
     wanted = check_notices("linux", "LICENSE", licence)
+    check_linked_notices("linux", "LICENSE", licence)
     for notice, name, source in notices.TEXTS:
         with open(source, "rb") as f:
             if notice in wanted and files.get(f"LICENSES/{name}") != f.read():
