@@ -91,8 +91,9 @@ def check_windows(path, version, epoch, paths):
     with zipfile.ZipFile(path) as archive:
         infos = archive.infolist()
         names = [i.filename for i in infos]
-        if sorted(names) != ["LICENSE.txt", "README.txt", "quorvel.exe"]:
-            fault(f"{os.path.basename(path)} holds {names}, want LICENSE.txt, README.txt and quorvel.exe")
+        if sorted(names) != ["CHANGELOG.txt", "LICENSE.txt", "README.txt", "quorvel.exe"]:
+            fault(f"{os.path.basename(path)} holds {names}, want CHANGELOG.txt, LICENSE.txt, README.txt and "
+                  "quorvel.exe")
         dlls = [n for n in names if n.lower().endswith(".dll")]
         if dlls:
             fault(f"{os.path.basename(path)} holds DLLs: {dlls}")
@@ -110,7 +111,9 @@ def check_windows(path, version, epoch, paths):
                 fault(f"LICENSE.txt has no {notice.decode()!r}: the program's and its runtime's licences")
         check_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
         check_linked_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
-        for name in ("README.txt", "LICENSE.txt"):
+        if "CHANGELOG.txt" in names:
+            check_changelog("CHANGELOG.txt", archive.read("CHANGELOG.txt"), version)
+        for name in ("README.txt", "LICENSE.txt", "CHANGELOG.txt"):
             if name in names:
                 text = archive.read(name)
                 if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
@@ -325,6 +328,45 @@ def check_linux_cet(program):
         fault("the Linux program now carries the IBT/SHSTK marks: the README's hardening line says it has none")
 
 
+def check_changelog(name, data, version):
+    """The archive's changelog is the tree's CHANGELOG.md (for Windows marked UTF-8, with CR LF line ends),
+    and it has an entry for the archive's version."""
+    with open(os.path.join(ROOT, "CHANGELOG.md"), "rb") as f:
+        tree = f.read()
+    text = data.removeprefix(b"\xef\xbb\xbf").replace(b"\r\n", b"\n") if name.endswith(".txt") else data
+    if text != tree:
+        fault(f"{name} is not the tree's CHANGELOG.md")
+    if not re.search(rf"^## \[{re.escape(version)}\] - \d{{4}}-\d\d-\d\d$", text.decode("utf-8", "replace"), re.M):
+        fault(f"{name} has no entry for {version}")
+
+
+def check_tree_urls(component):
+    """Every address into the project's repository that the AppStream file gives (the screenshot, the
+    release's changelog) names a file of this tree on the main branch: no tag that may not exist."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        homepage = re.search(r'HOMEPAGE_URL "([^"]+)"', f.read()).group(1)
+    urls = [e.text.strip() for e in component.iter() if e.text and e.text.strip().startswith(homepage + "/")]
+    urls += [e.text.strip() for e in component.iter("image") if e.text]
+    if not any(url.endswith("/screenshot.png") for url in urls):
+        fault("the AppStream file gives no screenshot in the project's repository")
+    for url in sorted(set(urls)):
+        m = re.fullmatch(re.escape(homepage) + r"/(raw|blob)/([^/]+)/(.+)", url)
+        if not m:
+            if not re.fullmatch(re.escape(homepage) + r"(/issues)?", url):
+                fault(f"the AppStream file names {url}, not a file on the project's main branch")
+            continue
+        ref, relative = m.group(2), m.group(3)
+        if ref != "main":
+            fault(f"the AppStream file names {url}: {ref} is not the main branch, which exists")
+        if not os.path.isfile(os.path.join(ROOT, relative)):
+            fault(f"the AppStream file names {url}, but the tree has no {relative}")
+        elif os.path.isdir(os.path.join(ROOT, ".git")) or os.path.isfile(os.path.join(ROOT, ".git")):
+            tracked = subprocess.run(["git", "-C", ROOT, "ls-files", "--error-unmatch", relative],
+                                     capture_output=True).returncode == 0
+            if not tracked:
+                fault(f"the AppStream file names {url}, but {relative} is not committed")
+
+
 def check_linux(path, version, app_id, epoch, paths):
     top = f"quorvel-{version}-linux-x86_64"
     with tarfile.open(path) as archive:
@@ -345,7 +387,8 @@ def check_linux(path, version, app_id, epoch, paths):
         files = {m.name[len(top) + 1:]: archive.extractfile(m).read() for m in members if m.isfile()}
     icons = {f"icons/hicolor/{n}x{n}/apps/quorvel.png" for n in (16, 24, 32, 48, 64, 256)}
     texts = {"LICENSES/LGPL-3.0.txt", "LICENSES/GPL-3.0.txt"}
-    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"}
+    expected = {"quorvel", "README", "LICENSE", "CHANGELOG", "install.sh", f"{app_id}.desktop",
+                f"{app_id}.metainfo.xml"}
     expected |= icons | texts
     if set(files) != expected:
         fault(f"{os.path.basename(path)}: files {sorted(set(files) ^ expected)} missing or unexpected")
@@ -356,6 +399,8 @@ def check_linux(path, version, app_id, epoch, paths):
         check_hardened_elf(files["quorvel"])
         check_linux_cet(files["quorvel"])
 
+    if "CHANGELOG" in files:
+        check_changelog("CHANGELOG", files["CHANGELOG"], version)
     licence = files.get("LICENSE", b"").decode("utf-8", "replace")
     for notice in ("MIT License", "GNU Lesser General Public License version 3", "SIL Open Font License"):
         if notice not in licence:
@@ -398,6 +443,7 @@ def check_linux(path, version, app_id, epoch, paths):
         fault(f"the AppStream screenshot is {image!r}")
     else:
         check_screenshot(os.path.join(ROOT, "docs", "screenshot.png"))
+    check_tree_urls(component)
     caption = component.findtext("screenshots/screenshot/caption") or ""
     if not caption or len(caption) > 50:
         fault(f"the AppStream screenshot's caption has {len(caption)} characters, want 1 to 50")
