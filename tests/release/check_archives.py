@@ -210,16 +210,21 @@ def check_hardened_elf(program):
 
 
 def check_windows_stack_protector(exe):
-    """quorvel.exe is built with -fstack-protector-strong: the link map shows the guard's check taken in
-    (GCC's libssp, for __stack_chk_fail), and the stripped program calls it from protected functions."""
+    """quorvel.exe is built with -fstack-protector-strong: the link map shows the check linked in from the
+    program's own StackGuard (not GCC's libssp, whose guard setup loads a cryptographic provider at every
+    start), and the stripped program calls it from its protected functions."""
     if "windows" not in link_maps:
         return
     with open(link_maps["windows"], encoding="utf-8", errors="replace") as f:
         text = f.read()
-    check = re.search(r"^\s+0x0*([0-9a-f]+)\s+__stack_chk_fail$", text, re.M)
-    if not re.search(r"^\S*libssp\.a\(ssp\.o\)$", text, re.M) or not check:
-        fault("quorvel.exe is not built with the stack protector: its link map has no __stack_chk_fail")
+    # The symbol's line follows its section's, which names the object it comes from.
+    check = re.search(r"^.*\(StackGuard\.cpp\.obj\)\n\s+0x0*([0-9a-f]+)\s+__stack_chk_fail$", text, re.M)
+    if not check:
+        fault("quorvel.exe is not built with the stack protector: its link map has no __stack_chk_fail of "
+              "its own StackGuard")
         return
+    if re.search(r"^\S*libssp\.a\(", text, re.M) or b"CryptAcquireContext" in exe:
+        fault("quorvel.exe links GCC's libssp, whose guard setup loads a cryptographic provider at start")
     with tempfile.NamedTemporaryFile(prefix="quorvel.", suffix=".exe", delete=False) as f:
         f.write(exe)
         exe_path = f.name
@@ -228,12 +233,10 @@ def check_windows_stack_protector(exe):
                               capture_output=True, text=True, check=True).stdout
     finally:
         os.remove(exe_path)
-    calls = len(re.findall(rf"\scall\s+0x{check.group(1)}\b", code))
+    calls = len(re.findall(rf"\scall\s+0x{check.group(1)}$", code, re.M))
     if calls < 20:
         fault(f"quorvel.exe calls the stack protector's check {calls} times, want the protected functions' "
               "20 or more")
-    if b"*** stack smashing detected ***" not in exe:
-        fault("quorvel.exe lacks the stack protector's failure report")
 
 
 # Linked pieces whose licences ask for a notice in a binary copy, with a phrase of that notice; told from
