@@ -1,11 +1,11 @@
 // The stack protector's guard and check, for the code built with -fstack-protector-strong.
 //
 // GCC's libssp would give both, but it draws the guard through CryptAcquireContext, which loads a
-// cryptographic service provider at every start (30 to 45 ms under Wine). rand_s draws from the same
-// system generator (RtlGenRandom) without loading anything. A failed check ends the process at once, as
-// the system's own stack cookie check does: a fast fail where the system has it (Windows 8 and later,
-// reported as STATUS_STACK_BUFFER_OVERRUN), else the same status through TerminateProcess. Nothing of
-// the damaged stack runs after it, no handler and no destructor.
+// cryptographic service provider at every start (27 to 44 ms for that call under Wine). rand_s draws
+// from the same system generator (RtlGenRandom) without loading anything. A failed check ends the
+// process at once, as the system's own stack cookie check does: a fast fail where the system has it
+// (Windows 8 and later, reported as STATUS_STACK_BUFFER_OVERRUN), else the same status through
+// TerminateProcess. Nothing of the damaged stack runs after it, no handler and no destructor.
 #define _CRT_RAND_S
 #include <windows.h>
 
