@@ -150,7 +150,7 @@ qt_hint_case apt-cache "  Candidate: 6.2.4+dfsg-2ubuntu1" "offer Qt 6.2.4 only: 
 qt_hint_case apt-cache "  Candidate: 6.4.2+dfsg-10" "sudo apt install libqt6widgets6" "the system is too old"
 qt_hint_case dnf "" "packages offer no Qt 6 Widgets: the system is too old" "dnf install"
 qt_hint_case dnf "6.10.1" "sudo dnf install qt6-qtbase-gui" "apt install"
-qt_hint_case none "" "Quorvel runs on Debian 12, Ubuntu 24.04, Fedora 38" "install "
+qt_hint_case none "" "Quorvel runs on Debian 12, Ubuntu 24.04, Fedora 38" "Install it with"
 if [ "$(id -u)" -eq 0 ] && HOME=/nonexistent "$top/install.sh" "$homes/root" >"$work/install-root.log" 2>&1; then
     fail "install.sh installed as root, where the program could not save for its users"
 fi
