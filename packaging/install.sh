@@ -64,6 +64,38 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 1
 fi
 
+# VERSION is at least 6.4: a package's version such as 6.4.2+dfsg-10, 1:6.2.4-1 or 6.10.0-2.fc42.
+qt_version_ok() {
+    upstream=$(printf '%s\n' "$1" | sed -e 's/^[0-9]*://' -e 's/[^0-9.].*$//')
+    [ -n "$upstream" ] && [ "$(printf '%s\n' 6.4 "$upstream" | sort -t. -k1,1n -k2,2n | head -n 1)" = 6.4 ]
+}
+
+# How to get Qt 6.4 or later here: the package to install, named only where this system's package
+# manager offers it in a version new enough; otherwise the systems Quorvel runs on.
+qt_hint() {
+    offered=''
+    if command -v apt-cache >/dev/null 2>&1; then
+        offered=$(apt-cache policy libqt6widgets6 2>/dev/null | sed -n 's/^ *Candidate: *//p' | head -n 1)
+        if [ -n "$offered" ] && [ "$offered" != '(none)' ] && qt_version_ok "$offered"; then
+            echo "Install it with:  sudo apt install libqt6widgets6"
+            return
+        fi
+    elif command -v dnf >/dev/null 2>&1; then
+        offered=$(dnf -q repoquery --latest-limit 1 --qf '%{version}\n' qt6-qtbase-gui 2>/dev/null | head -n 1)
+        if [ -n "$offered" ] && qt_version_ok "$offered"; then
+            echo "Install it with:  sudo dnf install qt6-qtbase-gui"
+            return
+        fi
+    fi
+    if [ -n "$offered" ] && [ "$offered" != '(none)' ]; then
+        echo "This system's packages offer Qt ${upstream:-$offered} only: the system is too old for Quorvel."
+    elif command -v apt-cache >/dev/null 2>&1 || command -v dnf >/dev/null 2>&1; then
+        echo "This system's packages offer no Qt 6 Widgets: the system is too old for Quorvel."
+    fi
+    echo "Quorvel runs on Debian 12, Ubuntu 24.04, Fedora 38 and later releases, or any system with Qt 6.4"
+    echo "or later."
+}
+
 # The libraries the program needs, as this system's loader finds them: a missing library or one too
 # old (a version such as Qt_6.4 not found) stops the installation before anything is copied.
 if ! command -v ldd >/dev/null 2>&1; then
@@ -76,12 +108,8 @@ else
         echo "Quorvel was not installed: it cannot start on this system yet." >&2
         printf '%s\n' "$problems" | sed -e 's,^.*/,,' -e 's/^/  /' >&2
         if printf '%s\n' "$problems" | grep -q 'libQt6'; then
-            cat >&2 <<'HINT'
-It needs Qt 6 Widgets, version 6.4 or later:
-  Debian 12, Ubuntu 24.04 and later:  sudo apt install libqt6widgets6
-  Fedora 38 and later:                sudo dnf install qt6-qtbase-gui
-An older distribution's Qt is too old: Quorvel needs one of these releases or a later one.
-HINT
+            echo "It needs Qt 6 Widgets, version 6.4 or later." >&2
+            qt_hint >&2
         fi
         exit 1
     fi

@@ -23,6 +23,7 @@ NOTICES = {
     "qt": "packaging/notices/qt.txt",
     "noto-cjk": "src/app/fonts/OFL.txt",
     "gcc-runtime": "packaging/notices/gcc-runtime.txt",
+    "fast_float": "packaging/notices/fast_float.txt",
     "mingw-w64": "packaging/notices/mingw-w64.txt",
     "gdtoa": "packaging/notices/gdtoa.txt",
     "gdtoa-gay": "packaging/notices/gdtoa-gay.txt",
@@ -57,7 +58,17 @@ RULES = {
         (r"lib(mingwex|mingw32|moldname|msvcrt)\.a\(.*\)|crt2u?\.o", ["mingw-w64"]),
         (r"lib(w?in)?pthread\.a\(libwinpthread_la-dll_math\.o\)", None),
         (r"lib(win)?pthread\.a\(.*\)", ["winpthreads"]),
-        (r"lib(gcc|gcc_eh|stdc\+\+|supc\+\+)\.a\(.*\)|crtbegin\.o|crtend\.o", ["gcc-runtime"]),
+        # std::from_chars for floating point: fast_float (MIT or Apache-2.0), whose MIT licence asks for
+        # its notice in every copy, machine code included.
+        (r"libstdc\+\+\.a\(floating_from_chars\.o\)", ["fast_float", "gcc-runtime"]),
+        # std::to_chars for floating point: Ryu (Apache-2.0 or BSL-1.0). Under the Boost licence, copies
+        # solely in the form of machine code need no notice, so the GCC runtime's covers it.
+        (r"libstdc\+\+\.a\(floating_to_chars\.o\)", ["gcc-runtime"]),
+        # The rest of libstdc++ and libsupc++ is GCC's own (GPL-3.0 with the runtime exception; the
+        # demangler cp-demangle.o with libiberty's unlimited link permission, hash_bytes.o after the
+        # public-domain MurmurHash), and so are libgcc, libgcc_eh, crtbegin.o, crtend.o and libssp (the
+        # stack protector's guard and check).
+        (r"lib(gcc|gcc_eh|stdc\+\+|supc\+\+|ssp|ssp_nonshared)\.a\(.*\)|crtbegin\.o|crtend\.o", ["gcc-runtime"]),
     ],
     "linux": [
         (r"main\.cpp\.o|mocs_compilation\.cpp\.o|qrc_quorvel\.cpp\.o", []),

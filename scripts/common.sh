@@ -12,8 +12,9 @@ HEADLESS_PACKAGES=(xvfb xauth imagemagick)
 WAYLAND_PACKAGES=(weston qt6-wayland)
 # The Windows build (mingw-w64, GoogleTest from Debian's sources) and Wine to run it.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine wine64)
-# The release archives: the Windows cross build, the AppStream and desktop entry checks, the archive writer.
-PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix python3 appstream desktop-file-utils)
+# The release archives: the Windows cross build, the AppStream checks (appstreamcli, and appstream-util,
+# which is stricter about descriptions), the desktop entry check, the archive writer.
+PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix python3 appstream appstream-util desktop-file-utils)
 # Remaking the captions' font from Noto Sans CJK (src/app/fonts/make_captions_font.py).
 FONT_PACKAGES=(python3-fonttools fonts-noto-cjk)
 TEST_PACKAGES=(libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales python3 xdotool

@@ -2,9 +2,10 @@
 # Builds the release archives from this tree: the Windows program and the Linux program in Release,
 # each in a build folder made afresh, packed into dist/ with their checksums:
 #
-#   quorvel-VERSION-windows-x64.zip      quorvel.exe, README.txt, LICENSE.txt
+#   quorvel-VERSION-windows-x64.zip      quorvel.exe, README.txt, LICENSE.txt, CHANGELOG.txt
 #   quorvel-VERSION-linux-x86_64.tar.gz  the program, its desktop entry, icons and AppStream file,
-#                                        README, LICENSE, LICENSES/ (the texts LICENSE names), install.sh
+#                                        README, LICENSE, LICENSES/ (the texts LICENSE names), CHANGELOG,
+#                                        install.sh
 #   SHA256SUMS
 #
 # The version is CMake's project version. Two runs on the same commit give the same bytes: every time
@@ -67,6 +68,7 @@ fi
 
 installed=$build/linux-install
 quietly appstreamcli validate --no-net "$installed/share/metainfo/$app_id.metainfo.xml"
+quietly appstream-util validate --nonet "$installed/share/metainfo/$app_id.metainfo.xml"
 
 # Text for Windows readers: UTF-8 marked as such with a byte order mark (Notepad before Windows 10 1903,
 # and Wine's, read unmarked text in the ANSI code page), CR LF line ends.
@@ -82,6 +84,7 @@ crlf "$build/README.txt" "$stage/README.txt"
 # The licence, and the notices of what the link map says the program holds.
 python3 "$ROOT/packaging/notices.py" windows "$build/windows/src/win32/quorvel.map" "$build/LICENSE.txt"
 crlf "$build/LICENSE.txt" "$stage/LICENSE.txt"
+crlf "$ROOT/CHANGELOG.md" "$stage/CHANGELOG.txt"
 chmod 644 "$stage"/*.txt
 
 linux=quorvel-$version-linux-x86_64
@@ -94,6 +97,7 @@ install -m 644 "$installed/share/metainfo/$app_id.metainfo.xml" "$stage/"
     install -D -m 644 "$installed/share/$icon" "$stage/$icon"
 done
 with_version "$ROOT/packaging/README-linux.txt" >"$stage/README"
+install -m 644 "$ROOT/CHANGELOG.md" "$stage/CHANGELOG"
 python3 "$ROOT/packaging/notices.py" linux "$build/linux/src/app/quorvel.map" "$stage"
 chmod -R u=rwX,go=rX "$stage/LICENSE" "$stage/LICENSES"
 with_version "$ROOT/packaging/install.sh" >"$stage/install.sh"

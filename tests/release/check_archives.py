@@ -91,8 +91,9 @@ def check_windows(path, version, epoch, paths):
     with zipfile.ZipFile(path) as archive:
         infos = archive.infolist()
         names = [i.filename for i in infos]
-        if sorted(names) != ["LICENSE.txt", "README.txt", "quorvel.exe"]:
-            fault(f"{os.path.basename(path)} holds {names}, want LICENSE.txt, README.txt and quorvel.exe")
+        if sorted(names) != ["CHANGELOG.txt", "LICENSE.txt", "README.txt", "quorvel.exe"]:
+            fault(f"{os.path.basename(path)} holds {names}, want CHANGELOG.txt, LICENSE.txt, README.txt and "
+                  "quorvel.exe")
         dlls = [n for n in names if n.lower().endswith(".dll")]
         if dlls:
             fault(f"{os.path.basename(path)} holds DLLs: {dlls}")
@@ -109,7 +110,10 @@ def check_windows(path, version, epoch, paths):
             if notice not in licence:
                 fault(f"LICENSE.txt has no {notice.decode()!r}: the program's and its runtime's licences")
         check_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
-        for name in ("README.txt", "LICENSE.txt"):
+        check_linked_notices("windows", "LICENSE.txt", licence.decode("utf-8", "replace"))
+        if "CHANGELOG.txt" in names:
+            check_changelog("CHANGELOG.txt", archive.read("CHANGELOG.txt"), version)
+        for name in ("README.txt", "LICENSE.txt", "CHANGELOG.txt"):
             if name in names:
                 text = archive.read(name)
                 if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
@@ -163,6 +167,7 @@ def check_windows(path, version, epoch, paths):
     foreign = [n for n in imports if n.lower() not in system and not n.lower().startswith("api-ms-win-")]
     if not imports or foreign:
         fault(f"quorvel.exe imports libraries that are not Windows' own: {foreign or 'none found'}")
+    check_windows_stack_protector(exe)
 
 
 def check_screenshot(path):
@@ -204,6 +209,167 @@ def check_hardened_elf(program):
             fault(f"the Linux program is not built with {what}")
 
 
+def check_windows_stack_protector(exe):
+    """quorvel.exe is built with -fstack-protector-strong: the link map shows the check linked in from the
+    program's own StackGuard (not GCC's libssp, whose guard setup loads a cryptographic provider at every
+    start), and the stripped program calls it from its protected functions."""
+    if "windows" not in link_maps:
+        return
+    with open(link_maps["windows"], encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    # The symbol's line follows its section's, which names the object it comes from.
+    check = re.search(r"^.*\(StackGuard\.cpp\.obj\)\n\s+0x0*([0-9a-f]+)\s+__stack_chk_fail$", text, re.M)
+    if not check:
+        fault("quorvel.exe is not built with the stack protector: its link map has no __stack_chk_fail of "
+              "its own StackGuard")
+        return
+    if re.search(r"^\S*libssp\.a\(", text, re.M) or b"CryptAcquireContext" in exe:
+        fault("quorvel.exe links GCC's libssp, whose guard setup loads a cryptographic provider at start")
+    with tempfile.NamedTemporaryFile(prefix="quorvel.", suffix=".exe", delete=False) as f:
+        f.write(exe)
+        exe_path = f.name
+    try:
+        code = subprocess.run(["x86_64-w64-mingw32-objdump", "-d", "--no-show-raw-insn", exe_path],
+                              capture_output=True, text=True, check=True).stdout
+    finally:
+        os.remove(exe_path)
+    calls = len(re.findall(rf"\scall\s+0x{check.group(1)}$", code, re.M))
+    if calls < 20:
+        fault(f"quorvel.exe calls the stack protector's check {calls} times, want the protected functions' "
+              "20 or more")
+
+
+# Linked pieces whose licences ask for a notice in a binary copy, with a phrase of that notice; told from
+# the link map, apart from notices.py's rules, so that a rule that maps a piece to the wrong notice fails.
+LINKED_NOTICES = {
+    "windows": [
+        (r"libstdc\+\+\.a\(floating_from_chars\.o\)", "Copyright (c) 2021 The fast_float authors", "fast_float"),
+        (r"libmingwex\.a\(lib64_libmingwex_a-(gdtoa|strtodg|dmisc|gmisc|misc|smisc|mingw_pformatw?)\.o\)",
+         "Lucent Technologies", "gdtoa"),
+        (r"libmingwex\.a\(lib64_libmingwex_a-(s_erf|sf_erf|e_fmodf?|e_powf?|e_remainderf?)\.o\)",
+         "Sun Microsystems", "the Sun mathematics"),
+        (r"lib(win)?pthread\.a\(.*\)", "winpthreads, the mingw-w64 threads library", "winpthreads"),
+        (r"lib(mingwex|mingw32|msvcrt)\.a\(.*\)|crt2u?\.o", "Zope Public License", "the mingw-w64 runtime"),
+        (r"lib(gcc|gcc_eh|stdc\+\+|supc\+\+|ssp)\.a\(.*\)", "GCC Runtime Library Exception", "the GCC runtime"),
+    ],
+    "linux": [
+        (r"libquorvel_app\.a\(qrc_captions\.cpp\.o\)", "SIL Open Font License", "the captions' font"),
+        (r"libQt6\w+\.so(\.[\d.]+)?", "GNU Lesser General Public License version 3", "Qt"),
+        (r"crtbeginS?\.o|libgcc(_eh)?\.a\(.*\)", "GCC Runtime Library Exception", "the GCC runtime"),
+    ],
+}
+
+
+def check_linked_notices(kind, name, text):
+    if kind not in link_maps:
+        return
+    text = text.replace("\r\n", "\n")
+    pieces = notices.linked(link_maps[kind])
+    for pattern, phrase, what in LINKED_NOTICES[kind]:
+        found = sorted(piece for piece in pieces if re.fullmatch(pattern, piece))
+        if found and phrase not in text:
+            fault(f"{name} lacks the notice of {what} ({phrase!r}), which {found[0]} brings into the program")
+
+
+def elf_features(path):
+    """{file or archive member: its x86 features (IBT, SHSTK) from the GNU property note}."""
+    notes = subprocess.run(["readelf", "-nW", path], capture_output=True, text=True, check=True).stdout
+    features, current = {}, os.path.basename(path)
+    for line in notes.splitlines():
+        m = re.match(r"^File: (.+)$", line)
+        if m:
+            current = re.sub(r"^.*/", "", m.group(1))
+            features.setdefault(current, set())
+        m = re.search(r"x86 feature: (.+)$", line)
+        if m:
+            features.setdefault(current, set()).update(f.strip() for f in m.group(1).split(","))
+        features.setdefault(current, set())
+    return features
+
+
+def check_linux_cet(program):
+    """-fcf-protection marks each of the program's own objects for IBT and the shadow stack; the linker
+    keeps the marks only where every object it links has them, and Debian 12's start files (glibc's
+    Scrt1.o, crti.o, crtn.o) have none, so the program carries none. The README says so: this fails when
+    one of our objects lacks them, or when the program's marks no longer follow from its inputs'."""
+    if "linux" not in link_maps:
+        return
+    with tempfile.NamedTemporaryFile(prefix="quorvel.", delete=False) as f:
+        f.write(program)
+        path = f.name
+    try:
+        marked = {"IBT", "SHSTK"} <= elf_features(path).get(os.path.basename(path), set())
+    finally:
+        os.remove(path)
+    build = os.path.dirname(os.path.dirname(os.path.dirname(link_maps["linux"])))
+    with open(link_maps["linux"], encoding="utf-8", errors="replace") as f:
+        loads = [line[5:].strip() for line in f if line.startswith("LOAD ")]
+    pieces = notices.linked(link_maps["linux"])
+    inputs = {}  # "file" or "archive(member)" of everything linked statically: its features
+    for load in dict.fromkeys(loads):
+        full = load if os.path.isabs(load) else os.path.join(build, load)
+        if load.endswith(".o"):
+            inputs[os.path.basename(load)] = elf_features(full).get(os.path.basename(load), set())
+        elif load.endswith(".a"):
+            archive = os.path.basename(load)
+            for member, features in elf_features(full).items():
+                m = re.fullmatch(r".*\((.+)\)", member)
+                if m and f"{archive}({m.group(1)})" in pieces:
+                    inputs[f"{archive}({m.group(1)})"] = features
+    ours = [name for name in inputs if re.fullmatch(r"libquorvel_\w+\.a\(.*\)|[^/(]+\.cpp\.o", name)]
+    unmarked = sorted(name for name, features in inputs.items() if not {"IBT", "SHSTK"} <= features)
+    if len(ours) < 10:
+        fault(f"the Linux program's link map names {len(ours)} objects of its own")
+    for name in ours:
+        if name in unmarked:
+            fault(f"{name} is not marked for IBT and SHSTK: not built with -fcf-protection")
+    if not unmarked and not marked:
+        fault("the Linux program carries no IBT/SHSTK mark although everything it links has them")
+    elif unmarked and marked:
+        fault(f"the Linux program claims IBT/SHSTK, which {', '.join(unmarked)} lack (forced with -z ibt?)")
+    elif marked:
+        fault("the Linux program now carries the IBT/SHSTK marks: the README's hardening line says it has none")
+
+
+def check_changelog(name, data, version):
+    """The archive's changelog is the tree's CHANGELOG.md (for Windows marked UTF-8, with CR LF line ends),
+    and it has an entry for the archive's version."""
+    with open(os.path.join(ROOT, "CHANGELOG.md"), "rb") as f:
+        tree = f.read()
+    text = data.removeprefix(b"\xef\xbb\xbf").replace(b"\r\n", b"\n") if name.endswith(".txt") else data
+    if text != tree:
+        fault(f"{name} is not the tree's CHANGELOG.md")
+    if not re.search(rf"^## \[{re.escape(version)}\] - \d{{4}}-\d\d-\d\d$", text.decode("utf-8", "replace"), re.M):
+        fault(f"{name} has no entry for {version}")
+
+
+def check_tree_urls(component):
+    """Every address into the project's repository that the AppStream file gives (the screenshot, the
+    release's changelog) names a file of this tree on the main branch: no tag that may not exist."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        homepage = re.search(r'HOMEPAGE_URL "([^"]+)"', f.read()).group(1)
+    urls = [e.text.strip() for e in component.iter() if e.text and e.text.strip().startswith(homepage + "/")]
+    urls += [e.text.strip() for e in component.iter("image") if e.text]
+    if not any(url.endswith("/screenshot.png") for url in urls):
+        fault("the AppStream file gives no screenshot in the project's repository")
+    for url in sorted(set(urls)):
+        m = re.fullmatch(re.escape(homepage) + r"/(raw|blob)/([^/]+)/(.+)", url)
+        if not m:
+            if not re.fullmatch(re.escape(homepage) + r"(/issues)?", url):
+                fault(f"the AppStream file names {url}, not a file on the project's main branch")
+            continue
+        ref, relative = m.group(2), m.group(3)
+        if ref != "main":
+            fault(f"the AppStream file names {url}: {ref} is not the main branch, which exists")
+        if not os.path.isfile(os.path.join(ROOT, relative)):
+            fault(f"the AppStream file names {url}, but the tree has no {relative}")
+        elif os.path.isdir(os.path.join(ROOT, ".git")) or os.path.isfile(os.path.join(ROOT, ".git")):
+            tracked = subprocess.run(["git", "-C", ROOT, "ls-files", "--error-unmatch", relative],
+                                     capture_output=True).returncode == 0
+            if not tracked:
+                fault(f"the AppStream file names {url}, but {relative} is not committed")
+
+
 def check_linux(path, version, app_id, epoch, paths):
     top = f"quorvel-{version}-linux-x86_64"
     with tarfile.open(path) as archive:
@@ -224,7 +390,8 @@ def check_linux(path, version, app_id, epoch, paths):
         files = {m.name[len(top) + 1:]: archive.extractfile(m).read() for m in members if m.isfile()}
     icons = {f"icons/hicolor/{n}x{n}/apps/quorvel.png" for n in (16, 24, 32, 48, 64, 256)}
     texts = {"LICENSES/LGPL-3.0.txt", "LICENSES/GPL-3.0.txt"}
-    expected = {"quorvel", "README", "LICENSE", "install.sh", f"{app_id}.desktop", f"{app_id}.metainfo.xml"}
+    expected = {"quorvel", "README", "LICENSE", "CHANGELOG", "install.sh", f"{app_id}.desktop",
+                f"{app_id}.metainfo.xml"}
     expected |= icons | texts
     if set(files) != expected:
         fault(f"{os.path.basename(path)}: files {sorted(set(files) ^ expected)} missing or unexpected")
@@ -233,12 +400,16 @@ def check_linux(path, version, app_id, epoch, paths):
     check_no_paths("the Linux program", files.get("quorvel", b""), paths)
     if files.get("quorvel", b"").startswith(b"\x7fELF"):
         check_hardened_elf(files["quorvel"])
+        check_linux_cet(files["quorvel"])
 
+    if "CHANGELOG" in files:
+        check_changelog("CHANGELOG", files["CHANGELOG"], version)
     licence = files.get("LICENSE", b"").decode("utf-8", "replace")
     for notice in ("MIT License", "GNU Lesser General Public License version 3", "SIL Open Font License"):
         if notice not in licence:
             fault(f"LICENSE has no {notice!r}: the program's, Qt's and the captions' font's licences")
     wanted = check_notices("linux", "LICENSE", licence)
+    check_linked_notices("linux", "LICENSE", licence)
     for notice, name, source in notices.TEXTS:
         with open(source, "rb") as f:
             if notice in wanted and files.get(f"LICENSES/{name}") != f.read():
@@ -275,6 +446,7 @@ def check_linux(path, version, app_id, epoch, paths):
         fault(f"the AppStream screenshot is {image!r}")
     else:
         check_screenshot(os.path.join(ROOT, "docs", "screenshot.png"))
+    check_tree_urls(component)
     caption = component.findtext("screenshots/screenshot/caption") or ""
     if not caption or len(caption) > 50:
         fault(f"the AppStream screenshot's caption has {len(caption)} characters, want 1 to 50")

@@ -51,6 +51,10 @@ if appstreamcli validate --pedantic --no-net "$metainfo" >"$work/appstream.log" 
 else
     fail "appstreamcli validate --pedantic --no-net: $(cat "$work/appstream.log")"
 fi
+# And appstream-util's rules, stricter about descriptions (each starts with a paragraph, a list needs
+# one before it), which some software centres' builders apply.
+appstream-util validate --nonet "$metainfo" >"$work/appstream-util.log" 2>&1 ||
+    fail "appstream-util validate --nonet: $(cat "$work/appstream-util.log")"
 desktop=$(find "$top" -maxdepth 1 -name '*.desktop')
 desktop_notes=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$desktop_notes" ] ||
     fail "desktop-file-validate: $desktop_notes"
@@ -109,11 +113,44 @@ if "${as_user[@]}" env HOME=/nonexistent LD_LIBRARY_PATH="$homes/old-qt" "$top/i
     >"$work/install-old-qt.log" 2>&1; then
     fail "install.sh succeeded with a Qt older than 6.4: $(cat "$work/install-old-qt.log")"
 else
-    grep -q "Qt_6.4" "$work/install-old-qt.log" && grep -q 'apt install libqt6widgets6' "$work/install-old-qt.log" &&
-        grep -q 'dnf install qt6-qtbase-gui' "$work/install-old-qt.log" ||
-        fail "install.sh with an old Qt does not say so and name the packages: $(cat "$work/install-old-qt.log")"
+    # (This system's apt offers libqt6widgets6 6.4 or later: the one package to name.)
+    grep -q "Qt_6.4" "$work/install-old-qt.log" && grep -q 'sudo apt install libqt6widgets6' "$work/install-old-qt.log" ||
+        fail "install.sh with an old Qt does not say so and name the package: $(cat "$work/install-old-qt.log")"
     [ ! -e "$homes/old/prefix" ] || fail "install.sh with an old Qt installed something"
 fi
+# The advice with an old Qt follows what the package manager offers (stand-ins for apt-cache and dnf on
+# the PATH): the package is named only where it comes in 6.4 or later; elsewhere (Debian 11 has no
+# libqt6widgets6, Ubuntu 22.04 only 6.2) the system is too old, and the systems that work are named.
+mkdir "$homes/no-managers"
+for tool in /usr/bin/* /bin/*; do
+    case ${tool##*/} in apt-cache | dnf) ;; *) [ -e "$homes/no-managers/${tool##*/}" ] || ln -s "$tool" "$homes/no-managers/" ;; esac
+done
+hint_case=0
+qt_hint_case() { # MANAGER|none "ITS OUTPUT" "WANTED TEXT" "UNWANTED TEXT"
+    hint_case=$((hint_case + 1))
+    local tools=$homes/tools-$hint_case search=$homes/no-managers log=$work/install-qt-hint-$hint_case.log
+    mkdir "$tools"
+    if [ "$1" != none ]; then
+        printf '#!/bin/sh\nprintf "%%s\\n" "%s"\n' "$2" >"$tools/$1"
+        chmod 755 "$tools/$1"
+        [ "$1" = dnf ] || search=$PATH
+    fi
+    chmod -R a+rX "$tools"
+    if "${as_user[@]}" env HOME=/nonexistent PATH="$tools:$search" LD_LIBRARY_PATH="$homes/old-qt" \
+        "$top/install.sh" "$homes/old/prefix" >"$log" 2>&1; then
+        fail "install.sh succeeded with a Qt older than 6.4 ($1 offering '$2')"
+    fi
+    grep -qF "$3" "$log" || fail "install.sh with $1 offering '$2' does not say '$3': $(cat "$log")"
+    ! grep -qF "$4" "$log" || fail "install.sh with $1 offering '$2' says '$4': $(cat "$log")"
+    [ ! -e "$homes/old/prefix" ] || fail "install.sh with an old Qt installed something"
+}
+qt_hint_case apt-cache "" "packages offer no Qt 6 Widgets: the system is too old" "apt install"
+qt_hint_case apt-cache "  Candidate: (none)" "packages offer no Qt 6 Widgets: the system is too old" "apt install"
+qt_hint_case apt-cache "  Candidate: 6.2.4+dfsg-2ubuntu1" "offer Qt 6.2.4 only: the system is too old" "apt install"
+qt_hint_case apt-cache "  Candidate: 6.4.2+dfsg-10" "sudo apt install libqt6widgets6" "the system is too old"
+qt_hint_case dnf "" "packages offer no Qt 6 Widgets: the system is too old" "dnf install"
+qt_hint_case dnf "6.10.1" "sudo dnf install qt6-qtbase-gui" "apt install"
+qt_hint_case none "" "Quorvel runs on Debian 12, Ubuntu 24.04, Fedora 38" "Install it with"
 if [ "$(id -u)" -eq 0 ] && HOME=/nonexistent "$top/install.sh" "$homes/root" >"$work/install-root.log" 2>&1; then
     fail "install.sh installed as root, where the program could not save for its users"
 fi
