@@ -25,6 +25,13 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #endif
+#if defined(__linux__) && defined(__x86_64__)
+#include <optional>
+
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
+#endif
 
 namespace quorvel::test_files {
 
@@ -158,6 +165,110 @@ inline bool KillAfterItsNextWrite(pid_t writer, const std::string& path, std::ch
     int status = 0;
     ::waitpid(writer, &status, 0);
     return WIFSIGNALED(status);
+}
+#endif
+
+#if defined(__linux__) && defined(__x86_64__)
+// One system call that a traced process began: its number and arguments.
+struct TracedCall {
+    long number;
+    unsigned long long args[6];
+};
+
+// Runs `prepare` and then `act` in a child process, traced from the start of `act` on, and returns the
+// system calls that `act` began, in order; with `killAt`, the child is killed as it begins that call
+// (counted from 0), so the call is never made. Nothing when the child cannot be traced here.
+inline std::optional<std::vector<TracedCall>> TraceCalls(const std::function<void()>& prepare,
+                                                         const std::function<void()>& act,
+                                                         std::optional<std::size_t> killAt = std::nullopt) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(3);
+        try {
+            prepare();
+            ::raise(SIGSTOP);
+            act();
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSTOPPED(status) ||
+        ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return std::nullopt;
+    }
+    std::vector<TracedCall> calls;
+    bool inCall = false;
+    int signal = 0;
+    for (;;) {
+        if (::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal))) !=
+                0 ||
+            ::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        inCall = !inCall;
+        if (!inCall)
+            continue;
+        user_regs_struct registers{};
+        ::ptrace(PTRACE_GETREGS, child, nullptr, &registers);
+        if (killAt && calls.size() == *killAt) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            break;
+        }
+        calls.push_back(
+            {static_cast<long>(registers.orig_rax),
+             {registers.rdi, registers.rsi, registers.rdx, registers.r10, registers.r8, registers.r9}});
+    }
+    return calls;
+}
+
+// The calls among them that decide what the disk holds after a crash, one word each: "reserve"
+// (fallocate), "write <offset> <length>", "mode", "flush" (fsync, fdatasync, syncfs), "cut <length>",
+// "rename".
+inline std::vector<std::string> DiskSteps(const std::vector<TracedCall>& calls) {
+    std::vector<std::string> steps;
+    for (const TracedCall& call : calls) {
+        switch (call.number) {
+        case SYS_fallocate:
+            steps.push_back("reserve");
+            break;
+        case SYS_pwrite64:
+        case SYS_write:
+            if (call.args[0] > 2)
+                steps.push_back("write " +
+                                std::to_string(call.number == SYS_write ? -1 : long(call.args[3])) + " " +
+                                std::to_string(call.args[2]));
+            break;
+        case SYS_fchmod:
+            steps.push_back("mode");
+            break;
+        case SYS_fsync:
+        case SYS_fdatasync:
+        case SYS_syncfs:
+            steps.push_back("flush");
+            break;
+        case SYS_ftruncate:
+            steps.push_back("cut " + std::to_string(call.args[1]));
+            break;
+        case SYS_rename:
+        case SYS_renameat:
+        case SYS_renameat2:
+            steps.push_back("rename");
+            break;
+        default:
+            break;
+        }
+    }
+    return steps;
 }
 #endif
 
