@@ -674,6 +674,8 @@ class SettingsFileFolderTestKill : public ::testing::TestWithParam<KillCase> {};
 
 // A writer killed as it begins any one of the save's system calls leaves each value old or new: the
 // whole old or new file on the road through a temporary file, and the next save goes on from there.
+// So does a power cut there, on a disk that keeps any of the changes that no flush has ordered yet;
+// once the save has returned, a power cut keeps the new file.
 TEST_P(SettingsFileFolderTestKill, AtEverySystemCallOfASaveLeavesEachValueOldOrNew) {
     const KillCase& c = GetParam();
     const TempFolder folder;
@@ -690,21 +692,27 @@ TEST_P(SettingsFileFolderTestKill, AtEverySystemCallOfASaveLeavesEachValueOldOrN
         if (c.ownHardLink)
             fs::create_hard_link(path, folder / "other-name.ini");
     };
+    const auto eachValueOldOrNew = [&](const std::string& bytes) {
+        if (c.ownHardLink)
+            return EachValueOf(bytes, c.before, c.after);
+        if (bytes == before || bytes == after)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "neither the old nor the new file:\n" << bytes;
+    };
     reset();
     const auto all = TraceCalls(prepare, save);
     if (!all)
         GTEST_SKIP() << "cannot trace a child process here";
     ASSERT_EQ(FileBytes(path), after);
-    for (std::size_t at = 0; at <= all->size(); ++at) {
+    EXPECT_EQ(test_files::PowerCutStates(*all, before, c.ownHardLink), std::vector<std::string>{after})
+        << "a power cut after the save may lose it";
+    for (std::size_t at = 0; at < all->size(); ++at) {
         reset();
         const auto calls = TraceCalls(prepare, save, at);
         ASSERT_TRUE(calls);
-        const std::string bytes = FileBytes(path);
-        if (c.ownHardLink) {
-            EXPECT_TRUE(EachValueOf(bytes, c.before, c.after)) << "killed at call " << at;
-        } else {
-            EXPECT_TRUE(bytes == before || bytes == after) << "killed at call " << at << ":\n" << bytes;
-        }
+        EXPECT_TRUE(eachValueOldOrNew(FileBytes(path))) << "killed at call " << at;
+        for (const std::string& state : test_files::PowerCutStates(*calls, before, c.ownHardLink))
+            EXPECT_TRUE(eachValueOldOrNew(state)) << "power cut at call " << at;
         // The next run's save removes what the killed one left.
         SettingsFile::At(path).Write(before);
         EXPECT_EQ(Entries(folder.path()).size(), c.ownHardLink ? 2u : 1u) << "killed at call " << at;

@@ -30,6 +30,7 @@
 
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/user.h>
 #endif
 
@@ -173,6 +174,8 @@ inline bool KillAfterItsNextWrite(pid_t writer, const std::string& path, std::ch
 struct TracedCall {
     long number;
     unsigned long long args[6];
+    // What a write call (pwrite64) was given to write.
+    std::string data;
 };
 
 // Runs `prepare` and then `act` in a child process, traced from the start of `act` on, and returns the
@@ -226,7 +229,15 @@ inline std::optional<std::vector<TracedCall>> TraceCalls(const std::function<voi
         }
         calls.push_back(
             {static_cast<long>(registers.orig_rax),
-             {registers.rdi, registers.rsi, registers.rdx, registers.r10, registers.r8, registers.r9}});
+             {registers.rdi, registers.rsi, registers.rdx, registers.r10, registers.r8, registers.r9},
+             {}});
+        if (TracedCall& call = calls.back(); call.number == SYS_pwrite64 && call.args[2] <= (1u << 20)) {
+            call.data.resize(call.args[2]);
+            const iovec here{call.data.data(), call.data.size()};
+            const iovec there{reinterpret_cast<void*>(call.args[1]), call.data.size()};
+            if (::process_vm_readv(child, &here, 1, &there, 1, 0) != static_cast<ssize_t>(call.data.size()))
+                call.data.clear();
+        }
     }
     return calls;
 }
@@ -269,6 +280,76 @@ inline std::vector<std::string> DiskSteps(const std::vector<TracedCall>& calls) 
         }
     }
     return steps;
+}
+// What the settings file may hold after a power cut that follows the traced calls of a save, on a
+// disk that keeps any of the changes no flush has ordered yet, in any combination: a file's changes
+// since its last flush (fsync, fdatasync), each write split into the bytes it writes over and the part
+// that lengthens the file, and the rename until the folder is flushed (fsync of another descriptor,
+// syncfs). `inPlace`: the save writes the file itself; otherwise it writes a new file and renames it
+// over the one that held `before`. Only pwrite64 and ftruncate change content.
+inline std::vector<std::string> PowerCutStates(const std::vector<TracedCall>& calls,
+                                               const std::string& before, bool inPlace) {
+    struct Change {
+        bool cut;
+        std::size_t at; // offset, or the length cut to
+        std::string bytes;
+    };
+    const auto apply = [](std::string content, const Change& change) {
+        if (change.cut) {
+            content.resize(change.at, '\0');
+        } else {
+            if (content.size() < change.at + change.bytes.size())
+                content.resize(change.at + change.bytes.size(), '\0');
+            content.replace(change.at, change.bytes.size(), change.bytes);
+        }
+        return content;
+    };
+    // The file written: the settings file itself, or the new file.
+    std::string kept = inPlace ? before : std::string();
+    std::string current = kept;
+    std::vector<Change> pending;
+    std::optional<unsigned long long> written; // its descriptor
+    bool renamed = false;
+    bool renameKept = false;
+    for (const TracedCall& call : calls) {
+        const unsigned long long fd = call.args[0];
+        if (call.number == SYS_pwrite64 && (!written || *written == fd)) {
+            written = fd;
+            const std::size_t at = call.args[3];
+            // The part over the bytes the file already had, and the part that lengthens it.
+            const std::size_t over =
+                at >= current.size() ? 0 : std::min(call.data.size(), current.size() - at);
+            if (over > 0)
+                pending.push_back({false, at, call.data.substr(0, over)});
+            if (over < call.data.size())
+                pending.push_back({false, at + over, call.data.substr(over)});
+            current = apply(current, {false, at, call.data});
+        } else if (call.number == SYS_ftruncate && written && *written == fd) {
+            pending.push_back({true, call.args[1], {}});
+            current = apply(current, pending.back());
+        } else if ((call.number == SYS_fsync || call.number == SYS_fdatasync) && written && *written == fd) {
+            kept = current;
+            pending.clear();
+        } else if (call.number == SYS_rename || call.number == SYS_renameat || call.number == SYS_renameat2) {
+            renamed = true;
+        } else if (call.number == SYS_syncfs || call.number == SYS_fsync) {
+            renameKept = renamed;
+        }
+    }
+    std::vector<std::string> states;
+    if (!inPlace && !renameKept)
+        states.push_back(before);
+    if (!inPlace && !renamed)
+        return states;
+    for (unsigned long subset = 0; subset < (1ul << pending.size()); ++subset) {
+        std::string content = kept;
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            if ((subset >> i) & 1)
+                content = apply(content, pending[i]);
+        if (std::find(states.begin(), states.end(), content) == states.end())
+            states.push_back(content);
+    }
+    return states;
 }
 #endif
 
