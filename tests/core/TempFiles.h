@@ -243,8 +243,8 @@ inline std::optional<std::vector<TracedCall>> TraceCalls(const std::function<voi
 }
 
 // The calls among them that decide what the disk holds after a crash, one word each: "reserve"
-// (fallocate), "write <offset> <length>", "mode", "flush" (fsync, fdatasync, syncfs), "cut <length>",
-// "rename".
+// (fallocate), "write <offset> <length>" (pwrite64, which the saves write with), "mode", "flush"
+// (fsync, fdatasync, syncfs), "cut <length>", "rename".
 inline std::vector<std::string> DiskSteps(const std::vector<TracedCall>& calls) {
     std::vector<std::string> steps;
     for (const TracedCall& call : calls) {
@@ -253,11 +253,7 @@ inline std::vector<std::string> DiskSteps(const std::vector<TracedCall>& calls) 
             steps.push_back("reserve");
             break;
         case SYS_pwrite64:
-        case SYS_write:
-            if (call.args[0] > 2)
-                steps.push_back("write " +
-                                std::to_string(call.number == SYS_write ? -1 : long(call.args[3])) + " " +
-                                std::to_string(call.args[2]));
+            steps.push_back("write " + std::to_string(call.args[3]) + " " + std::to_string(call.args[2]));
             break;
         case SYS_fchmod:
             steps.push_back("mode");
