@@ -540,8 +540,9 @@ public:
     ~FatStick() {
         if (!mounted_)
             return;
-        const std::string unmount = "fusermount -u '" + mount_.string() + "' 2>/dev/null || umount -l '" +
-                                    mount_.string() + "' 2>/dev/null";
+        const std::string at = "'" + mount_.string() + "' 2>/dev/null";
+        const std::string unmount =
+            "fusermount -u " + at + " || fusermount3 -u " + at + " || umount -l " + at;
         [[maybe_unused]] const int ignored = std::system(unmount.c_str());
     }
     FatStick(const FatStick&) = delete;
