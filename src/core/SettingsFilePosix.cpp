@@ -519,12 +519,12 @@ constexpr std::size_t kCleanUpKeptPerPass = 1024;
 
 // Removes the temporary files that writers killed before their rename left behind. At a run's first
 // write, one pass over the folder's names collects those of the temporary pattern; each write then
-// tries kCleanUpEntriesPerWrite of them that are the user's own files, after a look at each name. What one
-// pass keeps is a random choice among all it saw, so that in a folder of many temporary files that may not be
-// removed (another user's, another copy's being written) the removable ones are reached within a few runs.
-// Once what a pass kept has been tried, the next write's pass goes on: through the rest of a folder larger
-// than one pass, or once more through the whole folder where the last pass saw more temporary names than it
-// kept.
+// tries kCleanUpEntriesPerWrite of them that are the user's own files, after a look at each name.
+// What one pass keeps is a random choice among all it saw, so that in a folder of many temporary
+// files that may not be removed (another user's, another copy's being written) the removable ones
+// are reached within a few runs. Once what a pass kept has been tried, the next write's pass goes on:
+// through the rest of a folder larger than one pass, or once more through the whole folder where the
+// last pass saw more temporary names than it kept.
 class CleanUp {
 public:
     CleanUp() = default;
