@@ -82,17 +82,21 @@ public:
     std::optional<std::string> Read() const;
 
     // Replaces the file's content. The new content goes to a temporary file beside the file, which is
-    // flushed to the disk and renamed over it, so that the file holds the old or the new content at
-    // every moment; temporary files of the program's own that an interrupted write left behind are
-    // removed, a few at each write. Only a regular file is replaced, and the new one keeps the old
-    // one's permissions and, on POSIX, its access list and user attributes. The file is rewritten in
-    // place instead (the new content over the old, then cut to length) when it may be written but
-    // not replaced: no file may be created beside it, the folder's sticky bit or a mount forbids the
-    // rename, its attributes cannot be carried over, or it is the user's own file with other names
-    // (hard links), which stay its names. Throws SettingsError: `Unable to create file "<path>"`
-    // (nothing changed; also for content larger than LargestSettingsFile) or `Stream write error`
-    // (not all bytes written, or no room for them; the old content is kept unless the file was being
-    // rewritten in place, which takes the room it needs first wherever the file system can).
+    // flushed to the disk and renamed over it, the rename written through (the folder flushed on
+    // POSIX), so that the file holds the old or the new content at every moment, and the new one once
+    // this returns, a power cut included; temporary files of the program's own that an interrupted
+    // write left behind are removed, a few dozen at each write. Only a regular file is replaced, and
+    // the new one keeps the old one's permissions (where the file system keeps modes at all) and, on
+    // POSIX, its access list and user attributes. A file that nobody may write is never written, by
+    // any user. The file is rewritten in place instead (a longer one first lengthened with zeros, then
+    // the new content over the old, then a shorter one cut to length, each step flushed) when it may
+    // be written but not replaced: no file may be created beside it, the folder's sticky bit or a
+    // mount forbids the rename, its attributes cannot be carried over, or it is the user's own file
+    // with other names (hard links), which stay its names. Throws SettingsError: `Unable to create
+    // file "<path>"` (nothing changed; also for content larger than LargestSettingsFile) or `Stream
+    // write error` (not all bytes written, no room for them, or the disk did not take them; the old
+    // content is kept unless the file was being rewritten in place, which takes the room it needs
+    // first).
     void Write(std::string_view bytes) const;
 
 private:

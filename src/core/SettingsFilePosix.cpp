@@ -287,6 +287,29 @@ bool Flush(int fd) {
 #endif
 }
 
+// Whether a failed flush says that the disk did not take what was written, rather than that the file
+// system cannot flush a folder at all.
+bool IsLost(int error) {
+    return error == EIO || error == ENOSPC || error == EDQUOT;
+}
+
+// Makes the folder's entries as lasting as the files in it: the rename that put the new file in place
+// survives a power cut once this returns. The held folder is opened only to work in, which cannot be
+// flushed, so it is opened again for reading; where the user may not list it, the whole file system
+// that holds the file `inside` is flushed instead. False when the disk did not take it.
+bool FlushFolder(int folder, int inside) {
+    const Descriptor listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+#ifdef __linux__
+    const int flushed = listing ? ::fsync(listing.get()) : ::syncfs(inside);
+#else
+    (void)inside;
+    if (!listing)
+        return true;
+    const int flushed = ::fsync(listing.get());
+#endif
+    return flushed == 0 || !IsLost(errno);
+}
+
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -300,13 +323,17 @@ bool StillNamed(int folder, const char* name, int fd) {
            SameFile(opened, named);
 }
 
+// A temporary file is created for the user alone, and gets its final mode once it is written.
+constexpr mode_t kTemporaryMode = 0600;
+
 // A writer holds a lock on its temporary file until the file has been renamed, so an unlocked one was
 // left by a writer that was killed. Another writer's clean-up may remove a new temporary file before
 // it is locked; then another is taken.
 Opened<Descriptor> CreateLockedTemporary(int folder, std::string& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = NewTemporaryName();
-        Descriptor fd(::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kFileFlags, 0600));
+        Descriptor fd(
+            ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | kFileFlags, kTemporaryMode));
         if (!fd) {
             if (errno == EEXIST)
                 continue;
@@ -341,6 +368,23 @@ TakenOver TakeOver(int fd, const struct stat* old, const struct stat& folder) {
     if ((handOver || old->st_gid != fresh.st_gid) && ::fchown(fd, owner, old->st_gid) != 0)
         return {mode_t(mode & ~S_IRWXG), false};
     return {mode, true};
+}
+
+// Gives the new file its mode. A file system that cannot take or keep a mode (a FAT or exFAT stick,
+// which shows every file with the mode of its mount options) fails the change with ENOSYS or ENOTSUP,
+// or with EPERM where it shows the new file with another mode than the one it was created with; there
+// the file is kept as it is when that gives nobody more than the old file did: a new settings file, or
+// one that already shows the mode the old one showed.
+bool SetMode(int fd, mode_t mode, bool replacesAFile) {
+    if (::fchmod(fd, mode) == 0)
+        return true;
+    const int error = errno;
+    struct stat shown {};
+    if (::fstat(fd, &shown) != 0)
+        return false;
+    const bool ignored = error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+                         (error == EPERM && (shown.st_mode & 07777) != (kTemporaryMode & ~CurrentUmask()));
+    return ignored && (!replacesAFile || (shown.st_mode & 07777) == mode);
 }
 
 // The extended attributes that belong to the file's content and rights: its access list and the
@@ -421,43 +465,66 @@ bool Carry(int, const Attributes&) {
 // The way to write a file that may be written but not replaced. The new content goes over the old
 // before the file is cut to its length, so that it never holds less than the shorter version; a
 // reader takes the first section and key of a name, so an old tail behind the new content is harmless.
-// A kill leaves each line old or new only as long as the kernel copies the write in one piece, that is
-// for a file of up to one page; a system crash may leave any mix, as nothing orders the disk's blocks.
-// The room for the new content is taken first, so that a full disk stops the rewrite before a byte of
-// the old content changes.
+// Each step is on the disk before the next begins, so that a power cut leaves what a kill would: a
+// file that grows first takes its new length, as zeros (which a reader takes for nothing) after the
+// old content; then the new content goes over it; a file that shrinks is cut only after that. A kill
+// or a power cut so leaves each line old or new as long as the new content reaches the file and the
+// disk in one piece, that is for a file of up to one page (4 KiB) on a disk that writes a block whole;
+// a larger file may keep one line cut where a page ends. Writing the zeros also takes the room for the
+// new content first, where the file system cannot reserve it (Reserve), so that a full disk stops the
+// rewrite before a byte of the old content changes.
 void RewriteInPlace(Descriptor file, std::string_view bytes) {
-    if (!Reserve(file.get(), off_t(bytes.size())))
+    struct stat status {};
+    const off_t length = off_t(bytes.size());
+    if (::fstat(file.get(), &status) != 0 || !Reserve(file.get(), length))
         Fail("Stream write error");
-    bool written = WriteAllAt(file.get(), bytes, 0) && ::ftruncate(file.get(), off_t(bytes.size())) == 0 &&
-                   Flush(file.get());
+    if (length > status.st_size &&
+        (!WriteAllAt(file.get(), std::string(std::size_t(length - status.st_size), '\0'), status.st_size) ||
+         !Flush(file.get()))) {
+        // The room is given back.
+        if (::ftruncate(file.get(), status.st_size) == 0)
+            Flush(file.get());
+        Fail("Stream write error");
+    }
+    bool written = WriteAllAt(file.get(), bytes, 0) && Flush(file.get());
+    if (written && length < status.st_size)
+        written = ::ftruncate(file.get(), length) == 0 && Flush(file.get());
     written = file.Close() && written;
     if (!written)
         Fail("Stream write error");
 }
 
 // Removes the temporary file at the name when it is the user's own regular file that no writer holds.
-void RemoveIfAbandoned(int folder, const char* name) {
+// Whether it was the user's own file, and so worth more than a look at the name.
+bool RemoveIfAbandoned(int folder, const char* name) {
     const uid_t user = ::geteuid();
     const auto isOwnFile = [user](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == user; };
     struct stat named {};
     if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !isOwnFile(named))
-        return;
+        return false;
     const Descriptor fd(::openat(folder, name, O_RDONLY | kFileFlags));
     struct stat opened {};
     if (!fd || ::fstat(fd.get(), &opened) != 0 || !isOwnFile(opened) || !SameFile(opened, named))
-        return;
+        return true;
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && StillNamed(folder, name, fd.get()))
         ::unlinkat(folder, name, 0);
+    return true;
 }
 
-// The clean-up's start is chosen among no more entries than this: a pass over them takes a few dozen
-// milliseconds. Beyond them, a folder is cleaned up only as far as a run gets past its start.
-constexpr unsigned long kCleanUpListedPerRun = 1ul << 18;
+// A pass over the folder's names reads no more entries than this at one write, which takes a few
+// dozen milliseconds; a larger folder is gone through over the next writes.
+constexpr unsigned long kCleanUpListedPerPass = 1ul << 18;
+// The temporary names that one pass keeps to be tried, a random choice among those it saw.
+constexpr std::size_t kCleanUpKeptPerPass = 1024;
 
-// Goes through a folder's entries once per run, a few at each write, and removes the temporary files
-// that writers killed before their rename left behind. A run that ends before it got through a large
-// folder leaves the rest to later runs: each run starts at a random entry and goes round from there,
-// so no part of the folder is left out run after run.
+// Removes the temporary files that writers killed before their rename left behind. At a run's first
+// write, one pass over the folder's names collects those of the temporary pattern; each write then
+// tries kCleanUpEntriesPerWrite of them that are the user's own files, after a look at each name.
+// What one pass keeps is a random choice among all it saw, so that in a folder of many temporary
+// files that may not be removed (another user's, another copy's being written) the removable ones
+// are reached within a few runs. Once what a pass kept has been tried, the next write's pass goes on:
+// through the rest of a folder larger than one pass, or once more through the whole folder where the
+// last pass saw more temporary names than it kept.
 class CleanUp {
 public:
     CleanUp() = default;
@@ -469,6 +536,7 @@ public:
         if (started_ && !SameFile(folderStatus, folder_)) {
             // A link now leads elsewhere: that folder's turn.
             Close();
+            kept_.clear();
             started_ = false;
         }
         if (!started_) {
@@ -478,40 +546,41 @@ public:
             listing_ = fd < 0 ? nullptr : ::fdopendir(fd);
             if (fd >= 0 && listing_ == nullptr)
                 ::close(fd);
-            if (listing_ != nullptr)
-                StartAnywhere();
         }
-        for (int seen = 0; listing_ != nullptr && seen < kCleanUpEntriesPerWrite; ++seen) {
-            // Round once: back at the start, or at the end a second time where the start's entry went.
-            const dirent* entry = wrapped_ && ::telldir(listing_) == start_ ? nullptr : ::readdir(listing_);
-            if (entry == nullptr && !wrapped_) {
-                wrapped_ = true;
-                ::rewinddir(listing_);
-                entry = ::telldir(listing_) == start_ ? nullptr : ::readdir(listing_);
-            }
-            if (entry == nullptr) {
-                Close();
-                break;
-            }
-            if (IsTemporaryName(entry->d_name))
-                RemoveIfAbandoned(::dirfd(listing_), entry->d_name);
+        if (kept_.empty() && listing_ != nullptr)
+            Pass();
+        // Names that are not the user's own files cost a look each and are not counted.
+        for (int tried = 0; !kept_.empty() && tried < kCleanUpEntriesPerWrite;) {
+            tried += RemoveIfAbandoned(folder, kept_.back().c_str());
+            kept_.pop_back();
         }
     }
 
 private:
-    // Moves the listing to one of its entries, each as likely as any other, in one pass over the
-    // listing's names, which costs far less than looking at the entries.
-    void StartAnywhere() {
+    // Reads up to kCleanUpListedPerPass names and keeps up to kCleanUpKeptPerPass of the temporary
+    // ones, each as likely as any other (reservoir sampling), in random order.
+    void Pass() {
         std::minstd_rand random(std::random_device{}());
-        start_ = ::telldir(listing_);
-        unsigned long entries = 0;
-        for (long here = start_; entries < kCleanUpListedPerRun && ::readdir(listing_) != nullptr;
-             here = ::telldir(listing_)) {
-            if (random() % ++entries == 0)
-                start_ = here;
+        std::size_t seen = 0;
+        const dirent* entry = nullptr;
+        for (unsigned long listed = 0; listed < kCleanUpListedPerPass && (entry = ::readdir(listing_));
+             ++listed) {
+            if ((entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) || !IsTemporaryName(entry->d_name))
+                continue;
+            if (kept_.size() < kCleanUpKeptPerPass)
+                kept_.emplace_back(entry->d_name);
+            else if (const std::size_t at = random() % (seen + 1); at < kCleanUpKeptPerPass)
+                kept_[at] = entry->d_name;
+            ++seen;
         }
-        ::seekdir(listing_, start_);
-        wrapped_ = false;
+        std::shuffle(kept_.begin(), kept_.end(), random);
+        // At the end: once more from the start where this pass saw more than it kept.
+        if (entry != nullptr)
+            return;
+        if (seen > kept_.size())
+            ::rewinddir(listing_);
+        else
+            Close();
     }
 
     void Close() {
@@ -521,10 +590,10 @@ private:
 
     bool started_ = false;
     struct stat folder_ {};
+    // The folder's listing, until the pass has read all of it.
     DIR* listing_ = nullptr;
-    // Where the listing started, and whether it went on from the folder's first entry since.
-    long start_ = 0;
-    bool wrapped_ = false;
+    // The temporary names still to be tried, the next one last.
+    std::vector<std::string> kept_;
 };
 
 class PosixFile final : public SystemFile {
@@ -587,7 +656,9 @@ public:
             if (!S_ISREG(at->status.st_mode))
                 Fail(failure);
             old = Descriptor(::openat(folder, at->name.c_str(), O_WRONLY | kFileFlags));
-            if (!old || ::fstat(old.get(), &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode))
+            // A file that nobody may write is read-only for root too, who could open it all the same.
+            if (!old || ::fstat(old.get(), &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode) ||
+                (oldStatus.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
                 Fail(failure);
             attributes = AttributesOf(old.get());
         }
@@ -620,7 +691,8 @@ public:
             discard();
             return inPlaceOrFail();
         }
-        if (!WriteAllAt(fd.get(), bytes, 0) || ::fchmod(fd.get(), taken.mode) != 0 || !Flush(fd.get())) {
+        if (!WriteAllAt(fd.get(), bytes, 0) || !SetMode(fd.get(), taken.mode, static_cast<bool>(old)) ||
+            !Flush(fd.get())) {
             discard();
             Fail("Stream write error");
         }
@@ -634,6 +706,9 @@ public:
                 return inPlaceOrFail();
             Fail(failure);
         }
+        // Until the folder is flushed, a power cut may bring back the old file.
+        if (!FlushFolder(folder, fd.get()))
+            Fail("Stream write error");
         // The temporary file stays open until here: an unlocked one counts as abandoned.
     }
 

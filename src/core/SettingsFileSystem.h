@@ -64,11 +64,12 @@ std::string NewTemporaryName();
 // Exactly the pattern above.
 bool IsTemporaryName(std::string_view name);
 
-// The clean-up of abandoned temporary files looks at no more entries of the folder than this at one
-// write, a few hundred at a close's sixteen, and goes on from there at the next; the folder beside
-// the executable may be large, and full of what killed writers left. On POSIX a run starts at a
-// random entry, after one pass over the names, so that later runs reach what earlier ones did not.
-inline constexpr int kCleanUpEntriesPerWrite = 32;
+// The clean-up of abandoned temporary files tries no more of the folder's temporary files than this at
+// one write, and goes on with the rest at the next; the folder beside the executable may be large, and
+// full of what killed writers left. A killed save leaves one such file, so a run's first write
+// removes all that a few dozen kills left. On POSIX a run finds them in one pass over the folder's names
+// at its first write; on Windows the system lists the names of the pattern alone.
+inline constexpr int kCleanUpEntriesPerWrite = 64;
 
 #ifdef _WIN32
 // How the executable's path is asked of Windows, in the form of GetModuleFileNameW(nullptr, ...): the

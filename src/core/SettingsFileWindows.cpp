@@ -398,11 +398,16 @@ public:
             DeleteOpenFile(temporary.get());
             Fail("Stream write error");
         }
+        // The rename is written through: once it returns, the new name is as lasting as the content.
         Renamed renamed = RenameOver(temporaryPath, target_);
         // Refused as for a file that another program holds open but lets be deleted: the system may
-        // replace it all the same, the holder keeping the old file.
-        if (renamed == Renamed::Refused && exists && RenameWithPosixSemantics(temporary.get(), name_))
+        // replace it all the same, the holder keeping the old file. That rename is not written
+        // through: a second flush makes the new name last.
+        bool flushName = false;
+        if (renamed == Renamed::Refused && exists && RenameWithPosixSemantics(temporary.get(), name_)) {
             renamed = Renamed::Done;
+            flushName = true;
+        }
         if (renamed != Renamed::Done) {
             DeleteOpenFile(temporary.get());
             temporary.Close();
@@ -412,8 +417,8 @@ public:
                 return RewriteInPlace(bytes);
             Fail(failure);
         }
-        // Makes the new name as lasting as the content.
-        FlushFileBuffers(temporary.get());
+        if (flushName && !FlushFileBuffers(temporary.get()))
+            Fail("Stream write error");
     }
 
 private:
@@ -433,32 +438,38 @@ private:
     // another copy of this one, which so never reads a half-written file. The new content goes over the
     // old before the file is cut to its length, so that it never holds less than the shorter version; a
     // reader takes the first section and key of a name, so an old tail behind the new content is
-    // harmless. A kill leaves each line old or new only as long as the system copies the write in one
-    // piece; a system crash may leave any mix.
+    // harmless. Each step is flushed before the next, so that a power cut leaves what a kill would: a
+    // text that grows first takes its new length, as zeros after the old text (which a reader takes
+    // for nothing, and which take the room on the disk, so that a full disk fails before a byte of the
+    // old text changes); then the new text goes over it; one that shrinks is cut only after that. A
+    // kill or a power cut so leaves each line old or new as long as the system writes the new text in
+    // one piece, that is for a file of up to one page (4 KiB).
     void RewriteInPlace(std::string_view bytes) const {
         const Opened<KernelHandle> file =
             RetryWhileShared([&] { return OpenHere(GENERIC_WRITE, FILE_SHARE_READ); });
         BY_HANDLE_FILE_INFORMATION info{};
         if (!file || !GetFileInformationByHandle(file.get(), &info) || info.nNumberOfLinks != 1)
             Fail(Quoted("Unable to create file", path_));
-        // A full disk fails before a byte of the old text has changed: the room that a longer text needs
-        // is taken first, with zeros that a reader takes for nothing, and given back when it cannot be.
         LARGE_INTEGER old{};
         if (!GetFileSizeEx(file.get(), &old))
             Fail("Stream write error");
-        if (static_cast<std::uint64_t>(old.QuadPart) < bytes.size() &&
-            !WriteAll(file.get(), std::string(bytes.size() - static_cast<std::size_t>(old.QuadPart), '\0'),
-                      old.QuadPart)) {
-            FILE_END_OF_FILE_INFO back{};
-            back.EndOfFile = old;
-            SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &back, sizeof back);
+        const auto cutTo = [&](LONGLONG length) {
+            FILE_END_OF_FILE_INFO end{};
+            end.EndOfFile.QuadPart = length;
+            return SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) &&
+                   FlushFileBuffers(file.get());
+        };
+        const auto length = static_cast<LONGLONG>(bytes.size());
+        if (old.QuadPart < length &&
+            (!WriteAll(file.get(), std::string(static_cast<std::size_t>(length - old.QuadPart), '\0'),
+                       old.QuadPart) ||
+             !FlushFileBuffers(file.get()))) {
+            // The room is given back.
+            cutTo(old.QuadPart);
             Fail("Stream write error");
         }
-        FILE_END_OF_FILE_INFO end{};
-        end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes.size());
-        if (!WriteAll(file.get(), bytes, 0) ||
-            !SetFileInformationByHandle(file.get(), FileEndOfFileInfo, &end, sizeof end) ||
-            !FlushFileBuffers(file.get()))
+        if (!WriteAll(file.get(), bytes, 0) || !FlushFileBuffers(file.get()) ||
+            (length < old.QuadPart && !cutTo(length)))
             Fail("Stream write error");
     }
 

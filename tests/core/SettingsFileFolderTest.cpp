@@ -6,15 +6,21 @@
 #include "SettingsFile.h"
 
 #include "OtherUsers.h"
+#include "RowName.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -384,8 +390,8 @@ TEST(SettingsFileFolderTest, OnlyExactlyNamedAbandonedTemporaryFilesAreRemoved) 
     EXPECT_EQ(Entries(folder.path()), expected);
 }
 
-// A folder full of abandoned temporary files costs each write only a few hundred entries; later
-// writes go on where the last one stopped.
+// A folder full of abandoned temporary files costs each write only a few dozen removals; later
+// writes go on with the rest.
 TEST(SettingsFileFolderTest, TheCleanUpIsSpreadOverTheWrites) {
     const TempFolder folder;
     const std::string path = folder / "quorvel.ini";
@@ -410,9 +416,9 @@ TEST(SettingsFileFolderTest, TheCleanUpIsSpreadOverTheWrites) {
     EXPECT_GE(writes, abandoned / 300);
 }
 
-// Each run, sixteen writes as at a close, gets through only a part of a large folder, but not the same
-// part every time: abandoned temporary files anywhere in it go within a few runs.
-TEST(SettingsFileFolderTest, RunsCleanUpEveryPartOfALargeFolder) {
+// A run saves once per action, so its first save finds every abandoned temporary file however many
+// other files the folder holds, and takes away a few dozen of them.
+TEST(SettingsFileFolderTest, ARunsFirstWriteRemovesTheAbandonedTemporaryFilesOfALargeFolder) {
     const TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     std::vector<std::string> others;
@@ -424,27 +430,299 @@ TEST(SettingsFileFolderTest, RunsCleanUpEveryPartOfALargeFolder) {
         std::string name = std::to_string(i);
         PutFile(folder / (".quorvel~" + std::string(16 - name.size(), 'a') + name), "");
     }
-    const auto temporaries = [&] {
-        return static_cast<int>(Entries(folder.path()).size() - others.size()) - 1;
-    };
-    // A run looks at about a quarter of the folder: all twenty are gone after 100 runs unless one of
-    // them is missed by each (a chance below 1e-11).
-    int runs = 0;
-    std::vector<int> left;
-    while (temporaries() > 0 && runs < 100) {
-        const SettingsFile file = SettingsFile::At(path);
-        for (int write = 0; write < 16; ++write)
-            file.Write(kNew);
-        ++runs;
-        left.push_back(temporaries());
-    }
-    EXPECT_EQ(temporaries(), 0) << "after " << runs << " runs";
-    // Not all at once: a run gets through only a part.
-    EXPECT_GT(runs, 1);
+    SettingsFile::At(path).Write(kNew);
     others.push_back("quorvel.ini");
     std::sort(others.begin(), others.end());
     EXPECT_EQ(Entries(folder.path()), others);
 }
+
+// Among many temporary files that may not be removed (another user's), the user's own abandoned ones
+// are still reached: each run tries another random part of them.
+TEST(SettingsFileFolderTest, AbandonedTemporaryFilesAmongManyOfAnotherUserGoWithinAFewRuns) {
+    SKIP_UNLESS_ROOT();
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    const auto temporary = [](const char* kind, int i) {
+        std::string number = std::to_string(i);
+        return ".quorvel~" + std::string(kind) + std::string(16 - std::strlen(kind) - number.size(), 'a') +
+               number;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = folder / temporary("other", i);
+        PutFile(name, "");
+        ASSERT_EQ(::chown(name.c_str(), kDaemon.uid, kDaemon.gid), 0);
+    }
+    for (int i = 0; i < 5; ++i)
+        PutFile(folder / temporary("own", i), "");
+    const auto own = [&] {
+        const std::vector<std::string> names = Entries(folder.path());
+        return std::count_if(names.begin(), names.end(),
+                             [](const std::string& n) { return n.find("own") != n.npos; });
+    };
+    int runs = 0;
+    // A run reaches each with a chance of about one half.
+    while (own() > 0 && runs < 20) {
+        // A run: a switch and a close.
+        const SettingsFile file = SettingsFile::At(path);
+        file.Write(kNew);
+        file.Write(kOld);
+        ++runs;
+    }
+    EXPECT_EQ(own(), 0) << "after " << runs << " runs";
+    EXPECT_EQ(Entries(folder.path()).size(), 3001u);
+}
+
+// --- A file nobody may write ---
+
+struct ReadOnlyCase {
+    const char* name;
+    mode_t fileMode;
+    bool ownHardLink; // the road that rewrites the file in place
+    bool written;
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"ReadOnlyForEveryone", 0444, false, false},    {"ReadableByTheOwnerAlone", 0400, false, false},
+    {"NoRightsAtAll", 0000, false, false},          {"ReadOnlyWithAnotherName", 0444, true, false},
+    {"WritableByTheGroupAlone", 0464, false, true},
+};
+
+class SettingsFileFolderTestReadOnly : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+// Root may open any file for writing; a file that no one may write is read-only all the same.
+TEST_P(SettingsFileFolderTestReadOnly, IsRefusedToRootToo) {
+    SKIP_UNLESS_ROOT();
+    const ReadOnlyCase& c = GetParam();
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    PutFile(path, kOld);
+    if (c.ownHardLink)
+        fs::create_hard_link(path, folder / "other-name.ini");
+    ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+    const std::string result = ErrorOf([&] { SettingsDocument::Open(path).WriteInteger("Form1", "Top", 2); });
+    EXPECT_EQ(result, c.written ? "ok" : Message("Unable to create file", path));
+    EXPECT_EQ(FileBytes(path), c.written ? kNew : kOld);
+    if (!c.written) {
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms(c.fileMode));
+    }
+    EXPECT_EQ(Entries(folder.path()).size(), c.ownHardLink ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileFolderTestReadOnly, ::testing::ValuesIn(kReadOnlyCases),
+                         quorvel::test_rows::RowName());
+
+// --- A stick without file modes ---
+
+// A FAT image mounted through FUSE as a desktop mounts a stick (uid=1000,gid=1000,umask=022): every file
+// shows mode 0755, and changing a mode fails with ENOSYS. Unmounted whatever the test does.
+class FatStick {
+public:
+    explicit FatStick(const fs::path& top)
+        : image_(top / "stick.img")
+        , mount_(top / "stick") {
+        fs::create_directory(mount_);
+        const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+        if (fuse < 0) {
+            unusable_ = std::string("cannot open /dev/fuse: ") + std::strerror(errno);
+            return;
+        }
+        ::close(fuse);
+        const std::string made = "mkfs.vfat -C '" + image_.string() +
+                                 "' 4096 >/dev/null 2>&1 && fusefat -o " +
+                                 "rw+,uid=1000,gid=1000,umask=022 '" + image_.string() + "' '" +
+                                 mount_.string() + "' >/dev/null 2>&1";
+        mounted_ = std::system(made.c_str()) == 0;
+    }
+    ~FatStick() {
+        if (!mounted_)
+            return;
+        const std::string at = "'" + mount_.string() + "' 2>/dev/null";
+        const std::string unmount =
+            "fusermount -u " + at + " || fusermount3 -u " + at + " || umount -l " + at;
+        [[maybe_unused]] const int ignored = std::system(unmount.c_str());
+    }
+    FatStick(const FatStick&) = delete;
+    FatStick& operator=(const FatStick&) = delete;
+
+    // Why FUSE cannot be used here, or "".
+    const std::string& unusable() const { return unusable_; }
+    bool mounted() const { return mounted_; }
+    const fs::path& path() const { return mount_; }
+
+private:
+    fs::path image_;
+    fs::path mount_;
+    std::string unusable_;
+    bool mounted_ = false;
+};
+
+// The settings file on the stick is created and replaced as on any disk.
+TEST(SettingsFileFolderTest, AFileOnAStickWithoutModesIsSaved) {
+    const TempFolder top;
+    const FatStick stick(top.path());
+    if (!stick.unusable().empty())
+        GTEST_SKIP() << stick.unusable();
+    ASSERT_TRUE(stick.mounted()) << "mkfs.vfat or fusefat failed (packages dosfstools and fusefat)";
+    const std::string path = (stick.path() / "quorvel.ini").string();
+    // In a child process, so that the stick is unmounted even if the save crashes.
+    const std::string result = AsUser(kRoot, [&] {
+        std::string steps;
+        for (const int top : {1, 2, 3}) {
+            steps += ErrorOf([&] { SettingsDocument::Open(path).WriteInteger("Form1", "Top", top); }) + " ";
+            steps +=
+                FileBytes(path) == "[Form1]\r\nTop=" + std::to_string(top) + "\r\n" ? "" : "(not written) ";
+        }
+        return steps;
+    });
+    EXPECT_EQ(result, "ok ok ok ");
+    EXPECT_EQ(Entries(stick.path()), std::vector<std::string>{"quorvel.ini"});
+}
+
+// --- The order of the steps on the disk ---
+
+#ifdef __x86_64__
+using test_files::DiskSteps;
+using test_files::TraceCalls;
+
+struct StepsCase {
+    const char* name;
+    const char* before;
+    const char* after;
+    bool ownHardLink; // the road that rewrites the file in place
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const StepsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr const char* kLonger = "[Form1]\r\nTop=100\r\n";
+
+// A power cut may keep any steps that no flush orders: a step's result reaches the disk before the
+// next begins, so each value stays old or new. The new file is flushed before the rename, the folder
+// after it; the file rewritten in place takes its new length (zeros) before its new bytes, and is cut
+// only once they are on the disk.
+const StepsCase kStepsCases[] = {
+    {"Replacement", kOld, kNew, false, {"write 0 16", "mode", "flush", "rename", "flush"}},
+    {"InPlaceGrowing", kOld, kLonger, true, {"reserve", "write 16 2", "flush", "write 0 18", "flush"}},
+    {"InPlaceShrinking", kLonger, kNew, true, {"reserve", "write 0 16", "flush", "cut 16", "flush"}},
+    {"InPlaceSameLength", kOld, kNew, true, {"reserve", "write 0 16", "flush"}},
+};
+
+class SettingsFileFolderTestSteps : public ::testing::TestWithParam<StepsCase> {};
+
+TEST_P(SettingsFileFolderTestSteps, ReachTheDiskInAnOrderThatKeepsEachValueOldOrNew) {
+    const StepsCase& c = GetParam();
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    PutFile(path, c.before);
+    if (c.ownHardLink)
+        fs::create_hard_link(path, folder / "other-name.ini");
+    std::optional<SettingsFile> file;
+    const auto calls = TraceCalls([&] { file = SettingsFile::At(path); }, [&] { file->Write(c.after); });
+    if (!calls)
+        GTEST_SKIP() << "cannot trace a child process here";
+    EXPECT_EQ(DiskSteps(*calls), c.steps);
+    EXPECT_EQ(FileBytes(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileFolderTestSteps, ::testing::ValuesIn(kStepsCases),
+                         quorvel::test_rows::RowName());
+
+// A small document (one page) in which every value changes with the counter, and its length with the
+// counter's digits.
+std::string Numbered(int counter) {
+    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Keys]\r\n";
+    for (int i = 0; i < 40; ++i)
+        bytes += "k" + std::to_string(i) + "=" + std::to_string(counter) + "\r\n";
+    return bytes;
+}
+
+// Whether every value of the file is that of one of the two numbered documents.
+testing::AssertionResult EachValueOf(const std::string& bytes, int a, int b) {
+    const SettingsDocument document = SettingsDocument::Parse(bytes);
+    for (int i = -1; i < 40; ++i) {
+        const int value = i < 0 ? document.ReadInteger("Form1", "Top", -1)
+                                : document.ReadInteger("Keys", "k" + std::to_string(i), -1);
+        if (value != a && value != b)
+            return testing::AssertionFailure() << "value " << i << " is " << value << ":\n" << bytes;
+    }
+    return testing::AssertionSuccess();
+}
+
+struct KillCase {
+    const char* name;
+    int before;
+    int after;
+    bool ownHardLink;
+};
+
+void PrintTo(const KillCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const KillCase kKillCases[] = {
+    {"Replacement", 9, 10, false},
+    {"InPlaceGrowing", 9, 10, true},
+    {"InPlaceShrinking", 10, 9, true},
+};
+
+class SettingsFileFolderTestKill : public ::testing::TestWithParam<KillCase> {};
+
+// A writer killed as it begins any one of the save's system calls leaves each value old or new: the
+// whole old or new file on the road through a temporary file, and the next save goes on from there.
+// So does a power cut there, on a disk that keeps any of the changes that no flush has ordered yet;
+// once the save has returned, a power cut keeps the new file.
+TEST_P(SettingsFileFolderTestKill, AtEverySystemCallOfASaveLeavesEachValueOldOrNew) {
+    const KillCase& c = GetParam();
+    const TempFolder folder;
+    const std::string path = folder / "quorvel.ini";
+    const std::string before = Numbered(c.before);
+    const std::string after = Numbered(c.after);
+    std::optional<SettingsFile> file;
+    const auto prepare = [&] { file = SettingsFile::At(path); };
+    const auto save = [&] { file->Write(after); };
+    const auto reset = [&] {
+        fs::remove(folder / "other-name.ini");
+        fs::remove(path);
+        PutFile(path, before);
+        if (c.ownHardLink)
+            fs::create_hard_link(path, folder / "other-name.ini");
+    };
+    const auto eachValueOldOrNew = [&](const std::string& bytes) {
+        if (c.ownHardLink)
+            return EachValueOf(bytes, c.before, c.after);
+        if (bytes == before || bytes == after)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "neither the old nor the new file:\n" << bytes;
+    };
+    reset();
+    const auto all = TraceCalls(prepare, save);
+    if (!all)
+        GTEST_SKIP() << "cannot trace a child process here";
+    ASSERT_EQ(FileBytes(path), after);
+    EXPECT_EQ(test_files::PowerCutStates(*all, before, c.ownHardLink), std::vector<std::string>{after})
+        << "a power cut after the save may lose it";
+    for (std::size_t at = 0; at < all->size(); ++at) {
+        reset();
+        const auto calls = TraceCalls(prepare, save, at);
+        ASSERT_TRUE(calls);
+        EXPECT_TRUE(eachValueOldOrNew(FileBytes(path))) << "killed at call " << at;
+        for (const std::string& state : test_files::PowerCutStates(*calls, before, c.ownHardLink))
+            EXPECT_TRUE(eachValueOldOrNew(state)) << "power cut at call " << at;
+        // The next run's save removes what the killed one left.
+        SettingsFile::At(path).Write(before);
+        EXPECT_EQ(Entries(folder.path()).size(), c.ownHardLink ? 2u : 1u) << "killed at call " << at;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsFileFolderTestKill, ::testing::ValuesIn(kKillCases),
+                         quorvel::test_rows::RowName());
+#endif
 
 } // namespace
 } // namespace quorvel
