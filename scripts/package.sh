@@ -49,15 +49,12 @@ build=$(cd "$build" && pwd)
 
 # No path of this machine in the programs: the tree's and the build folder's are mapped to fixed names.
 # (As a CMake list, which CMake quotes flag by flag: a path may hold spaces.)
-release=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_TESTS=OFF "-DQUORVEL_PATH_MAPS=$ROOT/=src/;$build/=build/")
+path_maps="-DQUORVEL_PATH_MAPS=$ROOT/=src/;$build/=build/"
 
-quietly cmake -S "$ROOT" -B "$build/linux" "${release[@]}"
-quietly cmake --build "$build/linux" -j "$JOBS"
+configure_and_build release "$build/linux" "$path_maps"
 quietly cmake --install "$build/linux" --prefix "$build/linux-install" --strip
 
-quietly cmake -S "$ROOT" -B "$build/windows" "${release[@]}" \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
-quietly cmake --build "$build/windows" -j "$JOBS"
+configure_and_build release-windows "$build/windows" "$path_maps"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/linux/CMakeCache.txt")
 app_id=$(sed -n 's/^set(QUORVEL_APP_ID \(.*\))$/\1/p' "$ROOT/CMakeLists.txt")
