@@ -155,7 +155,7 @@ void TForm1::changeEvent(QEvent* event) {
 
 void TForm1::CheckBoxChange(int row) {
     TForm1Access window(*this);
-    rows_.Switch(window, row);
+    rows_.Switch(window, row, Run().clock, Run().formatSettings);
 }
 
 void TForm1::ButtonClick(int row) {
@@ -175,9 +175,11 @@ void TForm1Access::SetLabelCaption(int row, std::string_view caption) {
     SetCaption(form_.Label(row), Latin1(caption));
 }
 
-void TForm1Access::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
+void TForm1Access::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                               std::string_view buttonDescription) {
     // Each setter tells screen readers of its change once; the caption's own change tells nothing, as the
     // label's name is set.
     form_.Label(row)->setAccessibleName(Utf8(labelName));
     form_.CheckBox(row)->setAccessibleDescription(Utf8(checkBoxDescription));
+    form_.Button(row)->setAccessibleDescription(Utf8(buttonDescription));
 }

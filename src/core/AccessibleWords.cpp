@@ -22,6 +22,10 @@ std::string CheckBoxDescription(int row, std::string_view rowDescription) {
     return TimerName(row) + ", " + std::string(rowDescription);
 }
 
+std::string SetButtonDescription(int row, std::string_view rowDescription) {
+    return CheckBoxDescription(row, rowDescription);
+}
+
 std::string LabelName(int row, std::string_view rowDescription) {
     return CheckBoxDescription(row, rowDescription);
 }

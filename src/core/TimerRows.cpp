@@ -10,6 +10,7 @@ namespace {
 void SetWords(RowView& view, int row, std::string_view words) {
     view.labelName = LabelName(row, words);
     view.checkBoxDescription = CheckBoxDescription(row, words);
+    view.buttonDescription = SetButtonDescription(row, words);
 }
 
 } // namespace
@@ -27,7 +28,7 @@ void TimerRows::ShowBuilt(TimerRowsAccess& window, int row) {
     window.SetLabelEnabled(row, view.enabled);
     window.SetLabelColor(row, view.color);
     window.SetLabelCaption(row, view.caption);
-    window.SetRowWords(row, view.labelName, view.checkBoxDescription);
+    window.SetRowWords(row, view.labelName, view.checkBoxDescription, view.buttonDescription);
 }
 
 void TimerRows::Tick(TimerRowsAccess& window, Clock& clock, const TFormatSettings& settings) {
@@ -43,10 +44,11 @@ void TimerRows::Tick(TimerRowsAccess& window, Clock& clock, const TFormatSetting
     }
 }
 
-void TimerRows::Switch(TimerRowsAccess& window, int row) {
+void TimerRows::Switch(TimerRowsAccess& window, int row, Clock& clock, const TFormatSettings& settings) {
     RowView next = View(row);
     if (window.Checked(row)) {
         next.enabled = true;
+        SetWords(next, row, RowDescription(ShowRow(window.Targets()[row - 1], clock, settings)));
     } else {
         next.enabled = false;
         next.caption = kOffCaption;
@@ -64,7 +66,7 @@ void TimerRows::Show(TimerRowsAccess& window, int row, RowView next) {
     if (next.caption != view.caption)
         window.SetLabelCaption(row, next.caption);
     if (next.labelName != view.labelName)
-        window.SetRowWords(row, next.labelName, next.checkBoxDescription);
+        window.SetRowWords(row, next.labelName, next.checkBoxDescription, next.buttonDescription);
     views_.at(row - 1) = std::move(next);
 }
 

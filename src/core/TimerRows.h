@@ -10,25 +10,31 @@
 namespace quorvel {
 
 // What a row's label shows, and what a screen reader hears of the row: the label's accessible name and
-// the check box's accessible description, both the row's number and words ("timer 3, 00:10 left").
+// the accessible descriptions of the check box and the "set" button, each the row's number and words
+// ("timer 3, 00:10 left"), so that the row is heard wherever in it the focus is.
 struct RowView {
     std::string caption;
     RowColor color = RowColor::Blue;
     bool enabled = false;
     std::string labelName;
     std::string checkBoxDescription;
+    std::string buttonDescription;
     friend bool operator==(const RowView&, const RowView&) = default;
 };
 
 // What the rows need of the main window besides its targets and check boxes: its way of showing a row.
 // The setters are called in the order a row is drawn (the label's state, its colour, its caption, then
-// the words), each only with a change, but for a row just built, which is given everything.
+// the words), each only with a change, but for a row just built, which is given everything. Each of the
+// row's three objects tells screen readers of its new words in one event of its own; a reader speaks
+// the change of the one that has the focus, so that a change is heard once wherever the focus is in
+// the row. (Keeping the others quiet instead would leave a reader's copy of their words stale.)
 class TimerRowsAccess : public MainWindowAccess {
 public:
     virtual void SetLabelEnabled(int row, bool enabled) = 0;
     virtual void SetLabelColor(int row, RowColor color) = 0;
     virtual void SetLabelCaption(int row, std::string_view caption) = 0;
-    virtual void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) = 0;
+    virtual void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                             std::string_view buttonDescription) = 0;
 
 protected:
     ~TimerRowsAccess() = default;
@@ -37,7 +43,7 @@ protected:
 // The main window's seven rows as they are shown, and the moments that change one: the tick of a
 // switched-on row, switching it off and switching it on. Each moment shows only what it changed, so that
 // screen readers hear a row's words only when they change: once a minute, at the target, when the row is
-// switched off.
+// switched on or off.
 class TimerRows {
 public:
     // Every row as designed: "00:00" in blue, disabled, off.
@@ -50,9 +56,12 @@ public:
     // The tick: rows 1 to 7 in turn. A switched-on row shows its target by ShowRow (two clock readings),
     // colour first; a row that is off is left as it is.
     void Tick(TimerRowsAccess& window, Clock& clock, const TFormatSettings& settings);
-    // The row switch, by the state the row's check box shows: on enables the label and changes nothing
-    // else until the next tick; off disables it, shows "00:00" and keeps the colour. The target stays.
-    void Switch(TimerRowsAccess& window, int row);
+    // The row switch, by the state the row's check box shows: on enables the label and gives the row the
+    // words of its target at once (two clock readings, as the tick takes), while the label keeps its text
+    // and colour until the next tick; off disables it, shows "00:00", keeps the colour and says "off".
+    // The target stays. A row loaded as on is so switched before the window first shows: it is heard
+    // with its time from the start, and its first tick says nothing new.
+    void Switch(TimerRowsAccess& window, int row, Clock& clock, const TFormatSettings& settings);
 
 private:
     void Show(TimerRowsAccess& window, int row, RowView next);

@@ -84,10 +84,13 @@ void TForm1::SetLabelCaption(int row, std::string_view caption) {
     Label(row).SetCaption(caption);
 }
 
-void TForm1::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) {
-    // The label is named by its row and words ("timer 3, 00:10 left"), as the check box is described.
+void TForm1::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                         std::string_view buttonDescription) {
+    // The label is named by its row and words ("timer 3, 00:10 left"), as the check box and the "set"
+    // button are described.
     ScreenReaders().SetAccessibleName(Label(row).Handle(), labelName);
     ScreenReaders().SetAccessibleDescription(CheckBox(row).Handle(), checkBoxDescription);
+    ScreenReaders().SetAccessibleDescription(buttons_[row - 1]->Handle(), buttonDescription);
 }
 
 void TForm1::ApplyDpi() {
@@ -122,7 +125,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::CheckBoxChange(int row) {
-    rows_.Switch(*this, row);
+    rows_.Switch(*this, row, Run().clock, Run().formatSettings);
 }
 
 void TForm1::ButtonClick(int row) {

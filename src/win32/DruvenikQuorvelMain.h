@@ -81,7 +81,8 @@ private:
     void SetLabelEnabled(int row, bool enabled) override;
     void SetLabelColor(int row, quorvel::RowColor color) override;
     void SetLabelCaption(int row, std::string_view caption) override;
-    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override;
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                     std::string_view buttonDescription) override;
 
     std::array<TLabel*, quorvel::kRowCount> labels_{};
     std::array<TCheckBox*, quorvel::kRowCount> checkBoxes_{};

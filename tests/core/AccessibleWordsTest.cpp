@@ -48,6 +48,8 @@ TEST(AccessibleWordsTest, RowNamesTellTheSevenRowsApart) {
     EXPECT_EQ(kOffDescription, "off");
     EXPECT_EQ(CheckBoxDescription(5, kOffDescription), "timer 5, off");
     EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
+    // The "set" button keeps its name and is described by its row's words, as the check box is.
+    EXPECT_EQ(SetButtonDescription(5, "00:00 since the target"), "timer 5, 00:00 since the target");
 }
 
 } // namespace

@@ -15,8 +15,8 @@ namespace quorvel {
 
 void PrintTo(const RowView& view, std::ostream* out) {
     *out << view.caption << (view.color == RowColor::Blue ? " blue " : " red ")
-         << (view.enabled ? "enabled, " : "disabled, ") << view.labelName << " / "
-         << view.checkBoxDescription;
+         << (view.enabled ? "enabled, " : "disabled, ") << view.labelName << " / " << view.checkBoxDescription
+         << " / " << view.buttonDescription;
 }
 
 namespace {
@@ -26,6 +26,13 @@ constexpr double kMinute = 1.0 / 1440.0;
 constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
 
 using Log = std::vector<std::string>;
+
+// What the window is told of a row's words: the label's name, the check box's and the button's
+// descriptions, all the row's number and words.
+std::string Words(int row, const std::string& words) {
+    const std::string told = "timer " + std::to_string(row) + ", " + words;
+    return std::to_string(row) + " words " + told + " / " + told + " / " + told;
+}
 
 // A main window as the rows see it: it logs what it is told to show, and the fixture's clock logs its
 // readings into the same log.
@@ -53,9 +60,10 @@ public:
     void SetLabelCaption(int row, std::string_view caption) override {
         log.push_back(std::to_string(row) + " " + std::string(caption));
     }
-    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription) override {
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                     std::string_view buttonDescription) override {
         log.push_back(std::to_string(row) + " words " + std::string(labelName) + " / " +
-                      std::string(checkBoxDescription));
+                      std::string(checkBoxDescription) + " / " + std::string(buttonDescription));
     }
 };
 
@@ -65,7 +73,7 @@ class TimerRowsTest : public testing::Test {
 protected:
     void Switch(int row, bool on) {
         window_.checked.at(row - 1) = on;
-        rows_.Switch(window_, row);
+        rows_.Switch(window_, row, clock_, settings_);
     }
     void TickAt(std::vector<DateTime> next) {
         readings_ = std::move(next);
@@ -91,15 +99,15 @@ protected:
 TEST_F(TimerRowsTest, EveryRowStartsAsDesignedAndABuiltRowIsShownWhole) {
     for (int row = 1; row <= kRowCount; ++row) {
         const std::string off = "timer " + std::to_string(row) + ", off";
-        EXPECT_EQ(rows_.View(row), (RowView{"00:00", RowColor::Blue, false, off, off})) << row;
+        EXPECT_EQ(rows_.View(row), (RowView{"00:00", RowColor::Blue, false, off, off, off})) << row;
     }
     rows_.ShowBuilt(window_, 3);
-    EXPECT_EQ(Told(), (Log{"3 disabled", "3 blue", "3 00:00", "3 words timer 3, off / timer 3, off"}));
+    EXPECT_EQ(Told(), (Log{"3 disabled", "3 blue", "3 00:00", Words(3, "off")}));
 }
 
 // The tick reads the clock twice for each row that is on, in row order, and only then shows the row:
-// the colour from the first reading, the caption from the second, then the words. Rows that are off
-// take no reading and are not touched.
+// the colour from the first reading, the caption from the second, then the words (row 5's are those it
+// was given when it was switched on). Rows that are off take no reading and are not touched.
 TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
     window_.targets[1] = kStart;
     window_.targets[4] = kStart + 10 * kMinute;
@@ -107,12 +115,10 @@ TEST_F(TimerRowsTest, TheTickShowsEachSwitchedOnRowInTurnFromTwoReadings) {
     Switch(5, true);
     Told();
     TickAt({kStart + kSecond, kStart - 4 * kMinute, kStart, kStart});
-    EXPECT_EQ(Told(),
-              (Log{"clock", "clock", "2 red", "2 00:04",
-                   "2 words timer 2, 00:04 since the target / timer 2, 00:04 since the target", "clock",
-                   "clock", "5 00:10", "5 words timer 5, 00:10 left / timer 5, 00:10 left"}));
-    EXPECT_EQ(rows_.View(2), (RowView{"00:04", RowColor::Red, true, "timer 2, 00:04 since the target",
-                                      "timer 2, 00:04 since the target"}));
+    EXPECT_EQ(Told(), (Log{"clock", "clock", "2 red", "2 00:04", Words(2, "00:04 since the target"), "clock",
+                           "clock", "5 00:10"}));
+    const std::string passed = "timer 2, 00:04 since the target";
+    EXPECT_EQ(rows_.View(2), (RowView{"00:04", RowColor::Red, true, passed, passed, passed}));
 
     // With every row off a tick reads nothing and shows nothing.
     Switch(2, false);
@@ -147,21 +153,17 @@ const DateTime kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const TickCase kTickCases[] = {
     {"SameMinuteShowsNothing", kTarget, kStart, kStart + 10 * kSecond, {}},
-    {"NextMinuteCaptionAndWords",
-     kTarget,
-     kStart,
-     kStart + kMinute,
-     {"3 00:09", "3 words timer 3, 00:09 left / timer 3, 00:09 left"}},
+    {"NextMinuteCaptionAndWords", kTarget, kStart, kStart + kMinute, {"3 00:09", Words(3, "00:09 left")}},
     {"TargetReachedColourCaptionAndWords",
      kTarget,
      kTarget - kMinute,
      kTarget,
-     {"3 red", "3 00:00", "3 words timer 3, 00:00 since the target / timer 3, 00:00 since the target"}},
+     {"3 red", "3 00:00", Words(3, "00:00 since the target")}},
     {"ClockSetBackColourAndWordsOnly",
      kTarget,
      kTarget + kMinute,
      kTarget - kMinute,
-     {"3 blue", "3 words timer 3, 00:01 left / timer 3, 00:01 left"}},
+     {"3 blue", Words(3, "00:01 left")}},
     {"NoTimeShowsNothingNew", kNaN, kStart, kStart + kMinute, {}},
 };
 
@@ -186,9 +188,9 @@ TEST_P(TimerRowsTestTicks, ShowOnlyWhatChanged) {
 INSTANTIATE_TEST_SUITE_P(Table, TimerRowsTestTicks, testing::ValuesIn(kTickCases),
                          quorvel::test_rows::RowName());
 
-// The row switch, by the state the check box shows: on enables the label and leaves its text, colour and
-// words to the next tick; off disables it and shows "00:00" and the words "off", keeping the colour. A
-// switch reads no clock and leaves the target alone.
+// The row switch, by the state the check box shows: on enables the label and gives the row its target's
+// words at once (two clock readings), leaving its text and colour to the next tick; off disables it and
+// shows "00:00" and the words "off", keeping the colour. A switch leaves the target alone.
 enum class Step { On, Off, Tick };
 
 struct SwitchCase {
@@ -203,27 +205,31 @@ const std::string kOff = "timer 3, off";
 const std::string kPassed = "timer 3, 00:05 since the target";
 
 const SwitchCase kSwitchCases[] = {
-    {"OnEnablesOnly", {}, true, {"3 enabled"}, {"00:00", RowColor::Blue, true, kOff, kOff}},
+    {"OnEnablesAndGivesTheWordsOfTheTarget",
+     {},
+     true,
+     {"clock", "clock", "3 enabled", Words(3, "00:05 since the target")},
+     {"00:00", RowColor::Blue, true, kPassed, kPassed, kPassed}},
     {"OffAfterATickKeepsTheColour",
      {Step::On, Step::Tick},
      false,
-     {"3 disabled", "3 00:00", "3 words timer 3, off / timer 3, off"},
-     {"00:00", RowColor::Red, false, kOff, kOff}},
-    {"OffBeforeAnyTickOnlyDisables",
+     {"3 disabled", "3 00:00", Words(3, "off")},
+     {"00:00", RowColor::Red, false, kOff, kOff, kOff}},
+    {"OffBeforeAnyTickDisablesAndSaysOff",
      {Step::On},
      false,
-     {"3 disabled"},
-     {"00:00", RowColor::Blue, false, kOff, kOff}},
-    {"OnAgainShowsTheRedZerosUntilTheTick",
+     {"3 disabled", Words(3, "off")},
+     {"00:00", RowColor::Blue, false, kOff, kOff, kOff}},
+    {"OnAgainShowsTheRedZerosWithTheWordsOfTheTarget",
      {Step::On, Step::Tick, Step::Off},
      true,
-     {"3 enabled"},
-     {"00:00", RowColor::Red, true, kOff, kOff}},
+     {"clock", "clock", "3 enabled", Words(3, "00:05 since the target")},
+     {"00:00", RowColor::Red, true, kPassed, kPassed, kPassed}},
     {"OnWhileOnShowsNothing",
      {Step::On, Step::Tick},
      true,
-     {},
-     {"00:05", RowColor::Red, true, kPassed, kPassed}},
+     {"clock", "clock"},
+     {"00:05", RowColor::Red, true, kPassed, kPassed, kPassed}},
 };
 
 void PrintTo(const SwitchCase& c, std::ostream* out) {
@@ -262,8 +268,25 @@ TEST_F(TimerRowsTest, ARowSwitchedOffAndOnAgainResumesItsTarget) {
     Switch(3, true);
     Told();
     TickAt({kStart + kMinute});
-    EXPECT_EQ(Told(), (Log{"clock", "clock", "3 00:06",
-                           "3 words timer 3, 00:06 since the target / timer 3, 00:06 since the target"}));
+    EXPECT_EQ(Told(), (Log{"clock", "clock", "3 00:06", Words(3, "00:06 since the target")}));
+}
+
+// At start-up the rows are built and shown as designed, then loading switches the rows stored as on,
+// before the window first shows: such a row is heard with its time from the first showing ("timer 1,
+// 00:59 left", not "timer 1, off"), and the first tick, a second later, adds only its caption.
+TEST_F(TimerRowsTest, ARowLoadedOnHasItsWordsBeforeTheFirstTick) {
+    for (int row = 1; row <= kRowCount; ++row)
+        rows_.ShowBuilt(window_, row);
+    window_.targets[0] = kStart + 59 * kMinute + 30 * kSecond;
+    Told();
+    Switch(1, true);
+    EXPECT_EQ(Told(), (Log{"clock", "clock", "1 enabled", Words(1, "00:59 left")}));
+    EXPECT_EQ(rows_.View(1).checkBoxDescription, "timer 1, 00:59 left");
+    EXPECT_EQ(rows_.View(1).buttonDescription, "timer 1, 00:59 left");
+    EXPECT_EQ(rows_.View(1).caption, "00:00"); // as designed until the first tick
+
+    TickAt({kStart + kSecond});
+    EXPECT_EQ(Told(), (Log{"clock", "clock", "1 00:59"}));
 }
 
 } // namespace

@@ -1163,7 +1163,7 @@ def check_msaa_names(run, row):
     read = [line.split("\t") for line in out.splitlines() if line.count("\t") == 6]
     want = [("TForm1", "-", "client", "Quorvel", "", "")]
     want += [("TForm1", "Button", "check button", str(n), "", f"timer {n}, off") for n in range(1, 8)]
-    want += [("TForm1", "Button", "push button", f"set {n}", "", "") for n in range(1, 8)]
+    want += [("TForm1", "Button", "push button", f"set {n}", "", f"timer {n}, off") for n in range(1, 8)]
     want += [("TForm1", "Static", "static text", f"timer {n}, off", "", "") for n in range(1, 8)]
     # Each box's caption comes just before it: the system's own rule names the box after it.
     want += [("TForm2", "-", "dialog", DIALOG_TITLE, "", ""), ("TForm2", "Static", "static text", str(row), "", ""),
@@ -1287,8 +1287,9 @@ def scenario_keyboard(run):
 
 def scenario_heard_at_the_target(run):
     """A screen reader with the focus on row 3's check box hears the row's new words when its target
-    passes, and when the row is switched off: one description change of the check box and one name
-    change of its label, each carrying the new text; no other row says anything."""
+    passes, and when the row is switched off: one description change of the check box, one of the
+    row's "set" button and one name change of its label, each carrying the new text; no other row says
+    anything."""
     folder = run.fresh_folder()
     soon = now_days() + 6 / 86400
     with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
@@ -1304,14 +1305,124 @@ def scenario_heard_at_the_target(run):
     spy.listen()
     passed = "timer 3, 00:00 since the target"
     heard = spy.heard(15, ("check box", "accessible-description", passed))
-    if sorted(heard) != [("check box", "accessible-description", passed), ("label", "accessible-name", passed)]:
+    if sorted(heard) != [("check box", "accessible-description", passed), ("label", "accessible-name", passed),
+                         ("push button", "accessible-description", passed)]:
         raise Failure(f"at the target the screen reader got {heard}")
     spy.expect_focus("check box", "3", passed)
     key("space")
     heard = spy.heard(5, ("check box", "accessible-description", "timer 3, off"))
-    off = [("check box", "accessible-description", "timer 3, off"), ("label", "accessible-name", "timer 3, off")]
+    off = [("check box", "accessible-description", "timer 3, off"), ("label", "accessible-name", "timer 3, off"),
+           ("push button", "accessible-description", "timer 3, off")]
     if sorted(heard) != off:
         raise Failure(f"switching row 3 off, the screen reader got {heard}")
+    close_window(run, main)
+    program.expect_exit(0)
+
+
+def listen_as_a_reader(spy):
+    """From now on, the name and description changes the program sends, as listen() gives them, each with
+    whether its object had the focus as it came: a screen reader that follows the focus speaks those that
+    carry their text and come from the focused object, and only those. Read with spy.heard()."""
+    spy.changes = []
+
+    def heard(event):
+        if event.source is not None and event.source.get_process_id() == spy.pid:
+            text = event.any_data if isinstance(event.any_data, str) else f"<not text: {event.any_data!r}>"
+            focused = event.source.get_state_set().contains(spy.atspi.StateType.FOCUSED)
+            spy.changes.append((event.source.get_role_name(), event.type.split(":")[-1], text, focused))
+
+    spy.listener = spy.atspi.EventListener.new(heard)
+    for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description"):
+        spy.listener.register(kind)
+
+
+def msaa_reader_events(listener, run):
+    """What the MSAA probe's "heard" listener got, one tuple of its fields per line."""
+    try:
+        out = listener.communicate(timeout=90)[0].decode()
+    except subprocess.TimeoutExpired:
+        listener.kill()
+        listener.communicate()
+        raise Failure("the MSAA probe did not end") from None
+    with open(run.path("msaa-heard.txt"), "w") as f:
+        f.write(out)
+    return [tuple(line.split("\t")) for line in out.splitlines() if line.count("\t") == 6]
+
+
+def scenario_heard_on_the_set_button(run):
+    """Where "開始" leaves the focus: on the row's "set" button. Row 5 is stored as on, its target some
+    seconds ahead; Tab to "set 5", Return opens the dialog and Escape closes it, and the focus is back on
+    "set 5", which is described by its row's words as the check box is. As the target passes, each of the
+    row's three objects sends its change once, with its text, and the one with the focus, the button, is
+    the only one a screen reader speaks: the change is heard exactly once. Linux through AT-SPI, Windows
+    through MSAA."""
+    folder = run.fresh_folder()
+    native = isinstance(run.launcher, NativeLauncher)
+    lead = 10 if native else 18  # seconds; the steps before listening take some 1 and 3
+    soon = now_days() + lead / 86400
+    with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+        f.write(f"[SetTime]\r\n4={soon:.10f}\r\n\r\n[TimerEn]\r\n5=1\r\n".encode())
+    program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"] if native else [])
+    main = program.window(MAIN_TITLE)
+    spy = AtSpi(program.pid) if native else None
+    ahead, passed = "timer 5, 00:00 left", "timer 5, 00:00 since the target"
+
+    def expect_on_set_5():
+        if spy:
+            spy.expect_focus("push button", "set 5", ahead)
+            return
+        for _ in deadline_loop(10, pause=0.2):
+            got = command(msaa_probe(run, "focus"), env=run.launcher.env(), check=False, timeout=30).strip()
+            if got == "TForm1\tButton\t305":
+                return
+        raise Failure(f"the focus is on {got!r}, want TForm1's \"set 5\" (Button 305)")
+
+    activate_for_keys(run, main, "TForm1")
+    if spy:
+        spy.expect_focus("check box", "1")
+    for _ in range(11):
+        key("Tab")
+    expect_on_set_5()
+    key("Return")
+    program.window(DIALOG_TITLE)
+    if not native:
+        activate_for_keys(run, program.window(DIALOG_TITLE), "TForm2")
+    key("Escape")
+    if not wait_window_hidden(program.pid, DIALOG_TITLE):
+        raise Failure("Escape did not close the dialog")
+    activate_for_keys(run, main, "TForm1")
+    expect_on_set_5()
+    if not native:
+        read = {(fields[2], fields[3]): fields[5] for fields in
+                (line.split("\t") for line in command(msaa_probe(run), env=run.launcher.env(), timeout=60).splitlines())
+                if len(fields) == 7 and fields[0] == "TForm1"}
+        if read.get(("push button", "set 5")) != ahead:
+            raise Failure(f"\"set 5\" is described as {read.get(('push button', 'set 5'))!r}, want {ahead!r}")
+
+    left = (soon - now_days()) * 86400
+    if left < 2:
+        raise Failure(f"the steps took too long: the target was {-left:.1f} s away when listening began")
+    if spy:
+        listen_as_a_reader(spy)
+        heard = spy.heard(left + 5, ("push button", "accessible-description", passed, True))
+        want = [("check box", "accessible-description", passed, False), ("label", "accessible-name", passed, False),
+                ("push button", "accessible-description", passed, True)]
+        if sorted(heard) != want:
+            raise Failure(f"at the target the program sent {heard}, want {want}")
+    else:
+        listener = subprocess.Popen(msaa_probe(run, "heard", str(int(left) + 6)), env=run.launcher.env(),
+                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if listener.stdout.readline().strip() != b"listening":
+            listener.kill()
+            listener.wait()
+            raise Failure("the MSAA probe did not start listening")
+        events = msaa_reader_events(listener, run)
+        OBJID_CLIENT = "-4"
+        want = [("description", "Button", "205", OBJID_CLIENT, "5", passed, "-"),
+                ("description", "Button", "305", OBJID_CLIENT, "set 5", passed, "focused"),
+                ("name", "Static", "105", OBJID_CLIENT, passed, "", "-")]
+        if sorted(events) != want:
+            raise Failure(f"at the target the program announced {events}, want {want}")
     close_window(run, main)
     program.expect_exit(0)
 
@@ -1728,6 +1839,8 @@ SCENARIOS = (
     ("s13", scenario_heard_at_the_target, "a screen reader hears the target pass on the focused row",
      ("native",)),
     ("s14", scenario_stored_dialog_position, "a stored dialog position is kept, the design's own included",
+     ("native", "wine")),
+    ("s15", scenario_heard_on_the_set_button, "with the focus left on \"set 5\", the target is heard once",
      ("native", "wine")),
 )
 

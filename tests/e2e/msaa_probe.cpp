@@ -6,6 +6,9 @@
 //   msaa_probe events S   for S seconds, one line per name or description change the main window's
 //                         process announces: "name" or "description", the control's window class and
 //                         control id, the object id, and the object's name and description as read then.
+//   msaa_probe heard S    as "events", each line with one more field: "focused" when the control had the
+//                         keyboard focus as the change came, "-" otherwise. A screen reader speaks the
+//                         changes of the focused control, and only those.
 //   msaa_probe focus      the control that has the keyboard focus in the program's window thread, as
 //                         its window's class, the control's window class and its id; nothing when the
 //                         focus is in none of the program's windows.
@@ -84,7 +87,17 @@ BOOL CALLBACK PrintControl(HWND control, LPARAM form) {
     return TRUE;
 }
 
+// Whether "heard" lines tell if the control had the focus.
+bool tellFocus = false;
+
+bool HasFocus(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
+}
+
 void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    const bool focused = tellFocus && HasFocus(window);
     IAccessible* accessible = nullptr;
     VARIANT which{};
     Read read;
@@ -96,9 +109,10 @@ void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
     }
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
-    std::printf("%s\t%s\t%d\t%ld\t%s\t%s\n", event == EVENT_OBJECT_NAMECHANGE ? "name" : "description",
+    std::printf("%s\t%s\t%d\t%ld\t%s\t%s", event == EVENT_OBJECT_NAMECHANGE ? "name" : "description",
                 Utf8(className).c_str(), GetDlgCtrlID(window), static_cast<long>(object), read.name.c_str(),
                 read.description.c_str());
+    std::fputs(tellFocus ? (focused ? "\tfocused\n" : "\t-\n") : "\n", stdout);
     std::fflush(stdout);
 }
 
@@ -146,7 +160,8 @@ int Focus() {
 int wmain(int argc, wchar_t** argv) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     int status = 0;
-    if (argc == 3 && std::wcscmp(argv[1], L"events") == 0) {
+    if (argc == 3 && (std::wcscmp(argv[1], L"events") == 0 || std::wcscmp(argv[1], L"heard") == 0)) {
+        tellFocus = std::wcscmp(argv[1], L"heard") == 0;
         status = Events(_wtoi(argv[2]));
     } else if (argc == 2 && std::wcscmp(argv[1], L"focus") == 0) {
         status = Focus();

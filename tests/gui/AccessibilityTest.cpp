@@ -10,7 +10,10 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QStyleOptionButton>
+#include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -76,9 +80,61 @@ TEST_F(AccessibilityTest, RowsAreToldApartByNameAndDescription) {
         EXPECT_EQ(Form1->Button(row)->text(), "set");
         EXPECT_EQ(Name(Form1->CheckBox(row)), QString::number(row));
         EXPECT_EQ(Description(Form1->CheckBox(row)), QStringLiteral("timer %1, off").arg(row));
+        EXPECT_EQ(Description(Form1->Button(row)), QStringLiteral("timer %1, off").arg(row));
         EXPECT_EQ(Name(Form1->Label(row)), QStringLiteral("timer %1, off").arg(row));
         EXPECT_EQ(Form1->Label(row)->text(), "00:00");
     }
+}
+
+// The name and description changes the program tells screen readers of, while one lives: the toolkit
+// tells of them as it does while a reader listens.
+class HeardChanges {
+public:
+    HeardChanges() {
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+        heard_ = &changes_;
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged)
+                heard_->emplace_back(event->object(), event->type());
+        });
+    }
+    ~HeardChanges() {
+        QAccessible::installUpdateHandler(nullptr);
+        heard_ = nullptr;
+        QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(false);
+    }
+    HeardChanges(const HeardChanges&) = delete;
+    HeardChanges& operator=(const HeardChanges&) = delete;
+
+    std::vector<std::pair<QObject*, QAccessible::Event>> Take() { return std::exchange(changes_, {}); }
+
+private:
+    static inline std::vector<std::pair<QObject*, QAccessible::Event>>* heard_ = nullptr;
+    std::vector<std::pair<QObject*, QAccessible::Event>> changes_;
+};
+
+// A row stored as on is told with its time from the window's first showing, not as "off": loading
+// gives it its words before the window shows. Its label shows the designed "00:00" until the first
+// tick, which tells screen readers nothing new.
+TEST_F(AccessibilityTest, ARowStoredAsOnHasItsWordsBeforeTheWindowShows) {
+    WriteIni("[SetTime]\r\n0=45366.5\r\n\r\n[TimerEn]\r\n1=1\r\n");
+    now_ = 45366.5 - (59 * kMinute + 30 * kSecond);
+    CreateWindows();
+    ASSERT_FALSE(Form1->isVisible());
+    const QString words = "timer 1, 00:59 left";
+    EXPECT_EQ(Description(Form1->CheckBox(1)), words);
+    EXPECT_EQ(Description(Form1->Button(1)), words);
+    EXPECT_EQ(Name(Form1->Label(1)), words);
+    EXPECT_EQ(Form1->Label(1)->text(), "00:00");
+    EXPECT_EQ(Description(Form1->CheckBox(2)), "timer 2, off");
+
+    HeardChanges heard;
+    Form1->show();
+    QCoreApplication::processEvents();
+    now_ += kSecond;
+    Form1->Timer1Timer();
+    EXPECT_EQ(Form1->Label(1)->text(), "00:59");
+    EXPECT_TRUE(heard.Take().empty());
 }
 
 TEST_F(AccessibilityTest, TheWindowsAreAnApplicationWindowAndADialogNamedByTheirTitles) {
@@ -97,8 +153,13 @@ TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
     ShowWindows();
     QLabel* label = Form1->Label(2);
     QCheckBox* box = Form1->CheckBox(2);
+    QPushButton* button = Form1->Button(2);
     Form1->SetTime[1] = now_ + 10 * kMinute + 30 * kSecond;
     box->setChecked(true);
+    // Switched on, the row has its words at once; the label shows its time from the next tick.
+    EXPECT_EQ(Description(box), "timer 2, 00:10 left");
+    EXPECT_EQ(Description(button), "timer 2, 00:10 left");
+    EXPECT_EQ(label->text(), "00:00");
 
     const struct {
         const char* when;
@@ -119,11 +180,14 @@ TEST_F(AccessibilityTest, RowWordsFollowTheRowRule) {
         Form1->Timer1Timer();
         EXPECT_EQ(Name(label), QStringLiteral("timer 2, ") + step.words);
         EXPECT_EQ(Description(box), QStringLiteral("timer 2, ") + step.words);
+        EXPECT_EQ(Description(button), QStringLiteral("timer 2, ") + step.words);
+        EXPECT_EQ(Name(button), "set 2");
         EXPECT_EQ(label->text(), step.caption);
     }
     box->setChecked(false);
     EXPECT_EQ(Name(label), "timer 2, off");
     EXPECT_EQ(Description(box), "timer 2, off");
+    EXPECT_EQ(Description(button), "timer 2, off");
     EXPECT_EQ(label->text(), "00:00");
 }
 
@@ -141,6 +205,8 @@ void PrintTo(const ChangeCase& c, std::ostream* out) {
 
 const ChangeCase kChangeCases[] = {
     {"CheckBoxDescription", []() -> QWidget* { return Form1->CheckBox(3); }, QAccessible::DescriptionChanged,
+     "accessible-description"},
+    {"SetButtonDescription", []() -> QWidget* { return Form1->Button(3); }, QAccessible::DescriptionChanged,
      "accessible-description"},
     {"LabelName", []() -> QWidget* { return Form1->Label(3); }, QAccessible::NameChanged, "accessible-name"},
 };
