@@ -18,8 +18,9 @@
 
 namespace {
 
-// The platform's style with the check boxes' squares scaled like the rest of the design, and a focus
-// mark along the edges of the focused push button, check box or spin edit.
+// The platform's style with the check boxes' squares scaled like the rest of the design and edged to
+// stand out from the window, and a focus mark along the edges of the focused push button, check box or
+// spin edit.
 class FormStyle : public QProxyStyle {
 public:
     FormStyle(double ratio, QObject* owner)
@@ -32,6 +33,12 @@ public:
         if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
             return quorvel::ScaleByFont(own, ratio_);
         return own;
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_IndicatorCheckBox)
+            DrawSquareEdge(option, painter);
     }
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -53,6 +60,22 @@ public:
 private:
     static bool Focused(const QStyleOption* option) {
         return (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    }
+
+    // The check box's square gets an edge that stands out from the window (quorvel::CheckBoxEdgeColor),
+    // over the one the style drew.
+    void DrawSquareEdge(const QStyleOption* option, QPainter* painter) const {
+        const QColor window = option->palette.color(QPalette::Window);
+        const quorvel::Rgb edge = quorvel::CheckBoxEdgeColor({static_cast<unsigned char>(window.red()),
+                                                              static_cast<unsigned char>(window.green()),
+                                                              static_cast<unsigned char>(window.blue())});
+        const QColor colour(edge.red, edge.green, edge.blue);
+        const QRect square = option->rect;
+        const int width = std::max(1, quorvel::ScaleByFont(1, ratio_));
+        painter->fillRect(square.left(), square.top(), square.width(), width, colour);
+        painter->fillRect(square.left(), square.bottom() + 1 - width, square.width(), width, colour);
+        painter->fillRect(square.left(), square.top(), width, square.height(), colour);
+        painter->fillRect(square.right() + 1 - width, square.top(), width, square.height(), colour);
     }
 
     // The control as the style draws it, with each pixel of the mark black or white, whichever stands

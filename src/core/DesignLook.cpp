@@ -48,4 +48,20 @@ Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
     return least(black) >= least(white) ? black : white;
 }
 
+Rgb CheckBoxEdgeColor(Rgb window) {
+    const Rgb mark = FocusMarkColor({window});
+    Rgb best{0, 0, 0};
+    double bestRatio = 0;
+    for (int level = 0; level <= 255; ++level) {
+        const auto channel = static_cast<unsigned char>(level);
+        const Rgb grey{channel, channel, channel};
+        const double ratio = std::min(ContrastRatio(grey, window), ContrastRatio(grey, mark));
+        if (ratio > bestRatio) {
+            bestRatio = ratio;
+            best = grey;
+        }
+    }
+    return best;
+}
+
 } // namespace quorvel

@@ -27,4 +27,10 @@ bool NeedsDesignFace(Rgb window);
 inline constexpr int kFocusMarkWidth = 2;
 Rgb FocusMarkColor(std::initializer_list<Rgb> under);
 
+// An unchecked check box shows no more than its square, so the square's edge (a line one design pixel
+// wide) must stand out from the window, at 3:1 or more wherever that can be had. It is drawn in the
+// grey that stands out most from both the window and the focus mark's colour on that window: a focus
+// mark drawn over the edge then stands out from it as well.
+Rgb CheckBoxEdgeColor(Rgb window);
+
 } // namespace quorvel

@@ -51,6 +51,44 @@ TEST_P(DesignLookTestFocusMarkColor, StandsOutFromEverythingUnderIt) {
 INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFocusMarkColor, testing::ValuesIn(kFocusMarkCases),
                          quorvel::test_rows::RowName());
 
+struct CheckBoxEdgeCase {
+    const char* name;
+    Rgb window, edge;
+    double least; // contrast of the edge with the window, and of a focus mark over it with both
+};
+
+void PrintTo(const CheckBoxEdgeCase& c, std::ostream* out) {
+    *out << "window ";
+    PrintRgb(c.window, out);
+}
+
+const CheckBoxEdgeCase kCheckBoxEdgeCases[] = {
+    {"HighContrastBlack", {0, 0, 0}, {117, 117, 117}, 4.5},
+    {"FusionDark", {53, 53, 53}, {137, 137, 137}, 3.4},
+    // Black marks stand out more from mid-grey than white ones, and no grey between them and the
+    // window reaches 3:1 with both: the edge is white.
+    {"MidGrey", {128, 128, 128}, {255, 255, 255}, 3.9},
+    {"FusionLight", {239, 239, 239}, {113, 113, 113}, 4.2},
+    {"White", {255, 255, 255}, {117, 117, 117}, 4.5},
+    // No grey has 3:1 with this window and with the focus mark's black: the best there is.
+    {"LightGrey", {160, 160, 160}, {85, 85, 85}, 2.8},
+};
+
+class DesignLookTestCheckBoxEdge : public testing::TestWithParam<CheckBoxEdgeCase> {};
+
+TEST_P(DesignLookTestCheckBoxEdge, StandsOutFromTheWindowAndFromAFocusMarkOverIt) {
+    const CheckBoxEdgeCase& c = GetParam();
+    const Rgb edge = CheckBoxEdgeColor(c.window);
+    EXPECT_EQ(edge, c.edge);
+    EXPECT_GE(ContrastRatio(edge, c.window), c.least);
+    const Rgb mark = FocusMarkColor({edge, c.window});
+    EXPECT_GE(ContrastRatio(mark, edge), c.least);
+    EXPECT_GE(ContrastRatio(mark, c.window), c.least);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestCheckBoxEdge, testing::ValuesIn(kCheckBoxEdgeCases),
+                         quorvel::test_rows::RowName());
+
 struct FontRatioCase {
     const char* name;
     double fontPixels;

@@ -485,10 +485,22 @@ void PrintTo(const SchemeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// White text on black, as the systems' high-contrast schemes give it.
+QPalette HighContrastBlack() {
+    const QColor black(0, 0, 0), white(255, 255, 255), disabled(63, 242, 63);
+    QPalette palette(white, black, black, black, black, white, white, black, black);
+    palette.setColor(QPalette::Highlight, QColor(26, 235, 255));
+    palette.setColor(QPalette::HighlightedText, black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    return palette;
+}
+
 const SchemeCase kSchemeCases[] = {
     {"Light", [] { return QApplication::palette(); }},
     {"Dark", [] { return QPalette(QColor(53, 53, 53), QColor(53, 53, 53)); }},
     {"Grey", [] { return QPalette(QColor(128, 128, 128), QColor(128, 128, 128)); }},
+    {"HighContrastBlack", HighContrastBlack},
 };
 
 struct MarkedCase {
@@ -553,6 +565,39 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestFocusMark,
                          [](const ::testing::TestParamInfo<std::tuple<SchemeCase, MarkedCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+class AccessibilityTestCheckBoxSquare : public AccessibilityTest,
+                                        public ::testing::WithParamInterface<SchemeCase> {};
+
+// An unchecked check box is no more than its square: the square's edge, every pixel of its outermost
+// ring but the rounded corners, stands out from the window at 3:1 or more.
+TEST_P(AccessibilityTestCheckBoxSquare, StandsOutFromTheWindow) {
+    ShowWindows();
+    const QPalette palette = GetParam().palette();
+    Form1->setPalette(palette);
+    QCoreApplication::processEvents();
+    QCheckBox* box = Form1->CheckBox(3);
+    ASSERT_FALSE(box->isChecked());
+    const QColor window = palette.color(QPalette::Window);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage picture = Picture(box);
+    double least = 21;
+    for (int x = square.left() + 1; x < square.right(); ++x) {
+        least = std::min(least, Contrast(picture.pixelColor(x, square.top()), window));
+        least = std::min(least, Contrast(picture.pixelColor(x, square.bottom()), window));
+    }
+    for (int y = square.top() + 1; y < square.bottom(); ++y) {
+        least = std::min(least, Contrast(picture.pixelColor(square.left(), y), window));
+        least = std::min(least, Contrast(picture.pixelColor(square.right(), y), window));
+    }
+    std::cout << "check box square, " << GetParam().name << ": " << least << ":1 against the window\n";
+    EXPECT_GE(least, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestCheckBoxSquare, ::testing::ValuesIn(kSchemeCases),
+                         quorvel::test_rows::RowName());
 
 // Every control's text fits inside it, and no label reaches into the control after it.
 void ExpectTextsFit(QWidget* window) {
