@@ -1129,6 +1129,34 @@ class AtSpi:
         return changes
 
 
+    def listen_to(self, *kinds):
+        """From now on, every event of those kinds that the program sends, as (role, event type, detail1,
+        detail2, data); read with events()."""
+        self.events = []
+
+        def heard(event):
+            if event.source is not None and event.source.get_process_id() == self.pid:
+                data = event.any_data
+                if not isinstance(data, (str, int, float, type(None))):
+                    data = f"<{type(data).__name__}>"
+                self.events.append((event.source.get_role_name(), event.type, event.detail1, event.detail2, data))
+
+        self.event_listener = self.atspi.EventListener.new(heard)
+        for kind in kinds:
+            self.event_listener.register(kind)
+
+    def events_since(self, seconds=0.5):
+        """The events heard since the last call, after waiting `seconds` for more."""
+        from gi.repository import GLib  # noqa: PLC0415
+
+        context = GLib.MainContext.default()
+        for _ in deadline_loop(seconds, 0.02):
+            while context.iteration(False):
+                pass
+        events, self.events = self.events, []
+        return events
+
+
 def msaa_probe(run, *args, **kwargs):
     """tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE, run in the program's prefix: a client of the
     program's MSAA objects in another process, as a screen reader is."""
@@ -1312,6 +1340,52 @@ def scenario_heard_at_the_target(run):
     off = [("check box", "accessible-description", "timer 3, off"), ("label", "accessible-name", "timer 3, off")]
     if sorted(heard) != off:
         raise Failure(f"switching row 3 off, the screen reader got {heard}")
+    close_window(run, main)
+    program.expect_exit(0)
+
+
+def scenario_spin_edit_heard(run):
+    """A screen reader in the hours box hears each new value once: a step key (Up, Page_Up, Down, and Up
+    over the selected text the dialog opens with) sends the new text and one value change, and neither
+    the caret nor the selection that the new text moves; typing sends one value change and the caret's
+    move."""
+    folder = run.fresh_folder()
+    program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"])
+    main = program.window(MAIN_TITLE)
+    spy = AtSpi(program.pid)
+    activate(main)
+    spy.expect_focus("check box", "1")
+    for _ in range(8):
+        key("Tab")
+    spy.expect_focus("push button", "set 2")
+    key("Return")
+    program.window(DIALOG_TITLE)
+    hours = spy.expect_focus("spin button", "時間", "timer 2")
+    spy.listen_to("object:text-changed", "object:text-caret-moved", "object:text-selection-changed",
+                  "object:property-change:accessible-value", "object:value-changed")
+    spy.events_since()
+    value = "object:property-change:accessible-value"
+    typed = ("object:text-caret-moved",)
+    steps = (
+        # what, the keys, the box's text after them, and the caret's events it sends
+        ("Up over the selected 0", lambda: key("Up"), "1", ()),
+        ("Page_Up", lambda: key("Page_Up"), "11", ()),
+        ("Down", lambda: key("Down"), "10", ()),
+        ("BackSpace", lambda: key("BackSpace"), "1", typed),
+        ("typing 2", lambda: command(["xdotool", "type", "--delay", "20", "2"]), "12", typed),
+        ("Up", lambda: key("Up"), "13", ()),
+        ("Page_Down", lambda: key("Page_Down"), "3", ()),
+    )
+    for what, keys, text, caret in steps:
+        keys()
+        events = spy.events_since()
+        kinds = [kind for _, kind, _, _, _ in events if not kind.startswith("object:text-changed")]
+        if kinds != [value, *caret]:
+            raise Failure(f"{what}: the screen reader got {events}, want one value change"
+                          f"{' and the caret' if caret else ''}")
+        if spy.text(hours) != text or spy.value(hours)[0] != int(text):
+            raise Failure(f"{what}: the box reads {spy.text(hours)!r}, value {spy.value(hours)[0]}, want {text}")
+    key("Escape")
     close_window(run, main)
     program.expect_exit(0)
 
@@ -1688,6 +1762,8 @@ SCENARIOS = (
      ("native", "wine")),
     ("s12", scenario_focus, "the focus ring: 3:1 against the unfocused look and the background", ("wine",)),
     ("s13", scenario_heard_at_the_target, "a screen reader hears the target pass on the focused row",
+     ("native",)),
+    ("s14", scenario_spin_edit_heard, "a screen reader hears each new value of a spin edit once",
      ("native",)),
 )
 
