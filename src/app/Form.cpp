@@ -157,7 +157,11 @@ void TForm::ScaleDesign() {
     const QFont system = font();
     const double pixels =
         system.pixelSize() > 0 ? system.pixelSize() : system.pointSizeF() * logicalDpiY() / 72.0;
-    const double ratio = quorvel::FontRatio(pixels);
+    // The whole window fits on the screen it opens on.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    const double ratio = quorvel::FittingFontRatio(quorvel::FontRatio(pixels), {width(), height()},
+                                                   FrameExtent(), {area.width(), area.height()});
+    scale_ = ratio;
     auto* style = new FormStyle(ratio, this);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setStyle(style);
@@ -205,8 +209,18 @@ void TForm::moveEvent(QMoveEvent* event) {
 }
 
 void TForm::KeepReachable(quorvel::WindowPoint design) {
-    const quorvel::WindowPoint placed =
+    quorvel::WindowPoint placed =
         quorvel::PlaceWindow({Left(), Top()}, design, frameGeometry().width(), TitleBarHeight(), WorkAreas());
+    // A window that a larger font made larger shows whole on the screen its title bar is on.
+    const quorvel::PixelSize extent = FrameExtent();
+    const quorvel::PixelSize frame{width() + extent.width, height() + extent.height};
+    if (const QScreen* on = QGuiApplication::screenAt({placed.left + frame.width / 2, placed.top + 1});
+        on && scale_ > 1.0) {
+        const QRect area = on->availableGeometry();
+        placed = quorvel::KeepInside(placed, frame,
+                                     {area.x(), area.y(), std::int64_t{area.x()} + area.width(),
+                                      std::int64_t{area.y()} + area.height()});
+    }
     if (placed != quorvel::WindowPoint{Left(), Top()})
         move(placed.left, placed.top);
 }
@@ -221,6 +235,12 @@ void TForm::KeepClearOf(const TForm& other, quorvel::WindowPoint design) {
         design, frameGeometry().width(), TitleBarHeight() + height(), otherFrame, other.TitleBarHeight(), WorkAreas());
     if (placed != design)
         move(placed.left, placed.top);
+}
+
+quorvel::PixelSize TForm::FrameExtent() const {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {frame.width() - client.width(), TitleBarHeight() + (frame.bottom() - client.bottom())};
 }
 
 int TForm::TitleBarHeight() const {

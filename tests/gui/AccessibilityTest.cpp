@@ -9,11 +9,15 @@
 #endif
 
 #include <QAccessible>
+#include <QFile>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QStyleOptionButton>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -669,6 +673,74 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
         << Form2->Left() << "," << Form2->Top();
     EXPECT_NE(QPoint(Form2->Left(), Form2->Top()), QPoint(65, 15));
 }
+
+struct SmallScreenCase {
+    const char* name;
+    double points; // of the system font
+    QSize client;  // of the main window
+    QPoint at;     // the main window's frame, without a stored position
+};
+
+void PrintTo(const SmallScreenCase& c, std::ostream* out) {
+    *out << c.points << " points";
+}
+
+// A screen of 1024 x 768 pixels at 96 pixels per inch, for the toolkit's headless platform: the
+// application object of each test of the suite is made on it.
+class AccessibilityTestSmallScreen : public AccessibilityTest,
+                                     public ::testing::WithParamInterface<SmallScreenCase> {
+protected:
+    static void SetUpTestSuite() {
+        platform_ = qgetenv("QT_QPA_PLATFORM");
+        ASSERT_TRUE(screens_.isValid());
+        QFile file(screens_.filePath(QStringLiteral("screens.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toLocal8Bit());
+    }
+    static void TearDownTestSuite() { qputenv("QT_QPA_PLATFORM", platform_); }
+
+    static inline QByteArray platform_;
+    static inline QTemporaryDir screens_;
+};
+
+const SmallScreenCase kSmallScreenCases[] = {
+    // Twice the design fits below the design position.
+    {"18Points", 18, {334, 566}, {68, 112}},
+    // 2.67 times the design would reach 887 pixels down: the window takes the screen's height, less its
+    // title bar, and stands at its top.
+    {"24Points", 24, {0, 0}, {68, 0}},
+};
+
+TEST_P(AccessibilityTestSmallScreen, TheMainWindowShowsWhole) {
+    const SmallScreenCase& c = GetParam();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 768));
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(c.points);
+    QApplication::setFont(large);
+    ShowWindows();
+    QApplication::setFont(before);
+
+    const int titleBar = Form1->TitleBarHeight();
+    const QSize client =
+        c.client.isEmpty() ? QSize(static_cast<int>(std::lround(167.0 * (768 - titleBar) / 283)), 768 - titleBar)
+                           : c.client;
+    std::cout << c.points << " points on 1024x768: client area " << Form1->width() << "x" << Form1->height()
+              << " at " << Form1->Left() << "," << Form1->Top() << ", title bar " << titleBar << "\n";
+    EXPECT_EQ(Form1->size(), client);
+    EXPECT_EQ(QPoint(Form1->Left(), Form1->Top()), c.at);
+    EXPECT_LE(Form1->Top() + titleBar + Form1->height(), 768);
+    EXPECT_LE(Form1->Left() + Form1->frameGeometry().width(), 1024);
+    // Row 7 is on the screen, and nothing is clipped at the lower scale.
+    EXPECT_LE(Form1->Button(7)->geometry().bottom(), Form1->height());
+    ExpectTextsFit(Form1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestSmallScreen, ::testing::ValuesIn(kSmallScreenCases),
+                         quorvel::test_rows::RowName());
 
 TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
     ShowWindows();
