@@ -1390,18 +1390,33 @@ def scenario_spin_edit_heard(run):
     program.expect_exit(0)
 
 
+class MessageFont:
+    """With it, the Wine prefix's message font (the Windows program's system font) is `pixels` high at 96
+    dpi, in Tahoma; after it, the prefix's own again."""
+
+    KEY = r"HKCU\Control Panel\Desktop\WindowMetrics"
+
+    def __init__(self, run, pixels):
+        self.reg = [run.launcher.wine, "reg"]
+        self.env = run.launcher.env()
+        # LOGFONTW: a height of -pixels, normal weight, the default character set, Tahoma.
+        self.font = struct.pack("<5i8B64s", -pixels, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
+                                "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
+
+    def __enter__(self):
+        command(self.reg + ["add", self.KEY, "/v", "MessageFont", "/t", "REG_BINARY", "/d", self.font.hex(),
+                            "/f"], env=self.env)
+        return self
+
+    def __exit__(self, *_):
+        command(self.reg + ["delete", self.KEY, "/v", "MessageFont", "/f"], env=self.env, check=False)
+
+
 def scenario_large_font(run):
     """A message font of 21 pixels, where the design's is 12: both windows are laid out 1.75 times as
     large (the client areas, and the controls in them), and stand where their Left and Top say; without a
     stored Left and Top the dialog opens clear of the main window's title bar."""
-    key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
-    # LOGFONTW: a height of -21 pixels at 96 dpi, normal weight, the default character set, Tahoma.
-    font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
-                       "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
-    reg = [run.launcher.wine, "reg"]
-    env = run.launcher.env()
-    command(reg + ["add", key_, "/v", "MessageFont", "/t", "REG_BINARY", "/d", font.hex(), "/f"], env=env)
-    try:
+    with MessageFont(run, 21):
         folder = run.fresh_folder()
         with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
             f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n\r\n[Form2]\r\nTop=30\r\nLeft=420\r\n")
@@ -1455,8 +1470,28 @@ def scenario_large_font(run):
         key("Escape")
         close_window(run, main)
         program.expect_exit(0)
-    finally:
-        command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
+
+
+def scenario_large_font_small_screen(run):
+    """A message font of 32 pixels (24 points) on the 1024x768 screen: the design scaled 2.67 times would
+    reach below the screen, so the main window is scaled only as far as it fits the work area, and stands
+    wholly on the screen, its seven rows in sight."""
+    with MessageFont(run, 32):
+        program = run.start(run.fresh_folder())
+        main = program.window(MAIN_TITLE)
+        x, y, rx, ry, width, height = client_geometry(main)
+        note(f"main window client area {width}x{height} at {x},{y}, {ry} pixels below its frame's top")
+        if not 2 * MAIN_SIZE[1] < height < round(MAIN_SIZE[1] * 32 / 12):
+            raise Failure(f"main window client area {width}x{height}, want more than twice the design and "
+                          f"less than the {round(MAIN_SIZE[0] * 32 / 12)}x{round(MAIN_SIZE[1] * 32 / 12)} "
+                          f"that would not fit")
+        if abs(width - MAIN_SIZE[0] * height / MAIN_SIZE[1]) > 1:
+            raise Failure(f"main window client area {width}x{height}, not the design's shape")
+        if y - ry < 0 or y + height > SCREEN[1] or x + width > SCREEN[0]:
+            raise Failure(f"the main window's client area {width}x{height} at {x},{y} leaves the screen")
+        Shot(run.path("01-small-screen.png"))
+        close_window(run, main)
+        program.expect_exit(0)
 
 
 def scenario_locked_at_start(run):
@@ -1765,6 +1800,8 @@ SCENARIOS = (
      ("native",)),
     ("s14", scenario_spin_edit_heard, "a screen reader hears each new value of a spin edit once",
      ("native",)),
+    ("s15", scenario_large_font_small_screen, "24 points on 1024x768: the scaled main window fits the screen",
+     ("wine",)),
 )
 
 
