@@ -26,8 +26,9 @@ double FittingFontRatio(double ratio, PixelSize design, PixelSize frame, PixelSi
     fitted = fitting(design.height, frame.height, area.height, fitted);
     // What scales by the ratio is rounded to whole pixels: a half pixel more than the area holds is
     // one too many.
-    while (fitted > 1.0 && ((area.width > 0 && ScaleByFont(design.width, fitted) + frame.width > area.width) ||
-                            (area.height > 0 && ScaleByFont(design.height, fitted) + frame.height > area.height)))
+    while (fitted > 1.0 &&
+           ((area.width > 0 && ScaleByFont(design.width, fitted) + frame.width > area.width) ||
+            (area.height > 0 && ScaleByFont(design.height, fitted) + frame.height > area.height)))
         fitted = std::max(1.0, fitted - 1.0 / std::max({design.width, design.height, 1}));
     return std::max(1.0, fitted);
 }
@@ -37,7 +38,8 @@ WindowPoint KeepInside(WindowPoint at, PixelSize size, const ScreenRect& area) {
         return start >= areaEnd || start + length <= areaStart;
     };
     // A window on another screen is not this area's to keep.
-    if (beside(at.left, size.width, area.left, area.right) || beside(at.top, size.height, area.top, area.bottom))
+    if (beside(at.left, size.width, area.left, area.right) ||
+        beside(at.top, size.height, area.top, area.bottom))
         return at;
     const auto along = [](std::int64_t start, int length, std::int64_t areaStart, std::int64_t areaEnd) {
         return start + length <= areaEnd ? start : std::max(areaStart, areaEnd - length);

@@ -12,8 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <algorithm>
@@ -726,8 +726,9 @@ TEST_P(AccessibilityTestSmallScreen, TheMainWindowShowsWhole) {
 
     const int titleBar = Form1->TitleBarHeight();
     const QSize client =
-        c.client.isEmpty() ? QSize(static_cast<int>(std::lround(167.0 * (768 - titleBar) / 283)), 768 - titleBar)
-                           : c.client;
+        c.client.isEmpty()
+            ? QSize(static_cast<int>(std::lround(167.0 * (768 - titleBar) / 283)), 768 - titleBar)
+            : c.client;
     std::cout << c.points << " points on 1024x768: client area " << Form1->width() << "x" << Form1->height()
               << " at " << Form1->Left() << "," << Form1->Top() << ", title bar " << titleBar << "\n";
     EXPECT_EQ(Form1->size(), client);
