@@ -1,5 +1,7 @@
 #include "AccessibleEvents.h"
 
+#include "SpinEdit.h"
+
 #include <QAccessible>
 #include <QDBusConnection>
 #include <QDBusVariant>
@@ -19,6 +21,8 @@ void ToToolkit(QAccessibleEvent* event) {
 }
 
 void SendRight(QAccessibleEvent* event) {
+    if (TSpinEdit::EchoesNewValue(*event))
+        return;
     if (QAccessible::isActive()) {
         if (const QDBusConnection bus(kBridgeConnection); bus.isConnected()) {
             if (const std::optional<QDBusMessage> signal = PropertyChangeSignal(*event)) {

@@ -18,8 +18,9 @@
 
 namespace {
 
-// The platform's style with the check boxes' squares scaled like the rest of the design, and a focus
-// mark along the edges of the focused push button, check box or spin edit.
+// The platform's style with the check boxes' squares scaled like the rest of the design and edged to
+// stand out from the window, and a focus mark along the edges of the focused push button, check box or
+// spin edit.
 class FormStyle : public QProxyStyle {
 public:
     FormStyle(double ratio, QObject* owner)
@@ -32,6 +33,12 @@ public:
         if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight)
             return quorvel::ScaleByFont(own, ratio_);
         return own;
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element == PE_IndicatorCheckBox)
+            DrawSquareEdge(option, painter);
     }
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -53,6 +60,22 @@ public:
 private:
     static bool Focused(const QStyleOption* option) {
         return (option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange);
+    }
+
+    // The check box's square gets an edge that stands out from the window (quorvel::CheckBoxEdgeColor),
+    // over the one the style drew.
+    void DrawSquareEdge(const QStyleOption* option, QPainter* painter) const {
+        const QColor window = option->palette.color(QPalette::Window);
+        const quorvel::Rgb edge = quorvel::CheckBoxEdgeColor({static_cast<unsigned char>(window.red()),
+                                                              static_cast<unsigned char>(window.green()),
+                                                              static_cast<unsigned char>(window.blue())});
+        const QColor colour(edge.red, edge.green, edge.blue);
+        const QRect square = option->rect;
+        const int width = std::max(1, quorvel::ScaleByFont(1, ratio_));
+        painter->fillRect(square.left(), square.top(), square.width(), width, colour);
+        painter->fillRect(square.left(), square.bottom() + 1 - width, square.width(), width, colour);
+        painter->fillRect(square.left(), square.top(), width, square.height(), colour);
+        painter->fillRect(square.right() + 1 - width, square.top(), width, square.height(), colour);
     }
 
     // The control as the style draws it, with each pixel of the mark black or white, whichever stands
@@ -134,7 +157,11 @@ void TForm::ScaleDesign() {
     const QFont system = font();
     const double pixels =
         system.pixelSize() > 0 ? system.pixelSize() : system.pointSizeF() * logicalDpiY() / 72.0;
-    const double ratio = quorvel::FontRatio(pixels);
+    // The whole window fits on the screen it opens on.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    const double ratio = quorvel::FittingFontRatio(quorvel::FontRatio(pixels), {width(), height()},
+                                                   FrameExtent(), {area.width(), area.height()});
+    scale_ = ratio;
     auto* style = new FormStyle(ratio, this);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->setStyle(style);
@@ -182,8 +209,18 @@ void TForm::moveEvent(QMoveEvent* event) {
 }
 
 void TForm::KeepReachable(quorvel::WindowPoint design) {
-    const quorvel::WindowPoint placed =
+    quorvel::WindowPoint placed =
         quorvel::PlaceWindow({Left(), Top()}, design, frameGeometry().width(), TitleBarHeight(), WorkAreas());
+    // A window that a larger font made larger shows whole on the screen its title bar is on.
+    const quorvel::PixelSize extent = FrameExtent();
+    const quorvel::PixelSize frame{width() + extent.width, height() + extent.height};
+    if (const QScreen* on = QGuiApplication::screenAt({placed.left + frame.width / 2, placed.top + 1});
+        on && scale_ > 1.0) {
+        const QRect area = on->availableGeometry();
+        placed = quorvel::KeepInside(placed, frame,
+                                     {area.x(), area.y(), std::int64_t{area.x()} + area.width(),
+                                      std::int64_t{area.y()} + area.height()});
+    }
     if (placed != quorvel::WindowPoint{Left(), Top()})
         move(placed.left, placed.top);
 }
@@ -198,6 +235,12 @@ void TForm::KeepClearOf(const TForm& other, bool positionMissing) {
                               otherFrame, other.TitleBarHeight(), WorkAreas());
     if (placed != at)
         move(placed.left, placed.top);
+}
+
+quorvel::PixelSize TForm::FrameExtent() const {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {frame.width() - client.width(), TitleBarHeight() + (frame.bottom() - client.bottom())};
 }
 
 int TForm::TitleBarHeight() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesignLook.h"
 #include "RunContext.h"
 #include "SettingsSteps.h"
 
@@ -29,7 +30,9 @@ public:
     void SetTop(int top) { move(pos().x(), top); }
     void SetLeft(int left) { move(left, pos().y()); }
 
-    // Moves the window to its design position when no part of its title bar would be on a screen.
+    // Moves the window to its design position when no part of its title bar would be on a screen; a
+    // window scaled up by a larger font moves up or left as far as it must to show whole on its screen
+    // (quorvel::KeepInside).
     void KeepReachable(quorvel::WindowPoint design);
     // A window for which the settings file held no position (`positionMissing`) moves off `other`'s
     // title bar where it covers it, as at a large system font (quorvel::PlaceClearOf).
@@ -47,7 +50,8 @@ public:
 
 protected:
     // Scales the design (the window's size, its controls' places, their own pixel fonts and the check
-    // boxes' squares) by the system font's ratio to the design's; at the design's font nothing changes.
+    // boxes' squares) by the system font's ratio to the design's, as far as the whole window still fits
+    // on its screen (quorvel::FittingFontRatio); at the design's font nothing changes.
     // The controls draw a focus mark that stands out in every colour scheme.
     void ScaleDesign();
     // Return and keypad Enter press the push button that has the focus, as in a dialog.
@@ -57,12 +61,15 @@ protected:
 
 private:
     QPoint FramePosition() const;
+    // How much wider and higher the frame is than the client area.
+    quorvel::PixelSize FrameExtent() const;
 
     // How far the client area lies inside the frame while the window is neither maximised, full
     // screen nor minimised: a maximised window's frame may differ.
     QPoint normalFrameOffset_;
     QAccessible::Role accessibleRole_;
     quorvel::RunContext& run_;
+    double scale_ = 1.0; // the design's, by the system font
 };
 
 // The position of a window as the settings steps read and assign it, on top of whatever else `Access`

@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -30,6 +31,24 @@ bool InsertsText(const QKeyEvent* event) {
     if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
     return category != QChar::Other_Control;
+}
+
+// The key's step, for a step key without Shift, Ctrl or Alt.
+std::optional<quorvel::StepKey> StepKeyOf(const QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return std::nullopt;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        return quorvel::StepKey::Up;
+    case Qt::Key_Down:
+        return quorvel::StepKey::Down;
+    case Qt::Key_PageUp:
+        return quorvel::StepKey::PageUp;
+    case Qt::Key_PageDown:
+        return quorvel::StepKey::PageDown;
+    default:
+        return std::nullopt;
+    }
 }
 
 // What a screen reader learns of the box: its name (from the label whose buddy it is), its value,
@@ -148,6 +167,17 @@ QAccessibleInterface* TSpinEdit::AccessibleFactory(const QString& className, QOb
     return nullptr;
 }
 
+bool TSpinEdit::EchoesNewValue(const QAccessibleEvent& event) {
+    if (event.type() != QAccessible::TextCaretMoved && event.type() != QAccessible::TextSelectionChanged)
+        return false;
+    // The line edit's own events, or the box's for it.
+    QObject* object = event.object();
+    auto* box = qobject_cast<TSpinEdit*>(object);
+    if (!box && object)
+        box = qobject_cast<TSpinEdit*>(object->parent());
+    return box && box->showingValue_;
+}
+
 TSpinEdit::TSpinEdit(QWidget* parent)
     : QAbstractSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
@@ -197,10 +227,11 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) &&
-        event->modifiers() == Qt::NoModifier && !isReadOnly()) {
-        stepBy(quorvel::SpinEditValue::KeySteps(event->key() == Qt::Key_PageUp ? quorvel::StepKey::PageUp
-                                                                               : quorvel::StepKey::PageDown));
+    // The step keys are the box's own: the toolkit's spin box would tell screen readers of the value a
+    // second time after each step.
+    if (const std::optional<quorvel::StepKey> step = StepKeyOf(event)) {
+        if (!isReadOnly())
+            stepBy(quorvel::SpinEditValue::KeySteps(*step));
         event->accept();
         return;
     }
@@ -252,7 +283,9 @@ void TSpinEdit::TextChanged(const QString& text) {
 // The new text is followed like any other, so after a step from a fraction the value becomes the
 // whole number shown.
 void TSpinEdit::ShowValue() {
+    showingValue_ = true;
     lineEdit()->setText(QString::fromStdString(value_.Text()));
+    showingValue_ = false;
     update();
     ValueChanged(this);
 }

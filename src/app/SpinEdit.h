@@ -4,6 +4,7 @@
 
 #include <QAbstractSpinBox>
 
+class QAccessibleEvent;
 class QAccessibleInterface;
 
 // A whole-number spin box that never corrects what the user typed or pasted: the text stays as it is,
@@ -35,6 +36,10 @@ public:
     // What screen readers are told of a spin edit (the application object installs it): its value,
     // range and step, and its text as an editable text.
     static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
+    // Whether a screen reader's event only tells of the caret or the selection that a box's new text
+    // moved as it showed a new value (a step, or a value set by the program): the value's own change
+    // tells the reader all of it, and a second event would have the value read out twice.
+    static bool EchoesNewValue(const QAccessibleEvent& event);
 
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
@@ -53,4 +58,5 @@ private:
 
     quorvel::SpinEditValue value_;
     quorvel::WheelSteps wheel_;
+    bool showingValue_ = false;
 };

@@ -14,6 +14,40 @@ int ScaleByFont(int designPixels, double ratio) {
     return static_cast<int>(std::lround(designPixels * ratio));
 }
 
+double FittingFontRatio(double ratio, PixelSize design, PixelSize frame, PixelSize area) {
+    if (!(ratio > 1.0))
+        return 1.0;
+    const auto fitting = [](int designPixels, int framePixels, int areaPixels, double upTo) {
+        if (designPixels <= 0 || areaPixels <= 0)
+            return upTo;
+        return std::min(upTo, static_cast<double>(areaPixels - framePixels) / designPixels);
+    };
+    double fitted = fitting(design.width, frame.width, area.width, ratio);
+    fitted = fitting(design.height, frame.height, area.height, fitted);
+    // What scales by the ratio is rounded to whole pixels: a half pixel more than the area holds is
+    // one too many.
+    while (fitted > 1.0 &&
+           ((area.width > 0 && ScaleByFont(design.width, fitted) + frame.width > area.width) ||
+            (area.height > 0 && ScaleByFont(design.height, fitted) + frame.height > area.height)))
+        fitted = std::max(1.0, fitted - 1.0 / std::max({design.width, design.height, 1}));
+    return std::max(1.0, fitted);
+}
+
+WindowPoint KeepInside(WindowPoint at, PixelSize size, const ScreenRect& area) {
+    const auto beside = [](std::int64_t start, int length, std::int64_t areaStart, std::int64_t areaEnd) {
+        return start >= areaEnd || start + length <= areaStart;
+    };
+    // A window on another screen is not this area's to keep.
+    if (beside(at.left, size.width, area.left, area.right) ||
+        beside(at.top, size.height, area.top, area.bottom))
+        return at;
+    const auto along = [](std::int64_t start, int length, std::int64_t areaStart, std::int64_t areaEnd) {
+        return start + length <= areaEnd ? start : std::max(areaStart, areaEnd - length);
+    };
+    return {static_cast<std::int32_t>(along(at.left, size.width, area.left, area.right)),
+            static_cast<std::int32_t>(along(at.top, size.height, area.top, area.bottom))};
+}
+
 namespace {
 
 double Luminance(Rgb color) {
@@ -46,6 +80,22 @@ Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
     };
     constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
     return least(black) >= least(white) ? black : white;
+}
+
+Rgb CheckBoxEdgeColor(Rgb window) {
+    const Rgb mark = FocusMarkColor({window});
+    Rgb best{0, 0, 0};
+    double bestRatio = 0;
+    for (int level = 0; level <= 255; ++level) {
+        const auto channel = static_cast<unsigned char>(level);
+        const Rgb grey{channel, channel, channel};
+        const double ratio = std::min(ContrastRatio(grey, window), ContrastRatio(grey, mark));
+        if (ratio > bestRatio) {
+            bestRatio = ratio;
+            best = grey;
+        }
+    }
+    return best;
 }
 
 } // namespace quorvel

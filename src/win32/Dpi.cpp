@@ -2,6 +2,7 @@
 
 #include "DesignLook.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -97,6 +98,33 @@ int LayoutDpiFor(int dpi) {
     // A negative height is the characters' height, a positive one the cell's: both near enough.
     const double pixelsAt96 = std::abs(font.lfHeight) * 96.0 / dpi;
     return static_cast<int>(std::lround(dpi * quorvel::FontRatio(pixelsAt96)));
+}
+
+int FittingLayoutDpi(HWND window, int dpi, quorvel::PixelSize design) {
+    const int wanted = LayoutDpiFor(dpi);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (wanted <= dpi || !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return wanted;
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(window, &frame);
+    GetClientRect(window, &client);
+    const quorvel::PixelSize extent{(frame.right - frame.left) - client.right,
+                                    (frame.bottom - frame.top) - client.bottom};
+    const quorvel::PixelSize area{monitor.rcWork.right - monitor.rcWork.left,
+                                  monitor.rcWork.bottom - monitor.rcWork.top};
+    const double ratio = quorvel::FittingFontRatio(
+        static_cast<double>(wanted) / dpi, {ScaleForDpi(design.width, dpi), ScaleForDpi(design.height, dpi)},
+        extent, area);
+    int layout = std::max(dpi, static_cast<int>(std::floor(dpi * ratio)));
+    const auto fits = [&](int at) {
+        return ScaleForDpi(design.width, at) + extent.width <= area.width &&
+               ScaleForDpi(design.height, at) + extent.height <= area.height;
+    };
+    while (layout > dpi && !fits(layout))
+        --layout;
+    return layout;
 }
 
 quorvel::GdiObject<HFONT> CreateFontFor(const LOGFONTW& base, std::wstring_view text) {

@@ -214,7 +214,7 @@ void TForm::SetIcons() {
 
 void TForm::SetDpi(int newDpi) {
     dpi_ = newDpi;
-    layoutDpi_ = LayoutDpiFor(dpi_);
+    layoutDpi_ = FittingLayoutDpi(handle_, dpi_, {design_.clientWidth, design_.clientHeight});
 }
 
 int TForm::Scaled(int designPixels) const {
@@ -283,8 +283,18 @@ void TForm::KeepOnScreen() {
     std::vector<quorvel::ScreenRect> screens;
     EnumDisplayMonitors(nullptr, nullptr, AddWorkArea, reinterpret_cast<LPARAM>(&screens));
     const quorvel::WindowPoint stored{frame.left, frame.top};
-    const quorvel::WindowPoint placed = quorvel::PlaceWindow(
-        stored, design_.position, frame.right - frame.left, clientOrigin.y - frame.top, screens);
+    quorvel::WindowPoint placed = quorvel::PlaceWindow(stored, design_.position, frame.right - frame.left,
+                                                       clientOrigin.y - frame.top, screens);
+    // A window that a larger font made larger shows whole on the monitor it is on.
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const RECT at{placed.left, placed.top, placed.left + (frame.right - frame.left),
+                  placed.top + (frame.bottom - frame.top)};
+    if (layoutDpi_ > dpi_ && GetMonitorInfoW(MonitorFromRect(&at, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        placed = quorvel::KeepInside(
+            placed, {at.right - at.left, at.bottom - at.top},
+            {monitor.rcWork.left, monitor.rcWork.top, monitor.rcWork.right, monitor.rcWork.bottom});
+    }
     if (placed != stored)
         MoveFrame(placed.left, placed.top);
 }

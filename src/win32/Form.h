@@ -65,7 +65,9 @@ protected:
     void EnsureControls();
     // The control that takes the focus when the window is next activated.
     void SetFocusedControl(HWND control) { focusedControl_ = control; }
-    // Moves the window to its design position when its title bar would lie on no monitor's work area.
+    // Moves the window to its design position when its title bar would lie on no monitor's work area; a
+    // window scaled up by a larger font moves up or left as far as it must to show whole on its
+    // monitor (quorvel::KeepInside).
     void KeepOnScreen();
     // A window for which the settings file held no position (`positionMissing`) moves off `other`'s
     // title bar where it covers it, as at a large system font (quorvel::PlaceClearOf).
@@ -73,7 +75,7 @@ protected:
 
     int Dpi() const { return dpi_; }
     // The resolution the design is laid out for: the monitor's, raised by the ratio of a system font
-    // larger than the design's.
+    // larger than the design's, as far as the whole window fits on the monitor's work area.
     int LayoutDpi() const { return layoutDpi_; }
     // Design pixels at LayoutDpi().
     int Scaled(int designPixels) const;

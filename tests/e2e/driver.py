@@ -1129,6 +1129,34 @@ class AtSpi:
         return changes
 
 
+    def listen_to(self, *kinds):
+        """From now on, every event of those kinds that the program sends, as (role, event type, detail1,
+        detail2, data); read with events()."""
+        self.events = []
+
+        def heard(event):
+            if event.source is not None and event.source.get_process_id() == self.pid:
+                data = event.any_data
+                if not isinstance(data, (str, int, float, type(None))):
+                    data = f"<{type(data).__name__}>"
+                self.events.append((event.source.get_role_name(), event.type, event.detail1, event.detail2, data))
+
+        self.event_listener = self.atspi.EventListener.new(heard)
+        for kind in kinds:
+            self.event_listener.register(kind)
+
+    def events_since(self, seconds=0.5):
+        """The events heard since the last call, after waiting `seconds` for more."""
+        from gi.repository import GLib  # noqa: PLC0415
+
+        context = GLib.MainContext.default()
+        for _ in deadline_loop(seconds, 0.02):
+            while context.iteration(False):
+                pass
+        events, self.events = self.events, []
+        return events
+
+
 def msaa_probe(run, *args, **kwargs):
     """tests/e2e/msaa_probe.cpp, given in QUORVEL_MSAA_PROBE, run in the program's prefix: a client of the
     program's MSAA objects in another process, as a screen reader is."""
@@ -1423,22 +1451,81 @@ def scenario_heard_on_the_set_button(run):
                 ("name", "Static", "105", OBJID_CLIENT, passed, "", "-")]
         if sorted(events) != want:
             raise Failure(f"at the target the program announced {events}, want {want}")
+
+
+def scenario_spin_edit_heard(run):
+    """A screen reader in the hours box hears each new value once: a step key (Up, Page_Up, Down, and Up
+    over the selected text the dialog opens with) sends the new text and one value change, and neither
+    the caret nor the selection that the new text moves; typing sends one value change and the caret's
+    move."""
+    folder = run.fresh_folder()
+    program = run.start(folder, ["env", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"])
+    main = program.window(MAIN_TITLE)
+    spy = AtSpi(program.pid)
+    activate(main)
+    spy.expect_focus("check box", "1")
+    for _ in range(8):
+        key("Tab")
+    spy.expect_focus("push button", "set 2")
+    key("Return")
+    program.window(DIALOG_TITLE)
+    hours = spy.expect_focus("spin button", "時間", "timer 2")
+    spy.listen_to("object:text-changed", "object:text-caret-moved", "object:text-selection-changed",
+                  "object:property-change:accessible-value", "object:value-changed")
+    spy.events_since()
+    value = "object:property-change:accessible-value"
+    typed = ("object:text-caret-moved",)
+    steps = (
+        # what, the keys, the box's text after them, and the caret's events it sends
+        ("Up over the selected 0", lambda: key("Up"), "1", ()),
+        ("Page_Up", lambda: key("Page_Up"), "11", ()),
+        ("Down", lambda: key("Down"), "10", ()),
+        ("BackSpace", lambda: key("BackSpace"), "1", typed),
+        ("typing 2", lambda: command(["xdotool", "type", "--delay", "20", "2"]), "12", typed),
+        ("Up", lambda: key("Up"), "13", ()),
+        ("Page_Down", lambda: key("Page_Down"), "3", ()),
+    )
+    for what, keys, text, caret in steps:
+        keys()
+        events = spy.events_since()
+        kinds = [kind for _, kind, _, _, _ in events if not kind.startswith("object:text-changed")]
+        if kinds != [value, *caret]:
+            raise Failure(f"{what}: the screen reader got {events}, want one value change"
+                          f"{' and the caret' if caret else ''}")
+        if spy.text(hours) != text or spy.value(hours)[0] != int(text):
+            raise Failure(f"{what}: the box reads {spy.text(hours)!r}, value {spy.value(hours)[0]}, want {text}")
+    key("Escape")
     close_window(run, main)
     program.expect_exit(0)
+
+
+class MessageFont:
+    """With it, the Wine prefix's message font (the Windows program's system font) is `pixels` high at 96
+    dpi, in Tahoma; after it, the prefix's own again."""
+
+    KEY = r"HKCU\Control Panel\Desktop\WindowMetrics"
+
+    def __init__(self, run, pixels):
+        self.reg = [run.launcher.wine, "reg"]
+        self.env = run.launcher.env()
+        # LOGFONTW: a height of -pixels, normal weight, the default character set, Tahoma.
+        self.font = struct.pack("<5i8B64s", -pixels, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
+                                "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
+
+    def __enter__(self):
+        command(self.reg + ["add", self.KEY, "/v", "MessageFont", "/t", "REG_BINARY", "/d", self.font.hex(),
+                            "/f"], env=self.env)
+        return self
+
+    def __exit__(self, *_):
+        command(self.reg + ["delete", self.KEY, "/v", "MessageFont", "/f"], env=self.env, check=False)
 
 
 def scenario_large_font(run):
     """A message font of 21 pixels, where the design's is 12: both windows are laid out 1.75 times as
     large (the client areas, and the controls in them), and stand where their Left and Top say; without a
     stored Left and Top the dialog opens clear of the main window's title bar."""
-    key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
-    # LOGFONTW: a height of -21 pixels at 96 dpi, normal weight, the default character set, Tahoma.
-    font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
-                       "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
-    reg = [run.launcher.wine, "reg"]
-    env = run.launcher.env()
-    command(reg + ["add", key_, "/v", "MessageFont", "/t", "REG_BINARY", "/d", font.hex(), "/f"], env=env)
-    try:
+    with MessageFont(run, 21):
         folder = run.fresh_folder()
         with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
             f.write(b"[Form1]\r\nTop=60\r\nLeft=40\r\n\r\n[Form2]\r\nTop=30\r\nLeft=420\r\n")
@@ -1492,8 +1579,28 @@ def scenario_large_font(run):
         key("Escape")
         close_window(run, main)
         program.expect_exit(0)
-    finally:
-        command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
+
+
+def scenario_large_font_small_screen(run):
+    """A message font of 32 pixels (24 points) on the 1024x768 screen: the design scaled 2.67 times would
+    reach below the screen, so the main window is scaled only as far as it fits the work area, and stands
+    wholly on the screen, its seven rows in sight."""
+    with MessageFont(run, 32):
+        program = run.start(run.fresh_folder())
+        main = program.window(MAIN_TITLE)
+        x, y, rx, ry, width, height = client_geometry(main)
+        note(f"main window client area {width}x{height} at {x},{y}, {ry} pixels below its frame's top")
+        if not 2 * MAIN_SIZE[1] < height < round(MAIN_SIZE[1] * 32 / 12):
+            raise Failure(f"main window client area {width}x{height}, want more than twice the design and "
+                          f"less than the {round(MAIN_SIZE[0] * 32 / 12)}x{round(MAIN_SIZE[1] * 32 / 12)} "
+                          f"that would not fit")
+        if abs(width - MAIN_SIZE[0] * height / MAIN_SIZE[1]) > 1:
+            raise Failure(f"main window client area {width}x{height}, not the design's shape")
+        if y - ry < 0 or y + height > SCREEN[1] or x + width > SCREEN[0]:
+            raise Failure(f"the main window's client area {width}x{height} at {x},{y} leaves the screen")
+        Shot(run.path("01-small-screen.png"))
+        close_window(run, main)
+        program.expect_exit(0)
 
 
 def scenario_stored_dialog_position(run):
@@ -1842,6 +1949,10 @@ SCENARIOS = (
      ("native", "wine")),
     ("s15", scenario_heard_on_the_set_button, "with the focus left on \"set 5\", the target is heard once",
      ("native", "wine")),
+    ("s16", scenario_spin_edit_heard, "a screen reader hears each new value of a spin edit once",
+     ("native",)),
+    ("s17", scenario_large_font_small_screen, "24 points on 1024x768: the scaled main window fits the screen",
+     ("wine",)),
 )
 
 

@@ -9,14 +9,18 @@
 #endif
 
 #include <QAccessible>
+#include <QFile>
 #include <QLineEdit>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
-#include <QStyleOptionButton>
-#include <QtGui/private/qguiapplication_p.h>
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <optional>
 #include <ostream>
@@ -551,10 +555,22 @@ void PrintTo(const SchemeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// White text on black, as the systems' high-contrast schemes give it.
+QPalette HighContrastBlack() {
+    const QColor black(0, 0, 0), white(255, 255, 255), disabled(63, 242, 63);
+    QPalette palette(white, black, black, black, black, white, white, black, black);
+    palette.setColor(QPalette::Highlight, QColor(26, 235, 255));
+    palette.setColor(QPalette::HighlightedText, black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    return palette;
+}
+
 const SchemeCase kSchemeCases[] = {
     {"Light", [] { return QApplication::palette(); }},
     {"Dark", [] { return QPalette(QColor(53, 53, 53), QColor(53, 53, 53)); }},
     {"Grey", [] { return QPalette(QColor(128, 128, 128), QColor(128, 128, 128)); }},
+    {"HighContrastBlack", HighContrastBlack},
 };
 
 struct MarkedCase {
@@ -619,6 +635,39 @@ INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestFocusMark,
                          [](const ::testing::TestParamInfo<std::tuple<SchemeCase, MarkedCase>>& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+class AccessibilityTestCheckBoxSquare : public AccessibilityTest,
+                                        public ::testing::WithParamInterface<SchemeCase> {};
+
+// An unchecked check box is no more than its square: the square's edge, every pixel of its outermost
+// ring but the rounded corners, stands out from the window at 3:1 or more.
+TEST_P(AccessibilityTestCheckBoxSquare, StandsOutFromTheWindow) {
+    ShowWindows();
+    const QPalette palette = GetParam().palette();
+    Form1->setPalette(palette);
+    QCoreApplication::processEvents();
+    QCheckBox* box = Form1->CheckBox(3);
+    ASSERT_FALSE(box->isChecked());
+    const QColor window = palette.color(QPalette::Window);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QImage picture = Picture(box);
+    double least = 21;
+    for (int x = square.left() + 1; x < square.right(); ++x) {
+        least = std::min(least, Contrast(picture.pixelColor(x, square.top()), window));
+        least = std::min(least, Contrast(picture.pixelColor(x, square.bottom()), window));
+    }
+    for (int y = square.top() + 1; y < square.bottom(); ++y) {
+        least = std::min(least, Contrast(picture.pixelColor(square.left(), y), window));
+        least = std::min(least, Contrast(picture.pixelColor(square.right(), y), window));
+    }
+    std::cout << "check box square, " << GetParam().name << ": " << least << ":1 against the window\n";
+    EXPECT_GE(least, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestCheckBoxSquare, ::testing::ValuesIn(kSchemeCases),
+                         quorvel::test_rows::RowName());
 
 // Every control's text fits inside it, and no label reaches into the control after it.
 void ExpectTextsFit(QWidget* window) {
@@ -690,6 +739,75 @@ TEST_F(AccessibilityTest, ALargerSystemFontScalesTheDesignAndClipsNothing) {
         << Form2->Left() << "," << Form2->Top();
     EXPECT_NE(QPoint(Form2->Left(), Form2->Top()), QPoint(65, 15));
 }
+
+struct SmallScreenCase {
+    const char* name;
+    double points; // of the system font
+    QSize client;  // of the main window
+    QPoint at;     // the main window's frame, without a stored position
+};
+
+void PrintTo(const SmallScreenCase& c, std::ostream* out) {
+    *out << c.points << " points";
+}
+
+// A screen of 1024 x 768 pixels at 96 pixels per inch, for the toolkit's headless platform: the
+// application object of each test of the suite is made on it.
+class AccessibilityTestSmallScreen : public AccessibilityTest,
+                                     public ::testing::WithParamInterface<SmallScreenCase> {
+protected:
+    static void SetUpTestSuite() {
+        platform_ = qgetenv("QT_QPA_PLATFORM");
+        ASSERT_TRUE(screens_.isValid());
+        QFile file(screens_.filePath(QStringLiteral("screens.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1024, "height": 768,)"
+                   R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        file.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toLocal8Bit());
+    }
+    static void TearDownTestSuite() { qputenv("QT_QPA_PLATFORM", platform_); }
+
+    static inline QByteArray platform_;
+    static inline QTemporaryDir screens_;
+};
+
+const SmallScreenCase kSmallScreenCases[] = {
+    // Twice the design fits below the design position.
+    {"18Points", 18, {334, 566}, {68, 112}},
+    // 2.67 times the design would reach 887 pixels down: the window takes the screen's height, less its
+    // title bar, and stands at its top.
+    {"24Points", 24, {0, 0}, {68, 0}},
+};
+
+TEST_P(AccessibilityTestSmallScreen, TheMainWindowShowsWhole) {
+    const SmallScreenCase& c = GetParam();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 1024, 768));
+    const QFont before = QApplication::font();
+    QFont large = before;
+    large.setPointSizeF(c.points);
+    QApplication::setFont(large);
+    ShowWindows();
+    QApplication::setFont(before);
+
+    const int titleBar = Form1->TitleBarHeight();
+    const QSize client =
+        c.client.isEmpty()
+            ? QSize(static_cast<int>(std::lround(167.0 * (768 - titleBar) / 283)), 768 - titleBar)
+            : c.client;
+    std::cout << c.points << " points on 1024x768: client area " << Form1->width() << "x" << Form1->height()
+              << " at " << Form1->Left() << "," << Form1->Top() << ", title bar " << titleBar << "\n";
+    EXPECT_EQ(Form1->size(), client);
+    EXPECT_EQ(QPoint(Form1->Left(), Form1->Top()), c.at);
+    EXPECT_LE(Form1->Top() + titleBar + Form1->height(), 768);
+    EXPECT_LE(Form1->Left() + Form1->frameGeometry().width(), 1024);
+    // Row 7 is on the screen, and nothing is clipped at the lower scale.
+    EXPECT_LE(Form1->Button(7)->geometry().bottom(), Form1->height());
+    ExpectTextsFit(Form1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AccessibilityTestSmallScreen, ::testing::ValuesIn(kSmallScreenCases),
+                         quorvel::test_rows::RowName());
 
 TEST_F(AccessibilityTest, TheDesignsFontLeavesTheDesignExact) {
     ShowWindows();
