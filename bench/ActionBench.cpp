@@ -9,7 +9,8 @@
 //
 // FOLDER must exist; the settings file is made there. Prints, per action, one line:
 //   ACTION runs=N median_ms=X max_ms=Y flushes=F folder_flushes=D renames=R
-// the counts per action (the most seen in a run), or -1 without a log.
+// the time's median (the upper one for an even N) and maximum, and the counts per action (their
+// medians over the runs), or -1 without a log.
 #include "RowStart.h"
 #include "RunContext.h"
 #include "SettingsFile.h"
@@ -71,7 +72,7 @@ Counts Logged(const std::string& log, std::size_t& offset) {
     const std::string text{std::istreambuf_iterator<char>(in), {}};
     for (std::size_t at = offset; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
+        const std::string line = text.substr(at, std::min(text.find(' ', at), end) - at);
         if (line == "flush")
             ++counts.flushes;
         else if (line == "folder-flush")
@@ -82,6 +83,15 @@ Counts Logged(const std::string& log, std::size_t& offset) {
     }
     offset = text.size();
     return counts;
+}
+
+// The median of one count over the runs (a process of Wine's may flush now and then on its own).
+int Median(const std::vector<Counts>& counted, int Counts::*count) {
+    std::vector<int> values;
+    for (const Counts& counts : counted)
+        values.push_back(counts.*count);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -140,27 +150,23 @@ int main(int argc, char** argv) {
         Logged(log, offset);
     for (const Action& action : actions) {
         std::vector<double> times;
-        Counts most;
+        std::vector<Counts> counted;
         for (int i = 0; i < runs; ++i) {
             const auto begin = std::chrono::steady_clock::now();
             action.step(window, dialog, run);
             const auto end = std::chrono::steady_clock::now();
             times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());
-            if (!log.empty()) {
-                const Counts counts = Logged(log, offset);
-                most.flushes = std::max(most.flushes, counts.flushes);
-                most.folderFlushes = std::max(most.folderFlushes, counts.folderFlushes);
-                most.renames = std::max(most.renames, counts.renames);
-            }
+            if (!log.empty())
+                counted.push_back(Logged(log, offset));
         }
+        const Counts counts =
+            log.empty() ? Counts{-1, -1, -1}
+                        : Counts{Median(counted, &Counts::flushes), Median(counted, &Counts::folderFlushes),
+                                 Median(counted, &Counts::renames)};
         std::sort(times.begin(), times.end());
-        const double median = times.size() % 2 == 1
-                                  ? times[times.size() / 2]
-                                  : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
-        if (log.empty())
-            most = {-1, -1, -1};
         std::printf("%s runs=%d median_ms=%.2f max_ms=%.2f flushes=%d folder_flushes=%d renames=%d\n",
-                    action.name, runs, median, times.back(), most.flushes, most.folderFlushes, most.renames);
+                    action.name, runs, times[times.size() / 2], times.back(), counts.flushes,
+                    counts.folderFlushes, counts.renames);
     }
     return 0;
 }

@@ -1,10 +1,12 @@
 // A shared library for LD_PRELOAD that counts, and slows down, what makes a save durable: file flushes
 // (fsync, fdatasync of a file), folder flushes (the same calls on a folder) and renames (rename,
-// renameat, renameat2). Each call appends one line "flush", "folder-flush" or "rename" to the file that
-// QUORVEL_SHIM_LOG names (every process that loads the library, a wineserver included, appends to the
-// same file), and each flush first sleeps QUORVEL_SHIM_DELAY_MS milliseconds (a decimal), as a slow
-// disk or a USB stick would take. Without QUORVEL_SHIM_LOG nothing is logged.
+// renameat, renameat2). Each call, when it has ended, appends one line "flush", "folder-flush" or
+// "rename" and the CLOCK_MONOTONIC time in nanoseconds to the file that QUORVEL_SHIM_LOG names (every
+// process that loads the library, a wineserver included, appends to the same file), and each flush
+// first sleeps QUORVEL_SHIM_DELAY_MS milliseconds (a decimal), as a slow disk or a USB stick would take.
+// Without QUORVEL_SHIM_LOG nothing is logged. The variables are read at each call.
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,11 +25,12 @@ void Log(const char* what) {
     const int saved = errno;
     const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        char line[32];
-        const std::size_t length = std::strlen(what);
-        std::memcpy(line, what, length);
-        line[length] = '\n';
-        [[maybe_unused]] const ssize_t written = ::write(fd, line, length + 1);
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        char line[64];
+        const int length = std::snprintf(line, sizeof line, "%s %lld\n", what,
+                                         static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        [[maybe_unused]] const ssize_t written = ::write(fd, line, static_cast<std::size_t>(length));
         ::close(fd);
     }
     errno = saved;
@@ -44,14 +47,14 @@ void Delay() {
     }
 }
 
-void Flushing(int fd) {
-    const int saved = errno;
+// The flush, slowed down, then its line.
+template <class Call> int Flush(int fd, Call call) {
     struct stat status {};
     const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-    errno = saved;
-    Log(folder ? "folder-flush" : "flush");
     Delay();
-    errno = saved;
+    const int result = call(fd);
+    Log(folder ? "folder-flush" : "flush");
+    return result;
 }
 
 template <class Function> Function Next(const char* name) {
@@ -64,32 +67,33 @@ extern "C" {
 
 int fsync(int fd) {
     static const auto next = Next<int (*)(int)>("fsync");
-    Flushing(fd);
-    return next(fd);
+    return Flush(fd, next);
 }
 
 int fdatasync(int fd) {
     static const auto next = Next<int (*)(int)>("fdatasync");
-    Flushing(fd);
-    return next(fd);
+    return Flush(fd, next);
 }
 
 int rename(const char* from, const char* to) {
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
+    const int result = next(from, to);
     Log("rename");
-    return next(from, to);
+    return result;
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static const auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
+    const int result = next(fromFolder, from, toFolder, to);
     Log("rename");
-    return next(fromFolder, from, toFolder, to);
+    return result;
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     static const auto next = Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2");
+    const int result = next(fromFolder, from, toFolder, to, flags);
     Log("rename");
-    return next(fromFolder, from, toFolder, to, flags);
+    return result;
 }
 
 } // extern "C"
