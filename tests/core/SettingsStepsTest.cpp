@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 #include <windows.h>
 #else
 #include <csignal>
-#include <optional>
 
 #include <sys/inotify.h>
 #include <sys/resource.h>
