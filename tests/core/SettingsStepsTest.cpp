@@ -23,8 +23,10 @@
 #include <csignal>
 
 #include <sys/inotify.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -722,6 +724,95 @@ TEST_P(SettingsStepsTestFailure, WritesNothingAndKeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestFailure, testing::ValuesIn(kFailureCases),
                          quorvel::test_rows::RowName());
+
+// Runs `action` in a child process, traced, and kills it with SIGKILL as it enters its `call`-th system
+// call (counted from the action's start): whether the action ended before that.
+bool EndsBeforeSystemCall(int call, const std::function<void()>& action) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        ::raise(SIGSTOP);
+        try {
+            action();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int entered = 0;
+    bool entry = true;
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+        signal = 0;
+        if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status))
+            return true;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        if (entry && ++entered == call) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        entry = !entry;
+    }
+}
+
+// A kill at any system call of an action's save leaves the file old or new, all its values at once:
+// by rename the old bytes or the new ones, in place every value of the old file or every one of the
+// new.
+TEST_F(SettingsStepsTestSavedAtOnce, AKillAtAnySystemCallOfASaveLeavesTheWholeFileOldOrNew) {
+    const std::string old = "; mine\r\n[TimerEn]\r\n3=0\r\n5=1\r\n\r\n[Form1]\r\nTop=10\r\nLeft=20\r\n";
+    const auto values = [this](const std::string& bytes) {
+        const SettingsDocument document = SettingsDocument::Parse(bytes);
+        std::string read = std::to_string(document.ReadInteger("Form1", "Top", -1)) + " " +
+                           std::to_string(document.ReadInteger("Form1", "Left", -1)) + " " +
+                           std::to_string(document.ReadInteger("Form2", "Top", -1));
+        for (int k = 0; k < kRowCount; ++k)
+            read += " " + std::to_string(
+                              document.ReadDateTime("SetTime", std::to_string(k), -1, run_.formatSettings));
+        for (int row = 1; row <= kRowCount; ++row)
+            read += document.ReadBool("TimerEn", std::to_string(row), false) ? " on" : " off";
+        return read;
+    };
+    for (const bool inPlace : {false, true}) {
+        for (const SaveCase& action : kActions) {
+            SCOPED_TRACE(std::string(action.name) + (inPlace ? " in place" : " by rename"));
+            std::vector<std::string> killed;
+            std::string saved;
+            for (int call = 1; call < 2000; ++call) {
+                std::filesystem::remove(folder_ / "quorvel.ini.link");
+                PutFile(path_, old);
+                if (inPlace)
+                    std::filesystem::create_hard_link(path_, folder_ / "quorvel.ini.link");
+                const bool ended = EndsBeforeSystemCall(call, [&] { action.save(dialog_, window_, run_); });
+                if (ended) {
+                    saved = FileBytes(path_);
+                    break;
+                }
+                killed.push_back(FileBytes(path_));
+            }
+            ASSERT_FALSE(saved.empty()) << "the save did not end within 2000 system calls";
+            ASSERT_NE(saved, old);
+            ASSERT_GT(killed.size(), 5u);
+            for (std::size_t call = 0; call < killed.size(); ++call) {
+                if (inPlace) {
+                    EXPECT_TRUE(values(killed[call]) == values(old) || values(killed[call]) == values(saved))
+                        << "killed at system call " << call + 1 << ": " << test_text::Quoted(killed[call]);
+                } else {
+                    EXPECT_TRUE(killed[call] == old || killed[call] == saved)
+                        << "killed at system call " << call + 1 << ": " << test_text::Quoted(killed[call]);
+                }
+            }
+            std::filesystem::remove(folder_ / "quorvel.ini.link");
+        }
+    }
+}
 #endif
 
 } // namespace
