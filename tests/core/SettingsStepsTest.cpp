@@ -726,11 +726,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestFailure, testing::ValuesIn(kFai
                          quorvel::test_rows::RowName());
 
 // Runs `action` in a child process, traced, and kills it with SIGKILL as it enters its `call`-th system
-// call (counted from the action's start): whether the action ended before that.
-bool EndsBeforeSystemCall(int call, const std::function<void()>& action) {
+// call (counted from the action's start): whether the action ended before that; nothing where this
+// system lets no process be traced.
+std::optional<bool> EndsBeforeSystemCall(int call, const std::function<void()>& action) {
+    constexpr int kUntraceable = 77;
     const pid_t child = ::fork();
     if (child == 0) {
-        ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(kUntraceable);
         ::raise(SIGSTOP);
         try {
             action();
@@ -740,7 +743,8 @@ bool EndsBeforeSystemCall(int call, const std::function<void()>& action) {
         ::_exit(0);
     }
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
+        return std::nullopt;
     ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int entered = 0;
     bool entry = true;
@@ -790,8 +794,11 @@ TEST_F(SettingsStepsTestSavedAtOnce, AKillAtAnySystemCallOfASaveLeavesTheWholeFi
                 PutFile(path_, old);
                 if (inPlace)
                     std::filesystem::create_hard_link(path_, folder_ / "quorvel.ini.link");
-                const bool ended = EndsBeforeSystemCall(call, [&] { action.save(dialog_, window_, run_); });
-                if (ended) {
+                const std::optional<bool> ended =
+                    EndsBeforeSystemCall(call, [&] { action.save(dialog_, window_, run_); });
+                if (!ended)
+                    GTEST_SKIP() << "no process may be traced here";
+                if (*ended) {
                     saved = FileBytes(path_);
                     break;
                 }
