@@ -3,7 +3,9 @@
 // value for every name, after the same writes and rewrites. A write of a name that the format holds as
 // given may be followed by more writes before the rewrite; after any other write the rewrite follows at
 // once, as in every write of the program. A document that claims to read back unchanged must do so, and
-// every document settles after one rewrite. No file is touched.
+// every document settles after one rewrite. Beside them, the same writes as stores, one after the other
+// with no rewrite between (as a handler's save makes them), must give the bytes that a rewrite after
+// each write gives. No file is touched.
 #include "NumberText.h"
 #include "ReferenceSettingsDocument.h"
 #include "SettingsDocument.h"
@@ -187,11 +189,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (writes.size() > kDerivedWrites)
         writes.resize(kDerivedWrites);
     writes.insert(writes.end(), std::begin(kFixedNames), std::end(kFixedNames));
+    SettingsDocument eachRewritten = document;
+    SettingsDocument stored = document;
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const Name& name = writes[i];
         const std::string text = ProgramText(document, name, size + i);
         document.SetText(name.section, name.key, text);
         expected.SetText(name.section, name.key, text);
+        eachRewritten.SetText(name.section, name.key, text);
+        const std::string rewrite = eachRewritten.Serialize();
+        eachRewritten = SettingsDocument::Parse(rewrite);
+        stored.Store(name.section, name.key, text);
+        if (stored.Serialize() != rewrite)
+            Fail("the stores give other bytes than a rewrite after each write, after writing \"" +
+                     Escaped(name.section) + "\" / \"" + Escaped(name.key) + "\": \"" +
+                     Escaped(stored.Serialize()) + "\" instead of \"" + Escaped(rewrite) + "\"",
+                 document, expected);
         const std::string after = "after writing \"" + Escaped(name.section) + "\" / \"" + Escaped(name.key) +
                                   "\" = \"" + text + "\"";
         if (!Writable(name) || (size + i) % 4 == 0)

@@ -460,9 +460,33 @@ void SettingsDocument::WriteBool(std::string_view section, std::string_view key,
     Write(section, key, value ? "1" : "0");
 }
 
+void SettingsDocument::StoreInteger(std::string_view section, std::string_view key, std::int32_t value) {
+    Store(section, key, IntegerText(value));
+}
+
+void SettingsDocument::StoreDateTime(std::string_view section, std::string_view key, DateTime value,
+                                     const TFormatSettings& settings) {
+    Store(section, key, DecimalText(value, settings));
+}
+
+void SettingsDocument::StoreBool(std::string_view section, std::string_view key, bool value) {
+    Store(section, key, value ? "1" : "0");
+}
+
 void SettingsDocument::Write(std::string_view section, std::string_view key, std::string_view text) {
-    SetText(section, key, text);
+    Store(section, key, text);
     Save();
+}
+
+// The reading-back that a rewrite does after a store comes before the next store rather than right
+// after it: the bytes to write are those that the store left, before a reading changes them. A
+// document that does not read back as it was read (a comment-named section further down) is taken
+// as it is by the first store, as by the first write.
+void SettingsDocument::Store(std::string_view section, std::string_view key, std::string_view text) {
+    if (readBackDue_)
+        ReadBack();
+    SetText(section, key, text);
+    readBackDue_ = true;
 }
 
 void SettingsDocument::SetText(std::string_view section, std::string_view key, std::string_view text) {
@@ -515,6 +539,11 @@ void SettingsDocument::Splice(std::size_t at, std::size_t length, std::string_vi
 
 void SettingsDocument::Save() {
     file_.Write(text_);
+    ReadBack();
+}
+
+void SettingsDocument::ReadBack() {
+    readBackDue_ = false;
     if (settled_)
         return;
     SettingsDocument written = Parse(text_);

@@ -32,8 +32,10 @@ struct SettingsSection {
 
 // The settings file's content, held while one handler runs. Reads look only at the first section and
 // the first key of a name (names compared with ASCII letters case-folded). Every write updates the
-// document, rewrites the whole file at once and goes on from what was written. Errors are
-// SettingsError (SettingsFile.h).
+// document, rewrites the whole file at once and goes on from what was written. A store is a write
+// without the rewrite: a handler stores its values one by one and then saves once, and the one
+// rewrite gives the very bytes that a write of each value would have left. Errors are SettingsError
+// (SettingsFile.h).
 //
 // The document is held as the very bytes a rewrite writes (CR LF after every line), which are never
 // more than twice the file it was read from, and is searched line by line: no structure per line is
@@ -70,14 +72,25 @@ public:
                           const TFormatSettings& settings) const;
     bool ReadBool(std::string_view section, std::string_view key, bool fallback) const;
 
+    // A store, then a rewrite of the file (Save).
     void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
     void WriteDateTime(std::string_view section, std::string_view key, DateTime value,
                        const TFormatSettings& settings);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
+    // A write in the document alone: the document first becomes what the rewrite of the store before
+    // would have read back, if there was one since the last Save, then takes the text (SetText).
+    // Serialize() is then what as many writes would have left in the file, and Save() writes it. The
+    // file is not touched.
+    void StoreInteger(std::string_view section, std::string_view key, std::int32_t value);
+    void StoreDateTime(std::string_view section, std::string_view key, DateTime value,
+                       const TFormatSettings& settings);
+    void StoreBool(std::string_view section, std::string_view key, bool value);
+    void Store(std::string_view section, std::string_view key, std::string_view text);
+
     // The two halves of a write: storing the text in the document (a new section or key goes to the
     // end; nothing happens when a name is empty), then rewriting the file, after which the document is
-    // what the file reads as.
+    // what the file reads as. A failed rewrite leaves the document as it was.
     void SetText(std::string_view section, std::string_view key, std::string_view text);
     void Save();
     // Whether reading Serialize() back gives this document, so that a rewrite need not read it back.
@@ -108,6 +121,8 @@ private:
     Place LocateInPlainText(std::string_view section, std::string_view key) const;
 
     void Write(std::string_view section, std::string_view key, std::string_view text);
+    // Makes the document what reading Serialize() back gives.
+    void ReadBack();
     void Splice(std::size_t at, std::size_t length, std::string_view bytes);
 
     SettingsFile file_;
@@ -122,6 +137,8 @@ private:
     bool plain_ = true;
     // See Readings().
     std::size_t readings_ = 0;
+    // Whether a store has not yet been followed by the reading-back of its rewrite.
+    bool readBackDue_ = false;
 };
 
 } // namespace quorvel

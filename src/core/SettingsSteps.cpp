@@ -36,6 +36,70 @@ void NoteRowSwitched(SettingsRecord& record, int row) {
     record.stateSet.at(row - 1) = true;
 }
 
+// Whether the dialog's save has its position to write.
+bool DialogToSave(const WindowPositionAccess& dialog, const SettingsRecord& record) {
+    return dialog.PositionKnown() && !(record.dialogUnread && !Moved(dialog, kSettingDialogDesignPosition));
+}
+
+void StoreDialog(const WindowPositionAccess& dialog, SettingsDocument& ini) {
+    ini.StoreInteger("Form2", "Top", dialog.Top());
+    ini.StoreInteger("Form2", "Left", dialog.Left());
+}
+
+// What the main window's save writes: all of it, or after a creation that could not read the file
+// what the user set since.
+struct MainWindowValues {
+    bool position = false;
+    std::array<bool, kRowCount> target{};
+    std::array<bool, kRowCount> state{};
+    bool any = false;
+};
+
+MainWindowValues MainWindowToSave(const MainWindowAccess& window, const SettingsRecord& record) {
+    const bool all = !record.mainWindowUnread;
+    MainWindowValues values;
+    values.position = window.PositionKnown() && (all || Moved(window, kMainWindowDesignPosition));
+    values.any = values.position;
+    for (int k = 0; k < kRowCount; ++k) {
+        values.target[k] = all || record.targetSet[k];
+        values.state[k] = all || record.stateSet[k];
+        values.any = values.any || values.target[k] || values.state[k];
+    }
+    return values;
+}
+
+void StoreMainWindow(const MainWindowAccess& window, const MainWindowValues& values, SettingsDocument& ini,
+                     const TFormatSettings& formatSettings) {
+    if (values.position) {
+        ini.StoreInteger("Form1", "Top", window.Top());
+        ini.StoreInteger("Form1", "Left", window.Left());
+    }
+    for (int k = 0; k < kRowCount; ++k) {
+        if (values.target[k])
+            ini.StoreDateTime("SetTime", IntegerText(k), window.Targets()[k], formatSettings);
+    }
+    for (int row = 1; row <= kRowCount; ++row) {
+        if (values.state[row - 1])
+            ini.StoreBool("TimerEn", IntegerText(row), window.Checked(row));
+    }
+}
+
+// The dialog's values (when `dialog` is given and has any), then the main window's (when `window` is
+// given), each stored in turn in the file's document and then written in one rewrite.
+void SaveWindows(const WindowPositionAccess* dialog, const MainWindowAccess* window, RunContext& run) {
+    const bool dialogValues = dialog != nullptr && DialogToSave(*dialog, run.settingsRecord);
+    const MainWindowValues windowValues =
+        window != nullptr ? MainWindowToSave(*window, run.settingsRecord) : MainWindowValues{};
+    if (!dialogValues && !windowValues.any)
+        return;
+    SettingsDocument ini = SettingsDocument::Open(run.settingsFile.File());
+    if (dialogValues)
+        StoreDialog(*dialog, ini);
+    if (windowValues.any)
+        StoreMainWindow(*window, windowValues, ini, run.formatSettings);
+    ini.Save();
+}
+
 } // namespace
 
 void LoadMainWindowSettings(MainWindowAccess& window, RunContext& run) {
@@ -62,54 +126,23 @@ void LoadSettingDialogSettings(WindowPositionAccess& dialog, RunContext& run) {
 }
 
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog, RunContext& run) {
-    if (!dialog.PositionKnown() ||
-        (run.settingsRecord.dialogUnread && !Moved(dialog, kSettingDialogDesignPosition)))
-        return;
-    SettingsDocument ini = SettingsDocument::Open(run.settingsFile.File());
-    ini.WriteInteger("Form2", "Top", dialog.Top());
-    ini.WriteInteger("Form2", "Left", dialog.Left());
+    SaveWindows(&dialog, nullptr, run);
 }
 
 void SaveMainWindowSettings(const MainWindowAccess& window, RunContext& run) {
-    const SettingsRecord& record = run.settingsRecord;
-    const bool all = !record.mainWindowUnread;
-    const bool position = window.PositionKnown() && (all || Moved(window, kMainWindowDesignPosition));
-    std::array<bool, kRowCount> target{}, state{};
-    bool any = position;
-    for (int k = 0; k < kRowCount; ++k) {
-        target[k] = all || record.targetSet[k];
-        state[k] = all || record.stateSet[k];
-        any = any || target[k] || state[k];
-    }
-    if (!any)
-        return;
-
-    SettingsDocument ini = SettingsDocument::Open(run.settingsFile.File());
-    if (position) {
-        ini.WriteInteger("Form1", "Top", window.Top());
-        ini.WriteInteger("Form1", "Left", window.Left());
-    }
-    for (int k = 0; k < kRowCount; ++k) {
-        if (target[k])
-            ini.WriteDateTime("SetTime", IntegerText(k), window.Targets()[k], run.formatSettings);
-    }
-    for (int row = 1; row <= kRowCount; ++row) {
-        if (state[row - 1])
-            ini.WriteBool("TimerEn", IntegerText(row), window.Checked(row));
-    }
+    SaveWindows(nullptr, &window, run);
 }
 
 void SaveRowStarted(const WindowPositionAccess& dialog, const MainWindowAccess& window, int row,
                     RunContext& run) {
     if (row != 0)
         NoteRowStarted(run.settingsRecord, row);
-    SaveSettingDialogSettings(dialog, run);
-    SaveMainWindowSettings(window, run);
+    SaveWindows(&dialog, &window, run);
 }
 
 void SaveRowSwitched(const MainWindowAccess& window, int row, RunContext& run) {
     NoteRowSwitched(run.settingsRecord, row);
-    SaveMainWindowSettings(window, run);
+    SaveWindows(nullptr, &window, run);
 }
 
 } // namespace quorvel

@@ -60,6 +60,12 @@ struct SettingsRecord {
 // could not read or what the user set. Errors are SettingsError, thrown at the step that failed; the
 // steps before it have taken effect.
 //
+// Each save below opens the file once, stores its values one by one in the file's document, each as
+// a write of its own would leave it, and then replaces the file once: one rewrite per save, whose
+// bytes are those that a rewrite after every value would have left. Its errors are those of the open
+// (`Unable to open file`) and of that one rewrite; a save that fails writes nothing, and the file
+// keeps its old content whole.
+//
 // A window whose creation could not read the file (a lock held by a backup or a virus scanner, a file
 // unreadable for a moment) shows its defaults, but its saves do not write those defaults over values
 // that are stored: they write only what the user has set since, and leave the rest of the file as it
@@ -79,12 +85,12 @@ void LoadSettingDialogSettings(WindowPositionAccess& dialog, RunContext& run);
 // The dialog's position.
 void SaveSettingDialogSettings(const WindowPositionAccess& dialog, RunContext& run);
 // The main window's close (and the end of the session): its position, the seven targets and the seven
-// on/off states, one rewrite of the file each.
+// on/off states.
 void SaveMainWindowSettings(const MainWindowAccess& window, RunContext& run);
 
 // What the user sets is on disk at once, so that a program killed without a close keeps it.
 // "開始", after it gave the row (1 to 7; 0 for none) its target, switched it on and hid the dialog: the
-// dialog's position, then what the main window's close saves.
+// dialog's position, then what the main window's close saves, in the same one rewrite.
 void SaveRowStarted(const WindowPositionAccess& dialog, const MainWindowAccess& window, int row,
                     RunContext& run);
 // The user switched the row's check box (a click or a key; an assignment from code is no switch): what

@@ -364,6 +364,40 @@ TEST_P(SettingsDocumentTestReadings, WritesDoNotReadBackWhatTheyWrote) {
 INSTANTIATE_TEST_SUITE_P(Table, SettingsDocumentTestReadings, ::testing::ValuesIn(kReadingsCases),
                          quorvel::test_rows::RowName());
 
+// Stores one by one and one rewrite leave the bytes of a rewrite after each write, also where a write's
+// line does not read back as written (a line break in a value, "=" in a key, a section named by a
+// comment) and the next write goes on from what the file reads as.
+TEST(SettingsDocumentTest, StoresAndOneRewriteGiveTheBytesOfARewriteAfterEachWrite) {
+    struct Written {
+        std::string_view section, key, text;
+    };
+    const Written writes[] = {
+        {"Form1", "Top", "1"}, {";x", "a", "2"},        {"Form1", "Left", "3\n[Form1]\nTop=4"},
+        {"Form1", "Top", "5"}, {"Form1", "k=v", "6"},   {"Form1", "k", "7"},
+        {";x", "b", "8"},      {"SetTime", "0", " 9 "}, {"SetTime", "0", "10"},
+    };
+    for (const std::string_view file : {""sv, "\xEF\xBB\xBF; top\n[Form1]\n[;x]\na=0\n"sv}) {
+        SCOPED_TRACE(testing::PrintToString(file));
+        TempFolder folder;
+        const std::string each = folder / "each.ini";
+        const std::string once = folder / "once.ini";
+        PutFile(each, file);
+        PutFile(once, file);
+        SettingsDocument rewritten = SettingsDocument::Open(each);
+        SettingsDocument stored = SettingsDocument::Open(once);
+        for (const Written& w : writes) {
+            rewritten.SetText(w.section, w.key, w.text);
+            rewritten.Save();
+            stored.Store(w.section, w.key, w.text);
+            EXPECT_EQ(stored.Serialize(), FileBytes(each)) << w.section << "/" << w.key;
+        }
+        EXPECT_EQ(FileBytes(once), file);
+        stored.Save();
+        EXPECT_EQ(FileBytes(once), FileBytes(each));
+        EXPECT_EQ(stored, rewritten);
+    }
+}
+
 #ifndef _WIN32
 // A figure of this process from /proc/self/status, in KiB.
 long StatusKiB(const char* field) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,7 +20,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <csignal>
+
+#include <sys/inotify.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace quorvel {
@@ -550,6 +558,317 @@ TEST_F(SettingsStepsTest, AfterAStartUpThatCouldNotReadTheFileASaveStillReportsI
     locked.Release();
     EXPECT_EQ(FileBytes(path_), kStored);
 }
+
+// Files as a user may have edited them, and no file.
+struct HandEditedCase {
+    const char* name;
+    std::optional<std::string_view> file;
+};
+
+void PrintTo(const HandEditedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const HandEditedCase kHandEditedCases[] = {
+    {"NoFile", std::nullopt},
+    {"AnEmptyFile", ""},
+    {"AByteOrderMarkAndLfLineEnds", "\xEF\xBB\xBF[Form1]\nTop=1\n[TimerEn]\n3=0\n"},
+    {"OnlyAByteOrderMark", "\xEF\xBB\xBF"},
+    {"CommentsAndCrLineEnds", "; mine\r[form1]\r; moved by hand\rtop = 5 \r\r[SetTime]\r0='45000.5'\r"},
+    {"MixedLineEndsWithoutAFinalOne", "[SetTime]\n\r0=1\r\n\n6=2"},
+    {"Duplicates", "[Form1]\r\nTop=1\r\nTop=2\r\n[Form1]\r\nLeft=3\r\n[TimerEn]\r\n1=1\r\n1=0\r\n"},
+    {"ASectionNamedByACommentFurtherDown", "[Form2]\n[;x]\nTop=1\n[Form1]\n[; y ]\nLeft=2\n"},
+    {"ALeadingCommentBlock", "  ; by hand\r\nnote\r\nx = 1\r\n\r\n[Form1]\r\nTop=1\r\n"},
+};
+
+const SaveCase kActions[] = {
+    {"Close", [](FakeWindow&, FakeWindow& window, RunContext& run) { SaveMainWindowSettings(window, run); }},
+    {"Start",
+     [](FakeWindow& dialog, FakeWindow& window, RunContext& run) { SaveRowStarted(dialog, window, 3, run); }},
+    {"Switch", [](FakeWindow&, FakeWindow& window, RunContext& run) { SaveRowSwitched(window, 3, run); }},
+};
+
+class SettingsStepsTestOneRewrite : public SettingsStepsTestSavedAtOnce,
+                                    public testing::WithParamInterface<HandEditedCase> {
+protected:
+    // What the action's save leaves in the file `before` when each value is written, and the file
+    // rewritten, one after the other: the dialog's two, for "開始", then the main window's sixteen.
+    std::string RewrittenValueByValue(const SaveCase& action) {
+        const std::string other = folder_ / "other.ini";
+        std::filesystem::remove(other);
+        if (GetParam().file)
+            PutFile(other, *GetParam().file);
+        SettingsDocument ini = SettingsDocument::Open(other);
+        if (std::string_view(action.name) == "Start") {
+            ini.WriteInteger("Form2", "Top", dialog_.top);
+            ini.WriteInteger("Form2", "Left", dialog_.left);
+        }
+        ini.WriteInteger("Form1", "Top", window_.top);
+        ini.WriteInteger("Form1", "Left", window_.left);
+        for (int k = 0; k < kRowCount; ++k)
+            ini.WriteDateTime("SetTime", std::to_string(k), window_.targets[k], run_.formatSettings);
+        for (int row = 1; row <= kRowCount; ++row)
+            ini.WriteBool("TimerEn", std::to_string(row), window_.checked[row - 1]);
+        return FileBytes(other);
+    }
+};
+
+// Each action's one rewrite leaves the very bytes that a rewrite after each of its values left.
+TEST_P(SettingsStepsTestOneRewrite, GivesTheBytesOfARewriteAfterEachValue) {
+    for (const SaveCase& action : kActions) {
+        SCOPED_TRACE(action.name);
+        std::filesystem::remove(path_);
+        if (GetParam().file)
+            PutFile(path_, *GetParam().file);
+        action.save(dialog_, window_, run_);
+        EXPECT_EQ(test_text::Quoted(FileBytes(path_)), test_text::Quoted(RewrittenValueByValue(action)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestOneRewrite, testing::ValuesIn(kHandEditedCases),
+                         quorvel::test_rows::RowName());
+
+#ifndef _WIN32
+// How often the file at a path is replaced (renamed onto) or rewritten in place (closed after it was
+// changed), counted by the kernel's notifications on its folder. A save also opens the old file for
+// writing without writing it, to test its permissions: that close alone counts for nothing.
+class Replacements {
+public:
+    explicit Replacements(const std::string& path)
+        : name_(std::filesystem::path(path).filename().string())
+        , fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, std::filesystem::path(path).parent_path().c_str(),
+                                      IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE),
+                  0);
+    }
+    ~Replacements() { ::close(fd_); }
+    Replacements(const Replacements&) = delete;
+    Replacements& operator=(const Replacements&) = delete;
+
+    // Those since the last call.
+    int Count() {
+        int count = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t length; (length = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name_ == event->name) {
+                    if ((event->mask & IN_MODIFY) != 0)
+                        changed_ = true;
+                    if ((event->mask & IN_MOVED_TO) != 0 || ((event->mask & IN_CLOSE_WRITE) != 0 && changed_))
+                        ++count;
+                    if ((event->mask & IN_CLOSE_WRITE) != 0)
+                        changed_ = false;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return count;
+    }
+
+private:
+    std::string name_;
+    int fd_;
+    bool changed_ = false;
+};
+
+// Each action replaces the file once: through a temporary file and a rename, and where the file has
+// other names (hard links), which stay its names, by one rewrite in place.
+TEST_F(SettingsStepsTestSavedAtOnce, EachActionReplacesTheFileOnce) {
+    PutFile(path_, "; mine\n[TimerEn]\n3=0\n");
+    for (const bool inPlace : {false, true}) {
+        if (inPlace)
+            std::filesystem::create_hard_link(path_, folder_ / "quorvel.ini.link");
+        for (const SaveCase& action : kActions) {
+            SCOPED_TRACE(std::string(action.name) + (inPlace ? " in place" : " by rename"));
+            Replacements replacements(path_);
+            action.save(dialog_, window_, run_);
+            EXPECT_EQ(replacements.Count(), 1);
+            EXPECT_EQ(std::filesystem::hard_link_count(path_), inPlace ? 2u : 1u);
+        }
+    }
+    // A save with nothing to write replaces nothing.
+    run_.settingsRecord.mainWindowUnread = true;
+    window_.top = kMainWindowDesignPosition.top;
+    window_.left = kMainWindowDesignPosition.left;
+    run_.settingsRecord.targetSet = run_.settingsRecord.stateSet = {};
+    Replacements replacements(path_);
+    SaveMainWindowSettings(window_, run_);
+    EXPECT_EQ(replacements.Count(), 0);
+}
+
+// A file size limit (RLIMIT_FSIZE) below what the save writes, for as long as it lives: the writes
+// beyond it fail with EFBIG, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*oldSignal_)(int) = nullptr;
+};
+
+// A save that fails writes nothing: the file keeps its old bytes, whole, with the message of the
+// open or of the one rewrite, also where the first values would have fitted and a later one not.
+struct FailureCase {
+    const char* name;
+    const char* message;
+    bool withPath;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FailureCase kFailureCases[] = {
+    {"Unreadable", "Unable to open file", true},
+    {"AFolderInTheWay", "Unable to create file", true},
+    {"NoRoomForTheLaterValues", "Stream write error", false},
+};
+
+class SettingsStepsTestFailure : public SettingsStepsTestSavedAtOnce,
+                                 public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SettingsStepsTestFailure, WritesNothingAndKeepsTheOldFile) {
+    const FailureCase& c = GetParam();
+    const std::string old = "[Other]\r\nx=1\r\n";
+    for (const SaveCase& action : kActions) {
+        SCOPED_TRACE(action.name);
+        PutFile(path_, old);
+        std::string error;
+        if (std::string_view(c.name) == "Unreadable") {
+            Unreadable locked(path_);
+            error = test_files::ErrorOf([&] { action.save(dialog_, window_, run_); });
+        } else if (std::string_view(c.name) == "AFolderInTheWay") {
+            // The folder stands where the new file would go, as a file that may not be replaced.
+            std::filesystem::remove(path_);
+            std::filesystem::create_directory(path_);
+            error = test_files::ErrorOf([&] { action.save(dialog_, window_, run_); });
+            std::filesystem::remove(path_);
+            PutFile(path_, old);
+        } else {
+            // Room for the first values' rewrites, not for all of them.
+            FileSizeLimit limit(old.size() + 40);
+            error = test_files::ErrorOf([&] { action.save(dialog_, window_, run_); });
+        }
+        EXPECT_EQ(error, c.withPath ? test_files::Message(c.message, path_) : c.message);
+        EXPECT_EQ(FileBytes(path_), old);
+        EXPECT_EQ(test_files::Entries(folder_.path()), std::vector<std::string>{"quorvel.ini"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestFailure, testing::ValuesIn(kFailureCases),
+                         quorvel::test_rows::RowName());
+
+// Runs `action` in a child process, traced, and kills it with SIGKILL as it enters its `call`-th system
+// call (counted from the action's start): whether the action ended before that; nothing where this
+// system lets no process be traced.
+std::optional<bool> EndsBeforeSystemCall(int call, const std::function<void()>& action) {
+    constexpr int kUntraceable = 77;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+            ::_exit(kUntraceable);
+        ::raise(SIGSTOP);
+        try {
+            action();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status))
+        return std::nullopt;
+    ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int entered = 0;
+    bool entry = true;
+    int signal = 0;
+    for (;;) {
+        ::ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+        signal = 0;
+        if (::waitpid(child, &status, 0) != child || WIFEXITED(status) || WIFSIGNALED(status))
+            return true;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        if (entry && ++entered == call) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        entry = !entry;
+    }
+}
+
+// A kill at any system call of an action's save leaves the file old or new, all its values at once:
+// by rename the old bytes or the new ones, in place every value of the old file or every one of the
+// new.
+TEST_F(SettingsStepsTestSavedAtOnce, AKillAtAnySystemCallOfASaveLeavesTheWholeFileOldOrNew) {
+    const std::string old = "; mine\r\n[TimerEn]\r\n3=0\r\n5=1\r\n\r\n[Form1]\r\nTop=10\r\nLeft=20\r\n";
+    const auto values = [this](const std::string& bytes) {
+        const SettingsDocument document = SettingsDocument::Parse(bytes);
+        std::string read = std::to_string(document.ReadInteger("Form1", "Top", -1)) + " " +
+                           std::to_string(document.ReadInteger("Form1", "Left", -1)) + " " +
+                           std::to_string(document.ReadInteger("Form2", "Top", -1));
+        for (int k = 0; k < kRowCount; ++k)
+            read += " " + std::to_string(
+                              document.ReadDateTime("SetTime", std::to_string(k), -1, run_.formatSettings));
+        for (int row = 1; row <= kRowCount; ++row)
+            read += document.ReadBool("TimerEn", std::to_string(row), false) ? " on" : " off";
+        return read;
+    };
+    for (const bool inPlace : {false, true}) {
+        for (const SaveCase& action : kActions) {
+            SCOPED_TRACE(std::string(action.name) + (inPlace ? " in place" : " by rename"));
+            std::vector<std::string> killed;
+            std::string saved;
+            for (int call = 1; call < 2000; ++call) {
+                std::filesystem::remove(folder_ / "quorvel.ini.link");
+                PutFile(path_, old);
+                if (inPlace)
+                    std::filesystem::create_hard_link(path_, folder_ / "quorvel.ini.link");
+                const std::optional<bool> ended =
+                    EndsBeforeSystemCall(call, [&] { action.save(dialog_, window_, run_); });
+                if (!ended)
+                    GTEST_SKIP() << "no process may be traced here";
+                if (*ended) {
+                    saved = FileBytes(path_);
+                    break;
+                }
+                killed.push_back(FileBytes(path_));
+            }
+            ASSERT_FALSE(saved.empty()) << "the save did not end within 2000 system calls";
+            ASSERT_NE(saved, old);
+            ASSERT_GT(killed.size(), 5u);
+            for (std::size_t call = 0; call < killed.size(); ++call) {
+                if (inPlace) {
+                    EXPECT_TRUE(values(killed[call]) == values(old) || values(killed[call]) == values(saved))
+                        << "killed at system call " << call + 1 << ": " << test_text::Quoted(killed[call]);
+                } else {
+                    EXPECT_TRUE(killed[call] == old || killed[call] == saved)
+                        << "killed at system call " << call + 1 << ": " << test_text::Quoted(killed[call]);
+                }
+            }
+            std::filesystem::remove(folder_ / "quorvel.ini.link");
+        }
+    }
+}
+#endif
 
 } // namespace
 } // namespace quorvel
