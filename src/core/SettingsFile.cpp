@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "Executable.h"
 #include "SettingsFileSystem.h"
 
 #include <random>

@@ -25,18 +25,8 @@ inline constexpr std::uint64_t kLargestSettingsFile = std::uint64_t(64) << 20;
 // by ".ini". "\\", "/" and ":" end a folder; a name that begins with "." has no extension.
 std::string SettingsPathFor(std::string_view executablePath);
 
-// The running executable as the operating system reports it: its full path, "" when the system cannot
-// tell it, and what messages name in its place then: what the system was asked ("/proc/self/exe") or,
-// on Windows, the path as far as the system told it.
-struct Executable {
-    std::string path;
-    std::string shown;
-};
-// The running executable, asked of the system now.
-Executable RunningExecutable();
-
-// The full path of the running executable as the operating system reports it, or "" if it cannot.
-std::string ExecutablePath();
+// The running executable (Executable.h).
+struct Executable;
 
 namespace detail {
 class SystemFile;

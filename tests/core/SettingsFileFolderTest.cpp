@@ -2,6 +2,7 @@
 // limit, mounts, attributes and hard links, and the temporary files of the program's own.
 #ifdef __linux__
 
+#include "Executable.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 

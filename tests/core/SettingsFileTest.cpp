@@ -1,4 +1,5 @@
 #include "SettingsFile.h"
+#include "Executable.h"
 #include "SettingsDocument.h"
 
 #include "QuotedText.h"

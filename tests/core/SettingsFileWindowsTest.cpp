@@ -2,6 +2,7 @@
 // tests run settings_probe.exe, built beside this program, as a second process.
 #ifdef _WIN32
 
+#include "Executable.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"

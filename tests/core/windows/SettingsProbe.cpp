@@ -10,6 +10,7 @@
 // sharing it, as a backup or a virus scanner may, says "held" and keeps it so until its standard input
 // ends.
 #include "Clock.h"
+#include "Executable.h"
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
