@@ -108,12 +108,4 @@ const SettingsFile& RunSettingsFile::File() {
     return *file_;
 }
 
-std::optional<std::string> ReadSettingsFile(const std::string& path) {
-    return SettingsFile::At(path).Read();
-}
-
-void WriteSettingsFile(const std::string& path, std::string_view bytes) {
-    SettingsFile::At(path).Write(bytes);
-}
-
 } // namespace quorvel

@@ -116,8 +116,4 @@ private:
     std::optional<SettingsFile> file_;
 };
 
-// SettingsFile::At(path).Read() and .Write(bytes): the file at the path, opened for this one use.
-std::optional<std::string> ReadSettingsFile(const std::string& path);
-void WriteSettingsFile(const std::string& path, std::string_view bytes);
-
 } // namespace quorvel

@@ -34,6 +34,7 @@ namespace quorvel {
 namespace {
 
 using test_files::FileBytes;
+using test_files::OpenDocument;
 using test_files::PutFile;
 using test_files::TempFolder;
 
@@ -598,7 +599,7 @@ protected:
         std::filesystem::remove(other);
         if (GetParam().file)
             PutFile(other, *GetParam().file);
-        SettingsDocument ini = SettingsDocument::Open(other);
+        SettingsDocument ini = OpenDocument(other);
         if (std::string_view(action.name) == "Start") {
             ini.WriteInteger("Form2", "Top", dialog_.top);
             ini.WriteInteger("Form2", "Left", dialog_.left);
