@@ -68,7 +68,7 @@ public:
     // The whole content of the file; nothing when no file or a folder is there. Throws SettingsError
     // `Unable to open file "<path>"` when a file is there but cannot be read, when it is not a regular
     // file (a FIFO, a device, a socket: refused at once, never waited on), when it is larger than
-    // LargestSettingsFile, or when a link on the way may not be followed.
+    // kLargestSettingsFile, or when a link on the way may not be followed.
     std::optional<std::string> Read() const;
 
     // Replaces the file's content. The new content goes to a temporary file beside the file, which is
@@ -83,7 +83,7 @@ public:
     // be written but not replaced: no file may be created beside it, the folder's sticky bit or a
     // mount forbids the rename, its attributes cannot be carried over, or it is the user's own file
     // with other names (hard links), which stay its names. Throws SettingsError: `Unable to create
-    // file "<path>"` (nothing changed; also for content larger than LargestSettingsFile) or `Stream
+    // file "<path>"` (nothing changed; also for content larger than kLargestSettingsFile) or `Stream
     // write error` (not all bytes written, no room for them, or the disk did not take them; the old
     // content is kept unless the file was being rewritten in place, which takes the room it needs
     // first).

@@ -45,7 +45,7 @@ class SystemFile {
 public:
     virtual ~SystemFile() = default;
     virtual std::optional<std::string> Read() const = 0;
-    // Never called with more than LargestSettingsFile bytes.
+    // Never called with more than kLargestSettingsFile bytes.
     virtual void Replace(std::string_view bytes) = 0;
 };
 
