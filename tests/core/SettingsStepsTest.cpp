@@ -624,7 +624,7 @@ TEST_P(SettingsStepsTestOneRewrite, GivesTheBytesOfARewriteAfterEachValue) {
         if (GetParam().file)
             PutFile(path_, *GetParam().file);
         action.save(dialog_, window_, run_);
-        EXPECT_EQ(test_text::Quoted(FileBytes(path_)), test_text::Quoted(RewrittenValueByValue(action)));
+        EXPECT_EQ(FileBytes(path_), RewrittenValueByValue(action));
     }
 }
 
