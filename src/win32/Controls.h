@@ -54,6 +54,9 @@ protected:
 private:
     static LRESULT CALLBACK FocusProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR id, DWORD_PTR self);
+    // The check box's parent draws the part of its ring that lies outside the check box.
+    static LRESULT CALLBACK ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR id, DWORD_PTR self);
 };
 
 // A text that sizes itself to its caption. Its font colour is the system's until one is set; a
@@ -137,6 +140,11 @@ public:
 private:
     static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR self);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    std::wstring Text() const;
+    // The box's border, which its focus ring covers while it has the focus.
+    LRESULT OnNcCalcSize(LPARAM lParam);
+    void PaintFrame() const;
     // The edit box's messages: the answer, or nothing when the box handles the message as it would.
     std::optional<LRESULT> OnChar(wchar_t c);
     std::optional<LRESULT> OnImeChar(wchar_t c);
@@ -154,4 +162,5 @@ private:
     HWND edit_ = nullptr;
     HWND upDown_ = nullptr;
     DesignRect design_{};
+    int placedDpi_ = 96; // the resolution the box's layout is for
 };
