@@ -1824,6 +1824,62 @@ def dialog_focus_figures(run, scheme, width, scale):
     return figures
 
 
+def scenario_changes_heard(run):
+    """A screen reader hears each change of a check box's state and of a box's value once through MSAA, as
+    an event of the control's own object that reads the new state or value: Space twice on check box 1 and
+    a click on check box 3; in the dialog a digit typed over the selected text, Up, PageUp, and a click on
+    the minutes box's upper arrow."""
+    folder = run.fresh_folder()
+    with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+        f.write(b"[Form1]\r\nTop=100\r\nLeft=40\r\n\r\n[Form2]\r\nTop=100\r\nLeft=520\r\n")
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    activate_for_keys(run, main, "TForm1")
+    listener = subprocess.Popen(msaa_probe(run, "changes", "25"), env=run.launcher.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+    try:
+        if listener.stdout.readline().strip() != b"listening":
+            raise Failure("the MSAA probe did not start listening")
+        for _ in range(2):
+            key("space")
+            time.sleep(0.3)
+        click_at(main, CHECK_X, CHECK_Y[2])
+        time.sleep(0.3)
+        dialog = open_dialog(program, main, 1)
+        activate_for_keys(run, dialog, "TForm2")
+        command(["xdotool", "type", "--delay", "20", "1"])
+        # Each change is read back when the probe hears of it: the next comes once it has.
+        time.sleep(0.3)
+        for name in ("Up", "Prior"):
+            key(name)
+            time.sleep(0.3)
+        click_at(dialog, MINUTES_X + UP_ARROW_DX, SPIN_Y + UP_ARROW_DY)
+        time.sleep(0.5)
+        key("Escape")
+        close_window(run, main)
+        program.expect_exit(0)
+        out = listener.communicate(timeout=60)[0].decode()
+    except (Failure, subprocess.TimeoutExpired):
+        listener.kill()
+        listener.communicate()
+        raise
+    with open(run.path("msaa-changes.txt"), "w") as f:
+        f.write(out)
+    STATE_SYSTEM_CHECKED = 0x10
+    heard = []
+    for line in out.splitlines():
+        fields = line.split("\t")
+        if len(fields) != 7 or fields[3:5] != ["-4", "0"] or fields[1] not in ("Button", "Edit"):
+            continue
+        kind, cls, cid, _, _, value, state = fields
+        heard.append((kind, cls, int(cid), value if kind == "value" else bool(int(state, 16) & STATE_SYSTEM_CHECKED)))
+    want = [("state", "Button", 201, True), ("state", "Button", 201, False), ("state", "Button", 203, True),
+            ("value", "Edit", 201, "1"), ("value", "Edit", 201, "2"), ("value", "Edit", 201, "12"),
+            ("value", "Edit", 202, "1")]
+    if heard != want:
+        raise Failure(f"heard through MSAA (event, class, id, checked or value): {heard}, want {want}")
+
+
 def scenario_controls(run):
     """The Windows program's controls in windows of their own (tests/win32), on the run's display."""
     tests = os.environ.get("QUORVEL_WIN32_TESTS")
@@ -1867,6 +1923,7 @@ SCENARIOS = (
      ("native",)),
     ("s14", scenario_dialog_focus, "focus rings around the dialog's boxes and the check boxes' squares",
      ("wine",)),
+    ("s15", scenario_changes_heard, "a screen reader hears each state and value change once", ("wine",)),
 )
 
 
