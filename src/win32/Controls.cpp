@@ -146,16 +146,17 @@ void TCheckBox::Clicked() {
 
 namespace {
 
-// The text colour, unless a scheme gives it too little contrast with a colour the ring lies on (a
-// themed button is drawn in its theme's face, whatever the scheme; an edit box's ring lies between
-// the window's face and the box's field): then black or white.
 quorvel::Rgb ToRgb(COLORREF c) {
     return {GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
+// The text colour, unless a scheme gives it too little contrast with what the ring lies on (a themed
+// button is drawn in its theme's face, whatever the scheme; an edit box's ring lies on its field):
+// then black or white.
 COLORREF FocusColor(std::initializer_list<quorvel::Rgb> under) {
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-    if (std::ranges::all_of(under, [&](quorvel::Rgb c) { return quorvel::ContrastRatio(ToRgb(text), c) >= 3.0; }))
+    if (std::ranges::all_of(under,
+                            [&](quorvel::Rgb c) { return quorvel::ContrastRatio(ToRgb(text), c) >= 3.0; }))
         return text;
     const quorvel::Rgb mark = quorvel::FocusMarkColor(under);
     return RGB(mark.red, mark.green, mark.blue);
@@ -301,8 +302,9 @@ public:
     SystemEventWatch(const SystemEventWatch&) = delete;
     SystemEventWatch& operator=(const SystemEventWatch&) = delete;
 
-    // Whether the control sent the event meanwhile. Without a hook nobody can tell: it counts as not sent.
-    bool Sent() const { return hook_ && reinterpret_cast<UINT_PTR>(GetPropW(control_, kHeard)) > start_; }
+    // Whether the control sent the event meanwhile. Where no hook could be set, the system's controls are
+    // taken to do as documented, and to have sent it.
+    bool Sent() const { return !hook_ || reinterpret_cast<UINT_PTR>(GetPropW(control_, kHeard)) > start_; }
 
     // Sends the event for the control's object where the control has not: once for one change.
     void SendUnlessSent(DWORD event) const {
@@ -392,8 +394,8 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
     return result;
 }
 
-LRESULT CALLBACK TControl::ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                           DWORD_PTR self) {
+LRESULT CALLBACK TControl::ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR id, DWORD_PTR self) {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
     const auto* control = reinterpret_cast<const TControl*>(self);
     if (message == WM_PAINT && GetFocus() == control->handle_)
@@ -453,7 +455,8 @@ void TSpinEdit::Layout(int dpi) {
     const int width = ScaleForDpi(design_.width, dpi);
     const int height = ScaleForDpi(design_.height, dpi);
     // The border follows the layout's ring width.
-    SetWindowPos(edit_, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowPos(edit_, nullptr, left, top, width - arrows, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -122,19 +122,21 @@ void CALLBACK StateOrValueChanged(HWINEVENTHOOK, DWORD event, HWND window, LONG 
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
     std::printf("%s\t%s\t%d\t%ld\t%ld\t%s\t%lx\n", event == EVENT_OBJECT_STATECHANGE ? "state" : "value",
-                Utf8(className).c_str(), GetDlgCtrlID(window), static_cast<long>(object), static_cast<long>(child),
-                read.value.c_str(), read.state);
+                Utf8(className).c_str(), GetDlgCtrlID(window), static_cast<long>(object),
+                static_cast<long>(child), read.value.c_str(), read.state);
     std::fflush(stdout);
 }
 
-// Listens to the main window's process for the events from first to last, or also for `also`, for some seconds.
+// Listens to the main window's process for the events from first to last, or also for `also`, for some
+// seconds.
 int Listen(int seconds, DWORD first, DWORD last, DWORD also, WINEVENTPROC heard) {
     const HWND main = FindWindowW(L"TForm1", nullptr);
     if (!main)
         return 1;
     DWORD process = 0;
     GetWindowThreadProcessId(main, &process);
-    const HWINEVENTHOOK hook = SetWinEventHook(first, last, nullptr, heard, process, 0, WINEVENT_OUTOFCONTEXT);
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(first, last, nullptr, heard, process, 0, WINEVENT_OUTOFCONTEXT);
     const HWINEVENTHOOK more =
         also ? SetWinEventHook(also, also, nullptr, heard, process, 0, WINEVENT_OUTOFCONTEXT) : nullptr;
     if (!hook || (also && !more))
@@ -159,8 +161,8 @@ BOOL CALLBACK PrintRect(HWND control, LPARAM form) {
     GetClassNameW(control, className, 64);
     RECT rect{};
     GetWindowRect(control, &rect);
-    std::printf("%s\t%s\t%d\t%ld\t%ld\t%ld\t%ld\n", reinterpret_cast<const char*>(form), Utf8(className).c_str(),
-                GetDlgCtrlID(control), rect.left, rect.top, rect.right, rect.bottom);
+    std::printf("%s\t%s\t%d\t%ld\t%ld\t%ld\t%ld\n", reinterpret_cast<const char*>(form),
+                Utf8(className).c_str(), GetDlgCtrlID(control), rect.left, rect.top, rect.right, rect.bottom);
     return TRUE;
 }
 
@@ -193,7 +195,8 @@ int wmain(int argc, wchar_t** argv) {
     } else if (argc == 2 && std::wcscmp(argv[1], L"rects") == 0) {
         for (const wchar_t* form : {L"TForm1", L"TForm2"}) {
             if (const HWND window = FindWindowW(form, nullptr))
-                EnumChildWindows(window, PrintRect, reinterpret_cast<LPARAM>(form[5] == L'1' ? "TForm1" : "TForm2"));
+                EnumChildWindows(window, PrintRect,
+                                 reinterpret_cast<LPARAM>(form[5] == L'1' ? "TForm1" : "TForm2"));
         }
     } else if (argc == 2 && std::wcscmp(argv[1], L"focus") == 0) {
         status = Focus();

@@ -107,12 +107,13 @@ public:
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"AnnouncedChangesTest";
         RegisterClassW(&windowClass);
-        window = CreateWindowExW(0, L"AnnouncedChangesTest", L"AnnouncedChangesTest", WS_OVERLAPPEDWINDOW, 40, 40,
-                                 300, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window = CreateWindowExW(0, L"AnnouncedChangesTest", L"AnnouncedChangesTest", WS_OVERLAPPEDWINDOW, 40,
+                                 40, 300, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-        const HHOOK creation =
-            GetParam().systemAnnounces ? SetWindowsHookExW(WH_CBT, &Created, nullptr, GetCurrentThreadId()) : nullptr;
+        const HHOOK creation = GetParam().systemAnnounces
+                                   ? SetWindowsHookExW(WH_CBT, &Created, nullptr, GetCurrentThreadId())
+                                   : nullptr;
         box.Create({window, run, accessibility}, kCheckBoxId, "1", {88, 10, 29, 22}, [] {});
         spin.Create({window, run, accessibility}, kEditId, kUpDownId, {120, 10, 50, 26}, 23);
         if (creation)
