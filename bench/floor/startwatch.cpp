@@ -16,6 +16,7 @@
 // Xlib's internals, for the requests of an extension without a client library; their min and max
 // macros would hide the standard library's.
 #include <X11/Xlibint.h>
+// After Xlib's internals, whose protocol types it uses.
 #include <X11/extensions/damageproto.h>
 #undef min
 #undef max
@@ -98,7 +99,9 @@ public:
         SyncHandle();
     }
     // The window drawn into, or None for another event.
-    Window Drawn(const XEvent& event) const { return event.type == event_ + XDamageNotify ? event.xany.window : None; }
+    Window Drawn(const XEvent& event) const {
+        return event.type == event_ + XDamageNotify ? event.xany.window : None;
+    }
 
 private:
     static Bool ToEvent(Display* dpy, XEvent* out, xEvent* wire) {
