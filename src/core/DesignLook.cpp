@@ -67,8 +67,8 @@ double ContrastRatio(Rgb a, Rgb b) {
 }
 
 bool NeedsDesignFace(Rgb window) {
-    return ContrastRatio(RgbOf(RowColor::Blue), window) < 3.0 ||
-           ContrastRatio(RgbOf(RowColor::Red), window) < 3.0;
+    return ContrastRatio(RgbOf(RowColor::Blue), window) < kLeastContrast ||
+           ContrastRatio(RgbOf(RowColor::Red), window) < kLeastContrast;
 }
 
 Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
@@ -80,6 +80,13 @@ Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
     };
     constexpr Rgb black{0, 0, 0}, white{255, 255, 255};
     return least(black) >= least(white) ? black : white;
+}
+
+Rgb FocusRingColor(Rgb text, std::initializer_list<Rgb> under) {
+    if (std::ranges::all_of(under,
+                            [text](Rgb colour) { return ContrastRatio(text, colour) >= kLeastContrast; }))
+        return text;
+    return FocusMarkColor(under);
 }
 
 Rgb CheckBoxEdgeColor(Rgb window) {

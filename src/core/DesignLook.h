@@ -32,8 +32,12 @@ double FittingFontRatio(double ratio, PixelSize design, PixelSize frame, PixelSi
 // wholly inside, or beside the area, stays where it is.
 WindowPoint KeepInside(WindowPoint at, PixelSize size, const ScreenRect& area);
 
+// The least contrast of a colour that must be seen against what it is drawn over, text as large as
+// the labels' and marks alike: 3:1.
+inline constexpr double kLeastContrast = 3.0;
+
 // The labels' colours were chosen for a light face colour. Where the window colour gives blue or red
-// less than 3:1, the labels draw their own background in that face colour instead.
+// less than kLeastContrast, the labels draw their own background in that face colour instead.
 inline constexpr Rgb kDesignFace{240, 240, 240};
 // A disabled label's text on that face, at more than 3:1.
 inline constexpr Rgb kDesignDisabledText{120, 120, 120};
@@ -45,6 +49,9 @@ bool NeedsDesignFace(Rgb window);
 // single colour).
 inline constexpr int kFocusMarkWidth = 2;
 Rgb FocusMarkColor(std::initializer_list<Rgb> under);
+// The Windows program's focus ring is drawn in the scheme's text colour where that has kLeastContrast
+// with every colour the ring lies on, and in FocusMarkColor(under) where it has not.
+Rgb FocusRingColor(Rgb text, std::initializer_list<Rgb> under);
 
 // An unchecked check box shows no more than its square, so the square's edge (a line one design pixel
 // wide) must stand out from the window, at 3:1 or more wherever that can be had. It is drawn in the

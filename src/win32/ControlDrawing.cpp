@@ -9,12 +9,8 @@ quorvel::Rgb ToRgb(COLORREF c) {
 }
 
 COLORREF FocusColor(std::initializer_list<quorvel::Rgb> under) {
-    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-    if (std::ranges::all_of(under,
-                            [&](quorvel::Rgb c) { return quorvel::ContrastRatio(ToRgb(text), c) >= 3.0; }))
-        return text;
-    const quorvel::Rgb mark = quorvel::FocusMarkColor(under);
-    return RGB(mark.red, mark.green, mark.blue);
+    const quorvel::Rgb ring = quorvel::FocusRingColor(ToRgb(GetSysColor(COLOR_BTNTEXT)), under);
+    return RGB(ring.red, ring.green, ring.blue);
 }
 
 int FocusRingWidth(int layoutDpi) {

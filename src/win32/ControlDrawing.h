@@ -13,9 +13,8 @@
 // A system colour as the design's colours are given.
 quorvel::Rgb ToRgb(COLORREF c);
 
-// The text colour, unless a scheme gives it too little contrast with what the ring lies on (a themed
-// button is drawn in its theme's face, whatever the scheme; an edit box's ring lies on its field):
-// then black or white.
+// The focus ring's colour over what it lies on (a themed button is drawn in its theme's face, whatever
+// the scheme; an edit box's ring lies on its field): quorvel::FocusRingColor of the scheme's text.
 COLORREF FocusColor(std::initializer_list<quorvel::Rgb> under);
 
 // The width of every focus ring, scaled with the layout and never thinner than the design's.
