@@ -55,9 +55,10 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
         wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_PUSHBUTTON;
     const bool checkBox = IsCheckBox(window);
     LRESULT result = 0;
-    if (checkBox && MayToggle(message)) {
+    if (checkBox && MayToggle(message) && IsWindowVisible(window)) {
         // A check box's change of state is announced once, by the system's control or else here. A
-        // toggle is a BM_SETCHECK the control sends itself, whose own watch announces it.
+        // toggle is a BM_SETCHECK the control sends itself, whose own watch announces it. A hidden
+        // box's change (the states loaded at start-up) is nobody's to hear, and costs no watch.
         const LRESULT before = SendMessageW(window, BM_GETCHECK, 0, 0);
         const SystemEventWatch watch(window, EVENT_OBJECT_STATECHANGE);
         result = DefSubclassProc(window, message, wParam, lParam);

@@ -164,10 +164,11 @@ bool MayChangeText(UINT message) {
 LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR self) {
     auto* spinEdit = reinterpret_cast<TSpinEdit*>(self);
-    if (!MayChangeText(message))
+    if (!MayChangeText(message) || !IsWindowVisible(window))
         return spinEdit->OnMessage(window, message, wParam, lParam);
     // A change of the text, the box's value for screen readers, is announced once: by the system's edit
-    // box, or else here. A change made inside another (the text a step writes) is announced there.
+    // box, or else here. A change made inside another (the text a step writes) is announced there. A
+    // hidden box's change (the dialog's boxes as it is built) is nobody's to hear, and costs no watch.
     const std::wstring before = spinEdit->Text();
     const SystemEventWatch watch(window, EVENT_OBJECT_VALUECHANGE);
     const LRESULT result = spinEdit->OnMessage(window, message, wParam, lParam);
