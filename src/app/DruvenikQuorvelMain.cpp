@@ -71,13 +71,16 @@ TForm1::TForm1(RunContext& run)
         Label(row)->setFont(font);
         Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
         rows_.ShowBuilt(window, row);
-        connect(CheckBox(row), &QCheckBox::toggled, this, kCheckBoxHandlers[row - 1]);
+        // Every connection runs its handler through RunHandler: no error unwinds through the toolkit.
+        connect(CheckBox(row), &QCheckBox::toggled, this,
+                [this, row] { RunHandler(Run(), [&] { (this->*kCheckBoxHandlers[row - 1])(); }); });
         // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
         // user set.
         connect(CheckBox(row), &QCheckBox::clicked, this, [this, row] {
             RunHandler(Run(), [&] { SaveRowSwitched(TForm1Access(*this), row, Run()); });
         });
-        connect(Button(row), &QPushButton::clicked, this, kButtonHandlers[row - 1]);
+        connect(Button(row), &QPushButton::clicked, this,
+                [this, row] { RunHandler(Run(), [&] { (this->*kButtonHandlers[row - 1])(); }); });
     }
 
     ScaleDesign();
@@ -86,7 +89,7 @@ TForm1::TForm1(RunContext& run)
     ShowLabelFaces();
 
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, [this] { RunHandler(Run(), [this] { Timer1Timer(); }); });
     Timer1.start();
 
     RunHandler(Run(), [this] { FormCreate(); });
@@ -109,7 +112,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
     event->ignore();
     if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
-                       [this](std::string_view message) { Run().errors.ReportError(message); }))
+                       [this](std::string_view message) { ReportHandlerError(Run(), message); }))
         return;
     event->accept();
     Timer1.stop();

@@ -56,9 +56,9 @@ TForm1::TForm1(RunContext& run, Accessibility& accessibility)
 void TForm1::CreateControls() {
     // Creation order is tab order: the check boxes, then the buttons.
     for (int row = 1; row <= kRowCount; ++row) {
-        CheckBox(row).Create(AsParent(), kCheckBoxId + row, IntegerText(row),
-                             {88, kCheckBoxTops[row - 1], 29, 22},
-                             [this, row] { (this->*kCheckBoxHandlers[row - 1])(); });
+        CheckBox(row).Create(
+            AsParent(), kCheckBoxId + row, IntegerText(row), {88, kCheckBoxTops[row - 1], 29, 22},
+            [this, row] { RunHandler(Run(), [&] { (this->*kCheckBoxHandlers[row - 1])(); }); });
     }
     for (int row = 1; row <= kRowCount; ++row) {
         buttons_[row - 1]->Create(AsParent(), kButtonId + row, "set", {120, kButtonTops[row - 1], 32, 17});
@@ -135,7 +135,7 @@ void TForm1::ButtonClick(int row) {
 void TForm1::Close() {
     // A close whose saving failed is abandoned: the window stays open and a later close tries again.
     if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
-                       [this](std::string_view message) { ShowException(Run(), message); }))
+                       [this](std::string_view message) { ReportHandlerError(Run(), message); }))
         return;
     ending_ = true;
     KillTimer(Handle(), Timer1);
