@@ -133,9 +133,9 @@ std::vector<quorvel::ScreenRect> WorkAreas() {
 
 } // namespace
 
-TForm::TForm(QAccessible::Role role, quorvel::RunContext& run)
+TForm::TForm(QAccessible::Role role, quorvel::WindowRun& windows)
     : accessibleRole_(role)
-    , run_(run) {
+    , windows_(windows) {
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
     setAttribute(Qt::WA_KeyboardFocusChange);

@@ -84,4 +84,30 @@ protected:
     ~SettingDialogAccess() = default;
 };
 
+// The main window as a run of the two windows needs it (WindowRun): its rows, and the end of the run once
+// its close has saved (the timer stops and the event loop ends, also while the dialog is visible).
+class MainWindowSeam : public TimerRowsAccess {
+public:
+    virtual void EndRun() = 0;
+
+protected:
+    ~MainWindowSeam() = default;
+};
+
+// The setting dialog as a run of the two windows needs it: "開始"'s reads, and the hand-over to a row
+// (OpenSetting): the row number it shows, both boxes' values, what a screen reader hears of the hours
+// box, whether it is visible, and showing it (restored when minimised, and active) with the focus in the
+// hours box and its text selected.
+class SettingDialogSeam : public SettingDialogAccess {
+public:
+    virtual void SetRowCaption(std::string_view caption) = 0;
+    virtual void SetBoxValues(int hours, int minutes) = 0;
+    virtual void SetHoursDescription(std::string_view words) = 0;
+    virtual bool Visible() const = 0;
+    virtual void ShowForHours() = 0;
+
+protected:
+    ~SettingDialogSeam() = default;
+};
+
 } // namespace quorvel

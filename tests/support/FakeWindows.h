@@ -46,9 +46,9 @@ protected:
     void Note(std::string entry) const { (into ? *into : log).push_back(std::move(entry)); }
 };
 
-// The main window: its rows' targets and check boxes, and how it shows a row ("3 enabled", "3 red",
-// "3 00:04", "3 words <label> / <check box> / <button>").
-class FakeMainWindow : public FakePositionOf<TimerRowsAccess> {
+// The main window: its rows' targets and check boxes, how it shows a row ("3 enabled", "3 red",
+// "3 00:04", "3 words <label> / <check box> / <button>") and the run's end ("end").
+class FakeMainWindow : public FakePositionOf<MainWindowSeam> {
 public:
     std::array<DateTime, kRowCount> targets{};
     std::array<bool, kRowCount> checked{};
@@ -80,11 +80,13 @@ public:
         Note(std::to_string(row) + " words " + std::string(labelName) + " / " +
              std::string(checkBoxDescription) + " / " + std::string(buttonDescription));
     }
+    void EndRun() override { Note("end"); }
 };
 
 // The setting dialog: the row number it shows and its two boxes, each reading logged ("caption",
-// "hours", "minutes"), and hiding it ("hide").
-class FakeSettingDialog : public FakePositionOf<SettingDialogAccess> {
+// "hours", "minutes"), hiding it ("hide"), and the hand-over to a row ("caption=3", "boxes=0:0",
+// "hours described: timer 3", "shown for the hours").
+class FakeSettingDialog : public FakePositionOf<SettingDialogSeam> {
 public:
     std::string caption = "1";
     int hours = 0, minutes = 0;
@@ -105,6 +107,23 @@ public:
     void Hide() override {
         Note("hide");
         visible = false;
+    }
+    void SetRowCaption(std::string_view value) override {
+        caption = value;
+        Note("caption=" + caption);
+    }
+    void SetBoxValues(int hoursValue, int minutesValue) override {
+        hours = hoursValue;
+        minutes = minutesValue;
+        Note("boxes=" + std::to_string(hours) + ":" + std::to_string(minutes));
+    }
+    void SetHoursDescription(std::string_view words) override {
+        Note("hours described: " + std::string(words));
+    }
+    bool Visible() const override { return visible; }
+    void ShowForHours() override {
+        Note("shown for the hours");
+        visible = true;
     }
 };
 
