@@ -32,9 +32,9 @@ fs::path BenchFolder() {
     return ::mkdtemp(pattern.data());
 }
 
-// The sixteen rewrites of closing the main window, on a file that holds all four sections, in a folder
-// with state.range(0) other files: each iteration is a run of its own, whose clean-up of abandoned
-// temporary files starts afresh.
+// Closing the main window: its sixteen values stored one by one, then one replacement of the file, on a
+// file that holds all four sections, in a folder with state.range(0) other files: each iteration is a
+// run of its own, whose clean-up of abandoned temporary files starts afresh.
 void CloseMainWindow(benchmark::State& state) {
     const fs::path folder = BenchFolder();
     const std::string path = (folder / "quorvel.ini").string();
@@ -48,12 +48,13 @@ void CloseMainWindow(benchmark::State& state) {
     int top = 0;
     for (auto _ : state) {
         SettingsDocument document = SettingsDocument::Open(path);
-        document.WriteInteger("Form1", "Top", ++top);
-        document.WriteInteger("Form1", "Left", 300);
+        document.StoreInteger("Form1", "Top", ++top);
+        document.StoreInteger("Form1", "Left", 300);
         for (int k = 0; k < 7; ++k)
-            document.WriteDateTime("SetTime", std::to_string(k), 45366.3836863426 + k, kDot);
+            document.StoreDateTime("SetTime", std::to_string(k), 45366.3836863426 + k, kDot);
         for (int n = 1; n <= 7; ++n)
-            document.WriteBool("TimerEn", std::to_string(n), n % 2 == 1);
+            document.StoreBool("TimerEn", std::to_string(n), n % 2 == 1);
+        document.Save();
     }
     fs::remove_all(folder);
 }
@@ -83,8 +84,8 @@ public:
 };
 
 // A file that someone else planted: one section of two-byte lines, state.range(0) MiB in all, then
-// the program's sections. Each iteration starts the main window from it and closes it (sixteen
-// rewrites), the file laid down anew before each. The peak resident memory of the process is reported
+// the program's sections. Each iteration starts the main window from it and closes it (one
+// replacement), the file laid down anew before each. The peak resident memory of the process is reported
 // as a counter: run one size per process (--benchmark_filter) to read it.
 void ManyLines(benchmark::State& state) {
     const fs::path folder = BenchFolder();

@@ -329,7 +329,7 @@ printf '%-32s %14s %14s\n' "idle CPU (utime+stime), ms" \
 printf '%-32s %14s %14s %16s  %s\n' "idle wake-ups per s" "$wake_program" "$wake_floor" "+$own_wake/s" \
     "own <= 1/s: $(verdict "$(awk -v w="$own_wake" -v p="$wake_program" 'BEGIN { print w <= 1 || p <= 1 }')")"
 if [[ -n "$close_median" ]]; then
-    printf '%-32s %14s\n' "close (16 rewrites), median" "$close_median"
+    printf '%-32s %14s\n' "close (one replacement), median" "$close_median"
 fi
 echo "threads of the program: $(threads "$work/idle.program")"
 echo "threads of the floor:   $(threads "$work/idle.floor")"

@@ -9,6 +9,7 @@
 #include <oleacc.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 
@@ -145,15 +146,34 @@ void TCheckBox::Clicked() {
 
 namespace {
 
-// The text colour, unless a scheme gives it too little contrast with the face the ring lies on (a
-// themed button is drawn in its theme's face, whatever the scheme): then black or white.
-COLORREF FocusColor(COLORREF face) {
+quorvel::Rgb ToRgb(COLORREF c) {
+    return {GetRValue(c), GetGValue(c), GetBValue(c)};
+}
+
+// The text colour, unless a scheme gives it too little contrast with what the ring lies on (a themed
+// button is drawn in its theme's face, whatever the scheme; an edit box's ring lies on its field):
+// then black or white.
+COLORREF FocusColor(std::initializer_list<quorvel::Rgb> under) {
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-    const auto rgb = [](COLORREF c) { return quorvel::Rgb{GetRValue(c), GetGValue(c), GetBValue(c)}; };
-    if (quorvel::ContrastRatio(rgb(text), rgb(face)) >= 3.0)
+    if (std::ranges::all_of(under,
+                            [&](quorvel::Rgb c) { return quorvel::ContrastRatio(ToRgb(text), c) >= 3.0; }))
         return text;
-    const quorvel::Rgb mark = quorvel::FocusMarkColor({rgb(face)});
+    const quorvel::Rgb mark = quorvel::FocusMarkColor(under);
     return RGB(mark.red, mark.green, mark.blue);
+}
+
+// The width of every focus ring, scaled with the layout and never thinner than the design's.
+int FocusRingWidth(int layoutDpi) {
+    return std::max(quorvel::kFocusMarkWidth, ScaleForDpi(quorvel::kFocusMarkWidth, layoutDpi));
+}
+
+// A band of `width` pixels just inside `outer`.
+void FrameBand(HDC dc, RECT outer, int width, COLORREF color) {
+    const quorvel::GdiObject<HBRUSH> brush(CreateSolidBrush(color));
+    for (int i = 0; i < width; ++i) {
+        FrameRect(dc, &outer, brush.get());
+        InflateRect(&outer, -1, -1);
+    }
 }
 
 bool IsCheckBox(HWND button) {
@@ -200,27 +220,118 @@ void DrawCheckBox(HWND box, HDC dc, const RECT& rect, int layoutDpi) {
     DrawTextW(dc, text, -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
 }
 
-// The focus ring: on a push button over its border, on a check box around its caption, where the
-// system draws its dotted rectangle.
+// Where a check box's ring goes, in its client coordinates: around its box and its caption. Its left
+// side lies left of the check box's window, in its parent's, against the box (the label before it leaves
+// no more room at a large font).
+RECT CheckBoxRing(HWND box, HDC dc, int layoutDpi) {
+    RECT client{};
+    GetClientRect(box, &client);
+    const int size = BoxSize(box, layoutDpi);
+    const int top = (client.top + client.bottom - size) / 2;
+    const RECT square{client.left, top, client.left + size, top + size};
+    const RECT caption = CaptionRect(box, dc, client, layoutDpi);
+    RECT ring{};
+    UnionRect(&ring, &square, &caption);
+    const int width = FocusRingWidth(layoutDpi);
+    InflateRect(&ring, width, width);
+    return ring;
+}
+
+// A check box's ring in its parent's client coordinates.
+RECT CheckBoxRingInParent(HWND box, int layoutDpi) {
+    const quorvel::WindowDc dc(box);
+    RECT ring = dc ? CheckBoxRing(box, dc.get(), layoutDpi) : RECT{};
+    MapWindowPoints(box, GetParent(box), reinterpret_cast<POINT*>(&ring), 2);
+    return ring;
+}
+
+// The focus ring: on a push button over its border, on a check box around its box and caption. What
+// of a check box's ring lies outside its window, its parent draws (DrawCheckBoxRingOutside).
 void DrawFocusRing(HWND button, int layoutDpi) {
     const quorvel::WindowDc dc(button);
     if (!dc)
         return;
     RECT rect{};
     GetClientRect(button, &rect);
-    const int width = std::max(2, ScaleForDpi(2, layoutDpi));
+    const int width = FocusRingWidth(layoutDpi);
     COLORREF face = GetSysColor(COLOR_BTNFACE);
-    if (IsCheckBox(button)) {
-        rect = CaptionRect(button, dc.get(), rect, layoutDpi);
-        InflateRect(&rect, width, width);
-    } else if (const COLORREF drawn = GetPixel(dc.get(), 2, rect.bottom / 2); drawn != CLR_INVALID) {
+    if (IsCheckBox(button))
+        rect = CheckBoxRing(button, dc.get(), layoutDpi);
+    else if (const COLORREF drawn = GetPixel(dc.get(), 2, rect.bottom / 2); drawn != CLR_INVALID)
         face = drawn;
+    FrameBand(dc.get(), rect, width, FocusColor({ToRgb(face)}));
+}
+
+void DrawCheckBoxRingOutside(HWND box, int layoutDpi) {
+    const HWND parent = GetParent(box);
+    const RECT ring = CheckBoxRingInParent(box, layoutDpi);
+    const quorvel::WindowDc dc(parent);
+    if (!dc)
+        return;
+    RECT inside{};
+    GetClientRect(box, &inside);
+    MapWindowPoints(box, parent, reinterpret_cast<POINT*>(&inside), 2);
+    ExcludeClipRect(dc.get(), inside.left, inside.top, inside.right, inside.bottom);
+    FrameBand(dc.get(), ring, FocusRingWidth(layoutDpi), FocusColor({ToRgb(GetSysColor(COLOR_BTNFACE))}));
+}
+
+// Whether the system's control told screen readers of a change of its own object itself. Real
+// Windows' buttons send EVENT_OBJECT_STATECHANGE when a check box's state changes, and its edit boxes
+// EVENT_OBJECT_VALUECHANGE when their text changes; Wine's send neither. While a control handles a
+// message that may make the change, a hook of the program's own thread hears that kind of event: in
+// context, it is called while the event is sent, so that when the message has been handled the watch
+// knows whether the control sent it. The count of what it heard is kept on the control's window.
+class SystemEventWatch {
+public:
+    SystemEventWatch(HWND control, DWORD event)
+        : control_(control) {
+        start_ = reinterpret_cast<UINT_PTR>(GetPropW(control, kHeard));
+        if (start_ == 0) {
+            start_ = 1;
+            owner_ = SetPropW(control, kHeard, reinterpret_cast<HANDLE>(start_)) != FALSE;
+        }
+        hook_ = SetWinEventHook(event, event, GetModuleHandleW(nullptr), &SystemEventWatch::Heard,
+                                GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_INCONTEXT);
     }
-    const quorvel::GdiObject<HBRUSH> brush(CreateSolidBrush(FocusColor(face)));
-    for (int i = 0; i < width; ++i) {
-        FrameRect(dc.get(), &rect, brush.get());
-        InflateRect(&rect, -1, -1);
+    ~SystemEventWatch() {
+        if (hook_)
+            UnhookWinEvent(hook_);
+        if (owner_)
+            RemovePropW(control_, kHeard);
     }
+    SystemEventWatch(const SystemEventWatch&) = delete;
+    SystemEventWatch& operator=(const SystemEventWatch&) = delete;
+
+    // Whether the control sent the event meanwhile. Where no hook could be set, the system's controls are
+    // taken to do as documented, and to have sent it.
+    bool Sent() const { return !hook_ || reinterpret_cast<UINT_PTR>(GetPropW(control_, kHeard)) > start_; }
+
+    // Sends the event for the control's object where the control has not: once for one change.
+    void SendUnlessSent(DWORD event) const {
+        if (!Sent())
+            NotifyWinEvent(event, control_, OBJID_CLIENT, CHILDID_SELF);
+    }
+
+private:
+    static void CALLBACK Heard(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+        if (object != OBJID_CLIENT || child != CHILDID_SELF || !window)
+            return;
+        // Only a window being watched has the count.
+        if (const auto count = reinterpret_cast<UINT_PTR>(GetPropW(window, kHeard)))
+            SetPropW(window, kHeard, reinterpret_cast<HANDLE>(count + 1));
+    }
+
+    static constexpr const wchar_t* kHeard = L"Quorvel.EventsHeard";
+    HWND control_;
+    UINT_PTR start_ = 0;
+    bool owner_ = false;
+    HWINEVENTHOOK hook_ = nullptr;
+};
+
+// The messages by which a check box's state may change: set from code, or toggled by a click or the
+// Space key (a BM_CLICK is a click).
+bool MayToggle(UINT message) {
+    return message == BM_SETCHECK || message == BM_CLICK || message == WM_KEYUP || message == WM_LBUTTONUP;
 }
 
 } // namespace
@@ -238,15 +349,35 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
     // would otherwise leave a push button looking focused after the focus has left it.
     if (message == BM_SETSTYLE && (wParam & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
         wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_PUSHBUTTON;
-    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    const bool checkBox = IsCheckBox(window);
+    LRESULT result = 0;
+    if (checkBox && MayToggle(message)) {
+        // A check box's change of state is announced once, by the system's control or else here. A
+        // toggle is a BM_SETCHECK the control sends itself, whose own watch announces it.
+        const LRESULT before = SendMessageW(window, BM_GETCHECK, 0, 0);
+        const SystemEventWatch watch(window, EVENT_OBJECT_STATECHANGE);
+        result = DefSubclassProc(window, message, wParam, lParam);
+        if (SendMessageW(window, BM_GETCHECK, 0, 0) != before)
+            watch.SendUnlessSent(EVENT_OBJECT_STATECHANGE);
+    } else {
+        result = DefSubclassProc(window, message, wParam, lParam);
+    }
+    const int layoutDpi = reinterpret_cast<TControl*>(self)->placedDpi_;
     switch (message) {
     case WM_PAINT:
         if (GetFocus() == window)
-            DrawFocusRing(window, reinterpret_cast<TControl*>(self)->placedDpi_);
+            DrawFocusRing(window, layoutDpi);
         break;
-    // What the button may draw directly, without a paint that ends with the ring.
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
+        // The part of a check box's ring outside its window.
+        if (checkBox) {
+            const RECT ring = CheckBoxRingInParent(window, layoutDpi);
+            InvalidateRect(GetParent(window), &ring, TRUE);
+        }
+        InvalidateRect(window, nullptr, TRUE);
+        break;
+    // What the button may draw directly, without a paint that ends with the ring.
     case BM_SETSTATE:
     case BM_SETCHECK:
     case WM_UPDATEUISTATE:
@@ -254,6 +385,7 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
         InvalidateRect(window, nullptr, TRUE);
         break;
     case WM_NCDESTROY:
+        RemoveWindowSubclass(GetParent(window), &TControl::ParentProcedure, reinterpret_cast<UINT_PTR>(self));
         RemoveWindowSubclass(window, &TControl::FocusProcedure, 0);
         break;
     default:
@@ -262,8 +394,22 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
     return result;
 }
 
+LRESULT CALLBACK TControl::ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                           UINT_PTR id, DWORD_PTR self) {
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    const auto* control = reinterpret_cast<const TControl*>(self);
+    if (message == WM_PAINT && GetFocus() == control->handle_)
+        DrawCheckBoxRingOutside(control->handle_, control->placedDpi_);
+    else if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(window, &TControl::ParentProcedure, id);
+    return result;
+}
+
 void TControl::ShowFocusRing() {
     SetWindowSubclass(handle_, &TControl::FocusProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
+    if (IsCheckBox(handle_))
+        SetWindowSubclass(GetParent(handle_), &TControl::ParentProcedure, reinterpret_cast<UINT_PTR>(this),
+                          reinterpret_cast<DWORD_PTR>(this));
 }
 
 void TButton::Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect) {
@@ -302,12 +448,15 @@ void TSpinEdit::SetFont(HFONT font) {
 }
 
 void TSpinEdit::Layout(int dpi) {
+    placedDpi_ = dpi;
     const int arrows = SystemMetricForDpi(SM_CXVSCROLL, dpi);
     const int left = ScaleForDpi(design_.left, dpi);
     const int top = ScaleForDpi(design_.top, dpi);
     const int width = ScaleForDpi(design_.width, dpi);
     const int height = ScaleForDpi(design_.height, dpi);
-    SetWindowPos(edit_, nullptr, left, top, width - arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The border follows the layout's ring width.
+    SetWindowPos(edit_, nullptr, left, top, width - arrows, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     SetWindowPos(upDown_, nullptr, left + width - arrows, top, arrows, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -317,10 +466,7 @@ void TSpinEdit::SetValue(int newValue) {
 }
 
 void TSpinEdit::TextChanged() {
-    const int length = GetWindowTextLengthW(edit_);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(edit_, text.data(), length + 1)));
-    value_.FollowText(Utf8(text), run_->formatSettings);
+    value_.FollowText(Utf8(Text()), run_->formatSettings);
 }
 
 void TSpinEdit::Stepped(int delta) {
@@ -397,18 +543,53 @@ std::wstring CommittedText(HWND window) {
     return text;
 }
 
+// The messages by which an edit box's text may change: typing, editing, an input method, text set from
+// code or by another program, and the steps of the keys and the wheel.
+bool MayChangeText(UINT message) {
+    switch (message) {
+    case WM_CHAR:
+    case WM_KEYDOWN:
+    case WM_IME_CHAR:
+    case WM_IME_COMPOSITION:
+    case WM_SETTEXT:
+    case EM_REPLACESEL:
+    case WM_PASTE:
+    case WM_CUT:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO:
+    case WM_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR self) {
     auto* spinEdit = reinterpret_cast<TSpinEdit*>(self);
+    if (!MayChangeText(message))
+        return spinEdit->OnMessage(window, message, wParam, lParam);
+    // A change of the text, the box's value for screen readers, is announced once: by the system's edit
+    // box, or else here. A change made inside another (the text a step writes) is announced there.
+    const std::wstring before = spinEdit->Text();
+    const SystemEventWatch watch(window, EVENT_OBJECT_VALUECHANGE);
+    const LRESULT result = spinEdit->OnMessage(window, message, wParam, lParam);
+    if (spinEdit->Text() != before)
+        watch.SendUnlessSent(EVENT_OBJECT_VALUECHANGE);
+    return result;
+}
+
+LRESULT TSpinEdit::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CHAR:
-        if (const std::optional<LRESULT> answer = spinEdit->OnChar(static_cast<wchar_t>(wParam)))
+        if (const std::optional<LRESULT> answer = OnChar(static_cast<wchar_t>(wParam)))
             return *answer;
         break;
     case WM_IME_CHAR:
-        if (const std::optional<LRESULT> answer = spinEdit->OnImeChar(static_cast<wchar_t>(wParam)))
+        if (const std::optional<LRESULT> answer = OnImeChar(static_cast<wchar_t>(wParam)))
             return *answer;
         break;
     // Text from an input method is typed text: the composition is shown by the system's input method
@@ -417,15 +598,27 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
     case WM_IME_ENDCOMPOSITION:
         return DefWindowProcW(window, message, wParam, lParam);
     case WM_IME_COMPOSITION:
-        return spinEdit->OnImeComposition(wParam, lParam);
+        return OnImeComposition(wParam, lParam);
     case WM_SETFOCUS:
-        return spinEdit->OnSetFocus(wParam, lParam);
+        return OnSetFocus(wParam, lParam);
+    case WM_KILLFOCUS: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        RedrawWindow(edit_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        return result;
+    }
+    case WM_NCCALCSIZE:
+        return OnNcCalcSize(lParam);
+    case WM_NCPAINT: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        PaintFrame();
+        return result;
+    }
     case WM_KEYDOWN:
-        if (const std::optional<LRESULT> answer = spinEdit->OnKeyDown(wParam))
+        if (const std::optional<LRESULT> answer = OnKeyDown(wParam))
             return *answer;
         break;
     case WM_MOUSEWHEEL:
-        spinEdit->OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
+        OnMouseWheel(GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, &TSpinEdit::EditProcedure, 0);
@@ -434,6 +627,50 @@ LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wPar
         break;
     }
     return DefSubclassProc(window, message, wParam, lParam);
+}
+
+std::wstring TSpinEdit::Text() const {
+    const int length = GetWindowTextLengthW(edit_);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(edit_, text.data(), length + 1)));
+    return text;
+}
+
+LRESULT TSpinEdit::OnNcCalcSize(LPARAM lParam) {
+    // The box's border is as wide as its focus ring, which covers it: the system's edge at the
+    // design's font, wider at a larger one. The first rectangle is the window's, and becomes the client's.
+    auto* rect = reinterpret_cast<RECT*>(lParam);
+    const int band = FocusRingWidth(placedDpi_);
+    InflateRect(rect, -band, -band);
+    return 0;
+}
+
+void TSpinEdit::PaintFrame() const {
+    struct FrameDcTraits {
+        using Type = HDC;
+        static HDC Get(HWND window) { return GetWindowDC(window); }
+        static void Give(HWND window, HDC dc) { ReleaseDC(window, dc); }
+    };
+    const quorvel::WindowHandle<FrameDcTraits> dc(edit_);
+    if (!dc)
+        return;
+    RECT outer{};
+    GetWindowRect(edit_, &outer);
+    OffsetRect(&outer, -outer.left, -outer.top);
+    const int band = FocusRingWidth(placedDpi_);
+    const COLORREF field = GetSysColor(COLOR_WINDOW);
+    if (GetFocus() == edit_) {
+        // The ring lies on the box, over its border, as a push button's lies on the button: it stands out
+        // from the box's field.
+        FrameBand(dc.get(), outer, band, FocusColor({ToRgb(field)}));
+        return;
+    }
+    // The system draws its edge along the outside; a wider border is the field's colour within it.
+    const int edge = SystemMetricForDpi(SM_CXEDGE, WindowDpi(edit_));
+    if (band > edge) {
+        InflateRect(&outer, -edge, -edge);
+        FrameBand(dc.get(), outer, band - edge, field);
+    }
 }
 
 std::optional<LRESULT> TSpinEdit::OnChar(wchar_t c) {
@@ -467,6 +704,7 @@ LRESULT TSpinEdit::OnSetFocus(WPARAM wParam, LPARAM lParam) {
     // Entering the box selects its text, so that typing replaces it; a click then places the caret.
     const LRESULT result = DefSubclassProc(edit_, WM_SETFOCUS, wParam, lParam);
     SendMessageW(edit_, EM_SETSEL, 0, -1);
+    RedrawWindow(edit_, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
     return result;
 }
 

@@ -43,7 +43,9 @@ protected:
     void CreateHandle(const ControlParent& parent, int id, const wchar_t* className, const std::wstring& text,
                       DWORD style, DWORD exStyle, DesignRect rect, long role);
     // A push button or check box with the focus shows it by a solid ring in the text colour, which
-    // stands out from the face and from the unfocused look in every colour scheme.
+    // stands out from the face and from the unfocused look in every colour scheme: on a push button over
+    // its border, on a check box around its box and caption. The ring is 2 pixels wide at the design's
+    // font and scales with a larger one.
     void ShowFocusRing();
 
     HWND handle_ = nullptr;
@@ -54,6 +56,9 @@ protected:
 private:
     static LRESULT CALLBACK FocusProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                            UINT_PTR id, DWORD_PTR self);
+    // The check box's parent draws the part of its ring that lies outside the check box.
+    static LRESULT CALLBACK ParentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                            UINT_PTR id, DWORD_PTR self);
 };
 
 // A text that sizes itself to its caption. Its font colour is the system's until one is set; a
@@ -83,6 +88,8 @@ private:
 
 // A check box whose change handler runs once for every change of its state: a click or the Space key
 // (BN_CLICKED), or an assignment of the other state from code. Assigning the state it has runs nothing.
+// Screen readers hear each change once, as a state change of its object: from the system's control
+// where it sends one (real Windows), else from the program (Wine).
 class TCheckBox : public TControl {
 public:
     void Create(const ControlParent& parent, int id, std::string_view caption, DesignRect rect,
@@ -113,7 +120,10 @@ public:
 // by another program, bring in any text. The value follows every text change and the text is never
 // corrected; the arrows, the Up, Down, PageUp and PageDown keys and the mouse wheel step the value and
 // then rewrite the text, with the caret after it. The value is read with the regional settings of its
-// window's run, and an error of what the box handles itself goes to the run's error dialog.
+// window's run, and an error of what the box handles itself goes to the run's error dialog. Screen
+// readers hear each change of the text once, as a value change of the box's object, from the system's
+// edit box where it sends one, else from the program. The focused box shows a ring over its border, as
+// wide as the buttons'.
 class TSpinEdit {
 public:
     void Create(const ControlParent& parent, int editId, int upDownId, DesignRect rect, int maxValue);
@@ -137,6 +147,11 @@ public:
 private:
     static LRESULT CALLBACK EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           UINT_PTR id, DWORD_PTR self);
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    std::wstring Text() const;
+    // The box's border, which its focus ring covers while it has the focus.
+    LRESULT OnNcCalcSize(LPARAM lParam);
+    void PaintFrame() const;
     // The edit box's messages: the answer, or nothing when the box handles the message as it would.
     std::optional<LRESULT> OnChar(wchar_t c);
     std::optional<LRESULT> OnImeChar(wchar_t c);
@@ -154,4 +169,5 @@ private:
     HWND edit_ = nullptr;
     HWND upDown_ = nullptr;
     DesignRect design_{};
+    int placedDpi_ = 96; // the resolution the box's layout is for
 };

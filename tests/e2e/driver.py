@@ -1872,10 +1872,11 @@ def scenario_focus(run):
                 key("Tab")
             time.sleep(0.5)
             set1 = Shot(run.path(f"{scheme}-3-set1.png"))
-            # A check box's ring lies on the window, a push button's on the button's own face.
+            # A check box's ring lies on the window, around its box and caption; a push button's on the
+            # button's own face.
             window_face = box1.pixels(x + 2, y + 2, 1, 1)[0][0]
             button_face = box1.pixels(x + 122, y + 20, 1, 1)[0][0]
-            check = (x + 88, y + 10, 29, 22)
+            check = (x + 84, y + 10, 33, 22)
             button = (x + 120, y + 12, 32, 17)
             figures = [("check box", focus_ring(box1, box2, check, window_face)),
                        ("push button", focus_ring(set1, box1, button, button_face))]
@@ -1887,7 +1888,7 @@ def scenario_focus(run):
                                                                   set1.pixels(x, y, *MAIN_SIZE)))
                        for cx, (p, q) in enumerate(zip(a, b)) if p != q]
             outside = [(cx, cy) for cx, cy in changed
-                       if not (88 <= cx < 117 and 50 <= cy < 72) and not (120 <= cx < 152 and 12 <= cy < 29)]
+                       if not (84 <= cx < 117 and 50 <= cy < 72) and not (120 <= cx < 152 and 12 <= cy < 29)]
             if outside:
                 raise Failure(f"{scheme}: moving the focus changed {len(outside)} pixels of other controls")
             close_window(run, main)
@@ -1902,6 +1903,237 @@ def scenario_focus(run):
                 command(reg + ["delete", colours, "/v", name, "/f"], env=env, check=False)
             else:
                 command(reg + ["add", colours, "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=env, check=False)
+
+
+def control_rects(run):
+    """{(form, window class, control id): (x, y, w, h)}: where the program's controls lie on the screen, as the
+    MSAA probe finds their windows."""
+    rects = {}
+    for line in command(msaa_probe(run, "rects"), env=run.launcher.env(), timeout=30).splitlines():
+        form, cls, cid, left, top, right, bottom = line.split("\t")
+        left, top, right, bottom = int(left), int(top), int(right), int(bottom)
+        rects[(form, cls, int(cid))] = (left, top, right - left, bottom - top)
+    return rects
+
+
+def mark_band(focused, unfocused, outline, width):
+    """The focus mark along the edge of outline (x, y, w, h, absolute) between two screenshots, where the mark
+    is a band `width` pixels wide just inside that edge. Returns (coverage: the share of the edge's points at
+    which every pixel of the band changes by 3:1 or more; the median contrast of the band's pixels that
+    change so, focused against unfocused; the colour most of them take)."""
+    x, y, w, h = outline
+    a = focused.pixels(x, y, w, h)
+    b = unfocused.pixels(x, y, w, h)
+
+    def strong(cx, cy):
+        return a[cy][cx] != b[cy][cx] and contrast(a[cy][cx], b[cy][cx]) >= 3
+
+    points = ([(cx, 0, 0, 1) for cx in range(w)] + [(cx, h - 1, 0, -1) for cx in range(w)] +
+              [(0, cy, 1, 0) for cy in range(h)] + [(w - 1, cy, -1, 0) for cy in range(h)])
+    covered = sum(all(strong(cx + dx * i, cy + dy * i) for i in range(width)) for cx, cy, dx, dy in points)
+    changed = {(cx + dx * i, cy + dy * i) for cx, cy, dx, dy in points for i in range(width)
+               if strong(cx + dx * i, cy + dy * i)}
+    if not changed:
+        return 0.0, 1.0, None
+    ratios = sorted(contrast(a[cy][cx], b[cy][cx]) for cx, cy in changed)
+    colours = [a[cy][cx] for cx, cy in changed]
+    return covered / len(points), ratios[len(ratios) // 2], max(set(colours), key=colours.count)
+
+
+def mark_against_sides(focused, unfocused, outline, width, side):
+    """The least contrast of a focus band `width` pixels wide just inside the edge of outline (x, y, w, h,
+    absolute) with what it lies on, at the middle of each of the four sides: for side "outside" (a ring on the
+    window, around a control) its outer pixel against what is left outside it, for "inside" (a ring on the
+    control, over its border) its inner pixel against what is left inside it."""
+    x, y, w, h = outline
+    inside, beyond = (0, -1) if side == "outside" else (width - 1, width)
+    least = 21.0
+    for px, py, dx, dy in ((x, y + h // 2, 1, 0), (x + w - 1, y + h // 2, -1, 0), (x + w // 2, y, 0, 1),
+                           (x + w // 2, y + h - 1, 0, -1)):
+        mark = focused.pixels(px + dx * inside, py + dy * inside, 1, 1)[0][0]
+        under = unfocused.pixels(px + dx * beyond, py + dy * beyond, 1, 1)[0][0]
+        least = min(least, contrast(mark, under))
+    return least
+
+
+def mark_bounds(focused, unfocused, area):
+    """The smallest rectangle (x, y, w, h, absolute) holding every pixel of area that changes by 3:1 or more
+    between two screenshots, or None."""
+    x, y, w, h = area
+    found = [(cx, cy) for cy, (a_line, b_line) in enumerate(zip(focused.pixels(x, y, w, h), unfocused.pixels(x, y, w, h)))
+             for cx, (p, q) in enumerate(zip(a_line, b_line)) if p != q and contrast(p, q) >= 3]
+    if not found:
+        return None
+    left, top = min(c for c, _ in found), min(r for _, r in found)
+    return x + left, y + top, max(c for c, _ in found) - left + 1, max(r for _, r in found) - top + 1
+
+
+def set_button_colours(run, values):
+    """Sets the scheme's button face and text to values (the two as "r g b"; None leaves Wine's own) and
+    returns what they were, for restore_button_colours."""
+    reg = [run.launcher.wine, "reg"]
+    env = run.launcher.env()
+    saved = []
+    for name, value in zip(("ButtonFace", "ButtonText"), values or ()):
+        found = re.search(rf"{name}\s+REG_SZ\s+(.*)",
+                          command(reg + ["query", r"HKCU\Control Panel\Colors", "/v", name], env=env, check=False))
+        saved.append((name, found.group(1).strip() if found else None))
+        command(reg + ["add", r"HKCU\Control Panel\Colors", "/v", name, "/t", "REG_SZ", "/d", value, "/f"], env=env)
+    return saved
+
+
+def restore_button_colours(run, saved):
+    reg = [run.launcher.wine, "reg"]
+    for name, value in saved:
+        if value is None:
+            command(reg + ["delete", r"HKCU\Control Panel\Colors", "/v", name, "/f"], env=run.launcher.env(),
+                    check=False)
+        else:
+            command(reg + ["add", r"HKCU\Control Panel\Colors", "/v", name, "/t", "REG_SZ", "/d", value, "/f"],
+                    env=run.launcher.env(), check=False)
+
+
+def scenario_dialog_focus(run):
+    """The focused hours and minutes boxes show their focus by a ring as wide as the buttons' (2 pixels at the
+    design's font, scaled at a larger one) covering their whole edge, and the focused check box's ring goes
+    around its box as well as its caption: in each scheme of the focus test, and at a large font. Figures go
+    to the log."""
+    key_ = r"HKCU\Control Panel\Desktop\WindowMetrics"
+    reg = [run.launcher.wine, "reg"]
+    env = run.launcher.env()
+    passes = [(scheme, values, 1.0) for scheme, values in SCHEMES] + [("large font", None, 1.75)]
+    for scheme, values, scale in passes:
+        before = set_button_colours(run, values)
+        if scale != 1.0:
+            font = struct.pack("<5i8B64s", -21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0,
+                               "Tahoma".encode("utf-16-le").ljust(64, b"\0"))
+            command(reg + ["add", key_, "/v", "MessageFont", "/t", "REG_BINARY", "/d", font.hex(), "/f"], env=env)
+        try:
+            figures = dialog_focus_figures(run, scheme, max(2, round(2 * scale)), scale)
+        finally:
+            restore_button_colours(run, before)
+            if scale != 1.0:
+                command(reg + ["delete", key_, "/v", "MessageFont", "/f"], env=env, check=False)
+        for what, (coverage, median, against) in figures:
+            print(f"    {scheme}: {what} focus ring: covers {coverage:.2f} of its edge, {median:.2f}:1 against the "
+                  f"unfocused look (median), its colour {against:.2f}:1 against what it lies on", flush=True)
+
+
+def dialog_focus_figures(run, scheme, width, scale):
+    folder = run.fresh_folder()
+    with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+        f.write(b"[Form1]\r\nTop=100\r\nLeft=40\r\n\r\n[Form2]\r\nTop=100\r\nLeft=520\r\n")
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    activate_for_keys(run, main, "TForm1")
+    park_mouse()
+    time.sleep(0.5)
+    tag = scheme.replace(" ", "-")
+    box1 = Shot(run.path(f"{tag}-1-box1.png"))
+    key("Tab")
+    time.sleep(0.5)
+    box2 = Shot(run.path(f"{tag}-2-box2.png"))
+    for _ in range(6):
+        key("Tab")
+    key("Return")
+    dialog = program.window(DIALOG_TITLE)
+    activate_for_keys(run, dialog, "TForm2")
+    park_mouse()
+    time.sleep(0.5)
+    hours = Shot(run.path(f"{tag}-3-hours.png"))
+    key("Tab")
+    time.sleep(0.5)
+    minutes = Shot(run.path(f"{tag}-4-minutes.png"))
+    key("Tab")
+    time.sleep(0.5)
+    start = Shot(run.path(f"{tag}-5-start.png"))
+    rects = control_rects(run)
+    with open(run.path(f"{tag}-rects.txt"), "w") as f:
+        f.write("".join(f"{k} {v}\n" for k, v in rects.items()))
+    key("Escape")
+    close_window(run, main)
+    program.expect_exit(0)
+
+    figures = []
+    for what, rect, focused, unfocused in (("hours box", rects[("TForm2", "Edit", 201)], hours, minutes),
+                                           ("minutes box", rects[("TForm2", "Edit", 202)], minutes, start)):
+        coverage, median, _ = mark_band(focused, unfocused, rect, width)
+        # The ring lies on the box, over its border, as a push button's lies on the button.
+        figures.append((what, (coverage, median, mark_against_sides(focused, unfocused, rect, width, "inside"))))
+    # The check box's ring: found where the focus changes the pixels around row 1's check box, it must go
+    # around the check box's square, and be a closed band of the ring's width.
+    x, y, w, h = rects[("TForm1", "Button", 201)]
+    side = round(13 * scale)
+    square = (x, y + (h - side) // 2, side, side)
+    bounds = mark_bounds(box1, box2, (x - 3 * width, y - 3 * width, w + 6 * width, h + 6 * width))
+    if bounds:
+        coverage, median, _ = mark_band(box1, box2, bounds, width)
+        figures.append(("check box", (coverage, median, mark_against_sides(box1, box2, bounds, width, "outside"))))
+    encloses = bounds and bounds[0] < square[0] and bounds[1] < square[1] and \
+        bounds[0] + bounds[2] > square[0] + square[2] and bounds[1] + bounds[3] > square[1] + square[3]
+    for what, (coverage, median, against) in figures:
+        if coverage < 0.9 or against < 3:
+            raise Failure(f"{scheme}: the {what}'s focus ring covers {coverage:.2f} of its edge {width} pixels wide, "
+                          f"its colour {against:.2f}:1 against what it lies on")
+    if not encloses:
+        raise Failure(f"{scheme}: the check box's focus ring {bounds} does not go around its square {square}")
+    return figures
+
+
+def scenario_changes_heard(run):
+    """A screen reader hears each change of a check box's state and of a box's value once through MSAA, as
+    an event of the control's own object that reads the new state or value: Space twice on check box 1 and
+    a click on check box 3; in the dialog a digit typed over the selected text, Up, PageUp, and a click on
+    the minutes box's upper arrow."""
+    folder = run.fresh_folder()
+    with open(os.path.join(folder, "quorvel.ini"), "wb") as f:
+        f.write(b"[Form1]\r\nTop=100\r\nLeft=40\r\n\r\n[Form2]\r\nTop=100\r\nLeft=520\r\n")
+    program = run.start(folder)
+    main = program.window(MAIN_TITLE)
+    activate_for_keys(run, main, "TForm1")
+    listener = subprocess.Popen(msaa_probe(run, "changes", "25"), env=run.launcher.env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+    try:
+        if listener.stdout.readline().strip() != b"listening":
+            raise Failure("the MSAA probe did not start listening")
+        for _ in range(2):
+            key("space")
+            time.sleep(0.3)
+        click_at(main, CHECK_X, CHECK_Y[2])
+        time.sleep(0.3)
+        dialog = open_dialog(program, main, 1)
+        activate_for_keys(run, dialog, "TForm2")
+        command(["xdotool", "type", "--delay", "20", "1"])
+        # Each change is read back when the probe hears of it: the next comes once it has.
+        time.sleep(0.3)
+        for name in ("Up", "Prior"):
+            key(name)
+            time.sleep(0.3)
+        click_at(dialog, MINUTES_X + UP_ARROW_DX, SPIN_Y + UP_ARROW_DY)
+        time.sleep(0.5)
+        key("Escape")
+        close_window(run, main)
+        program.expect_exit(0)
+        out = listener.communicate(timeout=60)[0].decode()
+    except (Failure, subprocess.TimeoutExpired):
+        listener.kill()
+        listener.communicate()
+        raise
+    with open(run.path("msaa-changes.txt"), "w") as f:
+        f.write(out)
+    STATE_SYSTEM_CHECKED = 0x10
+    heard = []
+    for line in out.splitlines():
+        fields = line.split("\t")
+        if len(fields) != 7 or fields[3:5] != ["-4", "0"] or fields[1] not in ("Button", "Edit"):
+            continue
+        kind, cls, cid, _, _, value, state = fields
+        heard.append((kind, cls, int(cid), value if kind == "value" else bool(int(state, 16) & STATE_SYSTEM_CHECKED)))
+    want = [("state", "Button", 201, True), ("state", "Button", 201, False), ("state", "Button", 203, True),
+            ("value", "Edit", 201, "1"), ("value", "Edit", 201, "2"), ("value", "Edit", 201, "12"),
+            ("value", "Edit", 202, "1")]
+    if heard != want:
+        raise Failure(f"heard through MSAA (event, class, id, checked or value): {heard}, want {want}")
 
 
 def scenario_controls(run):
@@ -1953,6 +2185,9 @@ SCENARIOS = (
      ("native",)),
     ("s17", scenario_large_font_small_screen, "24 points on 1024x768: the scaled main window fits the screen",
      ("wine",)),
+    ("s18", scenario_dialog_focus, "focus rings around the dialog's boxes and the check boxes' squares",
+     ("wine",)),
+    ("s19", scenario_changes_heard, "a screen reader hears each state and value change once", ("wine",)),
 )
 
 

@@ -9,6 +9,12 @@
 //   msaa_probe heard S    as "events", each line with one more field: "focused" when the control had the
 //                         keyboard focus as the change came, "-" otherwise. A screen reader speaks the
 //                         changes of the focused control, and only those.
+//   msaa_probe changes S  for S seconds, one line per state or value change the main window's process
+//                         announces: "state" or "value", the control's window class and control id, the
+//                         object and child ids, and the object's value and state (hexadecimal) as read then.
+//   msaa_probe rects      one line per control of the program's two windows: the form's class, the
+//                         control's window class and id, and its window rectangle on the screen (left, top,
+//                         right, bottom), as a magnifier finds it.
 //   msaa_probe focus      the control that has the keyboard focus in the program's window thread, as
 //                         its window's class, the control's window class and its id; nothing when the
 //                         focus is in none of the program's windows.
@@ -116,15 +122,38 @@ void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
     std::fflush(stdout);
 }
 
-int Events(int seconds) {
+void CALLBACK StateOrValueChanged(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                                  DWORD) {
+    IAccessible* accessible = nullptr;
+    VARIANT which{};
+    Read read;
+    if (SUCCEEDED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child),
+                                            &accessible, &which)) &&
+        accessible) {
+        read = ReadObject(accessible, which);
+        accessible->Release();
+    }
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
+    std::printf("%s\t%s\t%d\t%ld\t%ld\t%s\t%lx\n", event == EVENT_OBJECT_STATECHANGE ? "state" : "value",
+                Utf8(className).c_str(), GetDlgCtrlID(window), static_cast<long>(object),
+                static_cast<long>(child), read.value.c_str(), read.state);
+    std::fflush(stdout);
+}
+
+// Listens to the main window's process for the events from first to last, or also for `also`, for some
+// seconds.
+int Listen(int seconds, DWORD first, DWORD last, DWORD also, WINEVENTPROC heard) {
     const HWND main = FindWindowW(L"TForm1", nullptr);
     if (!main)
         return 1;
     DWORD process = 0;
     GetWindowThreadProcessId(main, &process);
-    const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE,
-                                               nullptr, Changed, process, 0, WINEVENT_OUTOFCONTEXT);
-    if (!hook)
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(first, last, nullptr, heard, process, 0, WINEVENT_OUTOFCONTEXT);
+    const HWINEVENTHOOK more =
+        also ? SetWinEventHook(also, also, nullptr, heard, process, 0, WINEVENT_OUTOFCONTEXT) : nullptr;
+    if (!hook || (also && !more))
         return 1;
     std::printf("listening\n");
     std::fflush(stdout);
@@ -136,7 +165,19 @@ int Events(int seconds) {
             DispatchMessageW(&message);
     }
     UnhookWinEvent(hook);
+    if (more)
+        UnhookWinEvent(more);
     return 0;
+}
+
+BOOL CALLBACK PrintRect(HWND control, LPARAM form) {
+    wchar_t className[64] = {};
+    GetClassNameW(control, className, 64);
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    std::printf("%s\t%s\t%d\t%ld\t%ld\t%ld\t%ld\n", reinterpret_cast<const char*>(form),
+                Utf8(className).c_str(), GetDlgCtrlID(control), rect.left, rect.top, rect.right, rect.bottom);
+    return TRUE;
 }
 
 int Focus() {
@@ -162,7 +203,16 @@ int wmain(int argc, wchar_t** argv) {
     int status = 0;
     if (argc == 3 && (std::wcscmp(argv[1], L"events") == 0 || std::wcscmp(argv[1], L"heard") == 0)) {
         tellFocus = std::wcscmp(argv[1], L"heard") == 0;
-        status = Events(_wtoi(argv[2]));
+        status = Listen(_wtoi(argv[2]), EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, 0, Changed);
+    } else if (argc == 3 && std::wcscmp(argv[1], L"changes") == 0) {
+        status = Listen(_wtoi(argv[2]), EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_STATECHANGE,
+                        EVENT_OBJECT_VALUECHANGE, StateOrValueChanged);
+    } else if (argc == 2 && std::wcscmp(argv[1], L"rects") == 0) {
+        for (const wchar_t* form : {L"TForm1", L"TForm2"}) {
+            if (const HWND window = FindWindowW(form, nullptr))
+                EnumChildWindows(window, PrintRect,
+                                 reinterpret_cast<LPARAM>(form[5] == L'1' ? "TForm1" : "TForm2"));
+        }
     } else if (argc == 2 && std::wcscmp(argv[1], L"focus") == 0) {
         status = Focus();
     } else {
