@@ -88,15 +88,6 @@ void TForm2::ShowForHours() {
     activateWindow();
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event) {
-    // Escape does what the close box does: the dialog hides and nothing is stored.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    TForm::keyPressEvent(event);
-}
-
 void TForm2::Button1Click() {
     Windows().Start(*this, *Form1);
 }

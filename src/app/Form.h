@@ -56,7 +56,8 @@ protected:
     // on its screen (quorvel::FittingFontRatio); at the design's font nothing changes.
     // The controls draw a focus mark that stands out in every colour scheme.
     void ScaleDesign();
-    // Return and keypad Enter press the push button that has the focus, as in a dialog.
+    // The keys the window handles itself (quorvel::ActionOfKey): Return and keypad Enter press the push
+    // button that has the focus, as in a dialog; Escape hides the setting dialog.
     void keyPressEvent(QKeyEvent* event) override;
 
     void moveEvent(QMoveEvent* event) override;

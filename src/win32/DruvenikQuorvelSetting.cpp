@@ -6,6 +6,7 @@
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
+#include "WindowKeys.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -134,7 +135,9 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm2::OnCommand(int id, int code) {
-    if (id == IDCANCEL) // Escape does what the close box does
+    // Escape (the dialog manager's IDCANCEL, which does not tell the modifiers) does what the close box
+    // does (quorvel::ActionOfKey).
+    if (id == IDCANCEL && ActionOfKey(WindowKey::Escape, false, true, false) == KeyAction::HideDialog)
         OnClose();
     else if (id == Button1Id && code == BN_CLICKED)
         RunHandler(Run(), [this] { Button1Click(); });
