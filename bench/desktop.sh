@@ -6,8 +6,9 @@
 #
 # BUILD_DIR must be configured with -DQUORVEL_BUILD_BENCH=ON; the script builds what it runs. Everything
 # runs on a private Xvfb with openbox and a private session bus; every process it starts is ended on
-# every way out. Measures start-up (fork until the main window is viewable), memory 3 s after start,
-# the idle cost of a minute with all seven rows counting, and the close benchmark when it is built.
+# every way out. Measures start-up (fork until the main window is viewable, and until the program has
+# first drawn into it), memory 3 s after start, the idle cost of a minute with all seven rows counting,
+# and the close benchmark when it is built.
 set -euo pipefail
 
 quick=0
@@ -155,7 +156,7 @@ program="$work/program/quorvel"
 floor="$work/floor/quorvel_floor"
 
 # --- 1. Start-up ----------------------------------------------------------------------------------
-startup() { # startup FOLDER BINARY: "wall cpu" milliseconds until the window is viewable
+startup() { # startup FOLDER BINARY: "wall cpu drawn" milliseconds until the window is viewable, drawn
     (cd "$1" && exec "${app_env[@]}" "$startwatch" Quorvel "$2") >"$work/one" 2>>"$work/apps.log" &
     local watch=$!
     pids+=("$watch")
@@ -182,6 +183,8 @@ start_program="$(cut -d' ' -f1 "$work/start.program" | median)"
 start_floor="$(cut -d' ' -f1 "$work/start.floor" | median)"
 startcpu_program="$(cut -d' ' -f2 "$work/start.program" | median)"
 startcpu_floor="$(cut -d' ' -f2 "$work/start.floor" | median)"
+drawn_program="$(cut -d' ' -f3 "$work/start.program" | median)"
+drawn_floor="$(cut -d' ' -f3 "$work/start.floor" | median)"
 
 # --- Launching one copy for a while ---------------------------------------------------------------
 launch() { # launch FOLDER BINARY: starts it in the background; its pid in $launched
@@ -297,6 +300,7 @@ cmp -s "$work/settings.orig" "$work/program/quorvel.ini" ||
 # --- Results --------------------------------------------------------------------------------------
 verdict() { awk -v ok="$1" 'BEGIN { print ok ? "ok" : "MISSED" }'; }
 start_ratio="$(ratio "$start_program" "$start_floor")"
+drawn_ratio="$(ratio "$drawn_program" "$drawn_floor")"
 cpu_ratio="$(ratio "$cpu_program" "$cpu_floor")"
 rss_diff="$(awk -v a="$rss_program" -v b="$rss_floor" 'BEGIN { printf "%.2f", (a - b) / 1024 }')"
 pss_diff="$(awk -v a="$pss_program" -v b="$pss_floor" 'BEGIN { printf "%.2f", (a - b) / 1024 }')"
@@ -309,13 +313,16 @@ echo "load average at start: $load_start, at end: $(cut -d' ' -f1-3 /proc/loadav
 printf '%-32s %14s %14s %16s  %s\n' "" program floor "program/floor" goal
 printf '%-32s %14.1f %14.1f %16s  %s\n' "start-up to viewable, ms (median)" \
     "$start_program" "$start_floor" "$start_ratio" \
-    "<= 1.15x: $(verdict "$(awk -v r="$start_ratio" 'BEGIN { print r <= 1.15 }')")"
+    "<= 1.10x: $(verdict "$(awk -v r="$start_ratio" 'BEGIN { print r <= 1.10 }')")"
 printf '%-32s %14s %14s\n' "  range, ms" "$(range "$work/start.program")" "$(range "$work/start.floor")"
+printf '%-32s %14.1f %14.1f %16s  %s\n' "start-up to drawn, ms (median)" \
+    "$drawn_program" "$drawn_floor" "$drawn_ratio" \
+    "<= 1.05x: $(verdict "$(awk -v r="$drawn_ratio" 'BEGIN { print r <= 1.05 }')")"
 printf '%-32s %14.1f %14.1f %16s\n' "  processor time until then, ms" "$startcpu_program" "$startcpu_floor" \
     "$(ratio "$startcpu_program" "$startcpu_floor")"
 printf '%-32s %14.2f %14.2f %16s  %s\n' "RSS after 3 s, MB" \
     "$(awk -v k="$rss_program" 'BEGIN { print k / 1024 }')" "$(awk -v k="$rss_floor" 'BEGIN { print k / 1024 }')" \
-    "+$rss_diff MB" "<= +2 MB: $(verdict "$(awk -v d="$rss_diff" 'BEGIN { print d <= 2 }')")"
+    "+$rss_diff MB" "<= +1 MB: $(verdict "$(awk -v d="$rss_diff" 'BEGIN { print d <= 1 }')")"
 printf '%-32s %14.2f %14.2f %16s  %s\n' "PSS after 3 s, MB" \
     "$(awk -v k="$pss_program" 'BEGIN { print k / 1024 }')" "$(awk -v k="$pss_floor" 'BEGIN { print k / 1024 }')" \
     "+$pss_diff MB" "<= +2 MB: $(verdict "$(awk -v d="$pss_diff" 'BEGIN { print d <= 2 }')")"

@@ -93,7 +93,7 @@ wineserver -p
 "$wine64" wineboot -i >"$work/wine.log" 2>&1 || { cat "$work/wine.log" >&2; fail "wineboot failed"; }
 boot_seconds=$(awk -v a="$boot_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
 
-startup() { # startup FOLDER EXE: "wall cpu" milliseconds until the window is viewable
+startup() { # startup FOLDER EXE: "wall cpu drawn" milliseconds until the window is viewable, drawn
     (cd "$1" && exec "$startwatch" Quorvel "$wine64" "$2") >"$work/one" 2>>"$work/apps.log" &
     local watch=$!
     pids+=("$watch")
@@ -102,6 +102,7 @@ startup() { # startup FOLDER EXE: "wall cpu" milliseconds until the window is vi
     # The killed program's window must be gone before the next one is timed.
     sleep 0.5
 }
+load_start="$(cut -d' ' -f1-3 /proc/loadavg)"
 for _ in 1 2; do # warm the caches and the prefix
     startup "$work/program" quorvel.exe >/dev/null
     startup "$work/floor" quorvel_floor_win32.exe >/dev/null
@@ -154,17 +155,21 @@ start_program="$(cut -d' ' -f1 "$work/start.program" | median)"
 start_floor="$(cut -d' ' -f1 "$work/start.floor" | median)"
 cpu_program="$(cut -d' ' -f2 "$work/start.program" | median)"
 cpu_floor="$(cut -d' ' -f2 "$work/start.floor" | median)"
+drawn_program="$(cut -d' ' -f3 "$work/start.program" | median)"
+drawn_floor="$(cut -d' ' -f3 "$work/start.floor" | median)"
 size_program=$(stat -c %s "$work/program/quorvel.exe")
 size_floor=$(stat -c %s "$work/floor/quorvel_floor_win32.exe")
 start_ratio="$(ratio "$start_program" "$start_floor")"
 
 echo "Quorvel Windows desktop benchmark: $(basename "$windows_build") ($build_type), $runs start-ups each," \
     "$("$wine64" --version 2>/dev/null) on Xvfb + openbox, prefix booted in $boot_seconds s"
-echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
+echo "load average at start: $load_start, at end: $(cut -d' ' -f1-3 /proc/loadavg) ($(nproc) processors)"
 printf '%-36s %14s %14s %14s  %s\n' "" quorvel.exe floor program/floor goal
 printf '%-36s %14.1f %14.1f %14s  %s\n' "start-up to viewable, ms (median)" "$start_program" "$start_floor" \
-    "$start_ratio" "<= 1.1x: $(awk -v r="$start_ratio" 'BEGIN { print (r <= 1.1) ? "ok" : "MISSED" }')"
+    "$start_ratio" "<= 1.05x: $(awk -v r="$start_ratio" 'BEGIN { print (r <= 1.05) ? "ok" : "MISSED" }')"
 printf '%-36s %14s %14s\n' "  range, ms" "$(range "$work/start.program")" "$(range "$work/start.floor")"
+printf '%-36s %14.1f %14.1f %14s\n' "start-up to drawn, ms (median)" "$drawn_program" "$drawn_floor" \
+    "$(ratio "$drawn_program" "$drawn_floor")"
 printf '%-36s %14.1f %14.1f %14s\n' "  processor time of the process, ms" "$cpu_program" "$cpu_floor" \
     "$(ratio "$cpu_program" "$cpu_floor")"
 idle_ratio="$(ratio "$idle_program_ms" "$idle_floor_ms")"

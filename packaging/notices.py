@@ -71,7 +71,7 @@ RULES = {
         (r"lib(gcc|gcc_eh|stdc\+\+|supc\+\+|ssp|ssp_nonshared)\.a\(.*\)|crtbegin\.o|crtend\.o", ["gcc-runtime"]),
     ],
     "linux": [
-        (r"main\.cpp\.o|mocs_compilation\.cpp\.o|qrc_quorvel\.cpp\.o", []),
+        (r"main\.cpp\.o|mocs_compilation\.cpp\.o|IconPictures\.cpp\.o", []),
         # The captions' font, a resource of the Qt program's library.
         (r"libquorvel_app\.a\(qrc_captions\.cpp\.o\)", ["noto-cjk"]),
         (r"libquorvel_\w+\.a\(.*\)", []),

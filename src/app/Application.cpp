@@ -7,25 +7,11 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
-namespace {
-
-// The captions' Japanese glyphs travel with the program (fonts/captions.otf): where no installed font
-// covers Japanese, as on a desktop with DejaVu alone, the font system falls back on them instead of
-// drawing boxes.
-void UseOwnCaptionGlyphsWhereMissing() {
-    if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
-        QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/captions.otf"));
-}
-
-} // namespace
-
 TApplication::TApplication(int& argc, char** argv, quorvel::RunContext& run)
     : QApplication(argc, argv)
     , run_(run) {
     // The program ends when its main window closes, also while the setting dialog is visible.
     setQuitOnLastWindowClosed(false);
-    Q_INIT_RESOURCE(captions);
-    UseOwnCaptionGlyphsWhereMissing();
     QAccessible::installFactory(&TForm::AccessibleFactory);
     QAccessible::installFactory(&TSpinEdit::AccessibleFactory);
 }
@@ -33,6 +19,20 @@ TApplication::TApplication(int& argc, char** argv, quorvel::RunContext& run)
 TApplication::~TApplication() {
     QAccessible::removeFactory(&TSpinEdit::AccessibleFactory);
     QAccessible::removeFactory(&TForm::AccessibleFactory);
+}
+
+// The captions' Japanese glyphs travel with the program (fonts/captions.otf): where no installed font
+// covers Japanese, as on a desktop with DejaVu alone, the font system falls back on them instead of
+// drawing boxes. Adding a font makes the toolkit read the whole font list again, so it waits until a
+// window with captions is first shown, and happens only on a system that lacks them.
+void TApplication::ProvideCaptionGlyphs() {
+    if (captionGlyphsChecked_)
+        return;
+    captionGlyphsChecked_ = true;
+    if (!QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+        return;
+    Q_INIT_RESOURCE(captions);
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/captions.otf"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -20,12 +20,17 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Before a window with the Japanese captions is first drawn: where no installed font has glyphs for
+    // them, the program's own captions font is added. Once a run; the font stays for the run.
+    void ProvideCaptionGlyphs();
+
     // The error dialog's box (quorvel::ErrorDialogFunction): the message as plain text, the error icon,
     // OK and Cancel, OK the default; closing the box counts as Cancel.
     static quorvel::ErrorAnswer ErrorBox(const std::string& title, const std::string& text);
 
 private:
     quorvel::RunContext& run_;
+    bool captionGlyphsChecked_ = false;
 };
 
 // Every handler of the program runs through RunHandler, its errors reported in the run's error dialog

@@ -44,7 +44,10 @@ void TForm2::FormCreate() {
 
 void TForm2::showEvent(QShowEvent* event) {
     // Labels size themselves to their text. Measuring the Japanese texts loads a font of its own,
-    // so it waits until the dialog is first shown.
+    // so it waits until the dialog is first shown; so does the program's own font for them, where the
+    // system has none.
+    if (auto* application = dynamic_cast<TApplication*>(QCoreApplication::instance()))
+        application->ProvideCaptionGlyphs();
     for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3})
         label->adjustSize();
     TForm::showEvent(event);

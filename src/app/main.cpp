@@ -4,19 +4,20 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
+#include "IconPictures.h"
 #include "RunContext.h"
 #include "SessionEnd.h"
 #include "WindowRun.h"
 
+#include <QByteArray>
 #include <QIcon>
 #include <QIconEngine>
-#include <QImageReader>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -25,18 +26,23 @@
 
 namespace {
 
-// The application icon in all its sizes, each decoded when it is asked for and not kept: the window
-// system keeps its own copy, and the largest picture alone would hold 256 KiB for the whole run. Read
-// as PNG only: a reader left to detect the format loads every image format plugin to ask it.
+// The application icon in all its sizes, each unpacked when it is asked for and not kept: the window
+// system keeps its own copy, and the largest picture alone would hold 512 KiB for the whole run. The
+// pictures are compiled in as pixels (IconPictures.h): nothing is decoded, and the toolkit is never
+// asked to find a reader for an image file, which would have it look through every image format plugin.
 class ProgramIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
         const int side = std::max(size.width(), size.height());
-        const auto fit = std::find_if(kSizes.begin(), kSizes.end(), [side](int s) { return s >= side; });
-        QImageReader reader(QStringLiteral(":/icons/%1.png").arg(fit == kSizes.end() ? kSizes.back() : *fit),
-                            "png");
-        reader.setAutoDetectImageFormat(false);
-        const QPixmap picture = QPixmap::fromImage(reader.read());
+        const auto fit = std::find_if(kIconPictures.begin(), kIconPictures.end(),
+                                      [side](const IconPicture& picture) { return picture.side >= side; });
+        const IconPicture& chosen = fit == kIconPictures.end() ? kIconPictures.back() : *fit;
+        const QByteArray pixels = qUncompress(chosen.packed, static_cast<qsizetype>(chosen.packedSize));
+        if (pixels.size() < qsizetype{chosen.bytesPerLine} * chosen.side)
+            return {};
+        const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), chosen.side, chosen.side,
+                           chosen.bytesPerLine, static_cast<QImage::Format>(chosen.format));
+        const QPixmap picture = QPixmap::fromImage(image);
         return picture.size() == size ? picture
                                       : picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -45,15 +51,12 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int side : kSizes)
-            sizes.append(QSize(side, side));
+        for (const IconPicture& picture : kIconPictures)
+            sizes.append(QSize(picture.side, picture.side));
         return sizes;
     }
     QIconEngine* clone() const override { return new ProgramIconEngine; }
     QString key() const override { return QStringLiteral("ProgramIconEngine"); }
-
-private:
-    static constexpr std::array<int, 6> kSizes{16, 24, 32, 48, 64, 256};
 };
 
 // Start-up leaves freed heap behind (the icon's decoding above all); give its pages back.
@@ -105,7 +108,7 @@ int main(int /*argc*/, char** argv) {
 
     Form1->show();
     Form1->raise();
-    // The icon's largest picture takes a while to decode: the window comes first.
+    // The icon's largest picture takes a while to unpack: the window comes first.
     QTimer::singleShot(0, &application, [] {
         TApplication::setWindowIcon(QIcon(new ProgramIconEngine));
         ReleaseFreedMemory();

@@ -19,6 +19,53 @@ using Microsoft::WRL::ComPtr;
 
 enum class Property { Name, Description };
 
+// The system's accessibility and COM libraries, loaded when a screen reader first asks for an object
+// and not before: most runs have no reader, and loading and starting them is a good part of the
+// start-up. Loaded from the system folder by full path, never from beside the program; never freed,
+// since a reader may hold an object of theirs until the program ends.
+struct OleCalls {
+    decltype(&CoInitializeEx) coInitializeEx = nullptr;
+    decltype(&CoUninitialize) coUninitialize = nullptr;
+    decltype(&CoCreateInstance) coCreateInstance = nullptr;
+    decltype(&CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
+    decltype(&LresultFromObject) lresultFromObject = nullptr;
+    decltype(&SysAllocStringLen) sysAllocStringLen = nullptr;
+    decltype(&DispInvoke) dispInvoke = nullptr;
+    decltype(&VariantInit) variantInit = nullptr;
+
+    bool Load();
+};
+
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    return LoadLibraryW((std::wstring(folder, length) + L'\\' + name).c_str());
+}
+
+template <class Function> bool Find(HMODULE library, const char* name, Function& function) {
+    function = library ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)))
+                       : nullptr;
+    return function != nullptr;
+}
+
+bool OleCalls::Load() {
+    const HMODULE ole = LoadSystemLibrary(L"ole32.dll");
+    const HMODULE automation = LoadSystemLibrary(L"oleaut32.dll");
+    const HMODULE accessibility = LoadSystemLibrary(L"oleacc.dll");
+    const bool found =
+        Find(ole, "CoInitializeEx", coInitializeEx) && Find(ole, "CoUninitialize", coUninitialize) &&
+        Find(ole, "CoCreateInstance", coCreateInstance) &&
+        Find(accessibility, "CreateStdAccessibleObject", createStdAccessibleObject) &&
+        Find(accessibility, "LresultFromObject", lresultFromObject) &&
+        Find(automation, "SysAllocStringLen", sysAllocStringLen) &&
+        Find(automation, "DispInvoke", dispInvoke) && Find(automation, "VariantInit", variantInit);
+    if (!found)
+        *this = OleCalls{};
+    return found;
+}
+
 // What the program tells of one control, beyond what the system tells.
 struct Told {
     std::wstring name, description;
@@ -26,10 +73,10 @@ struct Told {
     long role = 0;
 };
 
-HRESULT GiveText(const std::wstring& text, BSTR* out) {
+HRESULT GiveText(const OleCalls& ole, const std::wstring& text, BSTR* out) {
     if (!out)
         return E_POINTER;
-    *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    *out = ole.sysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -41,10 +88,11 @@ const Told* FindTold(const Accessibility::State& state, HWND control);
 class ControlAccessible final : public IAccessible, public IOleWindow {
 public:
     ControlAccessible(HWND control, ComPtr<IAccessible> standard,
-                      std::weak_ptr<const Accessibility::State> told)
+                      std::weak_ptr<const Accessibility::State> told, const OleCalls& ole)
         : control_(control)
         , standard_(std::move(standard))
-        , told_(std::move(told)) {}
+        , told_(std::move(told))
+        , ole_(ole) {}
     ControlAccessible(const ControlAccessible&) = delete;
     ControlAccessible& operator=(const ControlAccessible&) = delete;
 
@@ -95,18 +143,18 @@ public:
         ComPtr<ITypeInfo> info;
         if (FAILED(standard_->GetTypeInfo(0, locale, &info)) || !info)
             return standard_->Invoke(member, id, locale, flags, parameters, result, exception, argument);
-        return DispInvoke(static_cast<IAccessible*>(this), info.Get(), member, flags, parameters, result,
-                          exception, argument);
+        return ole_.dispInvoke(static_cast<IAccessible*>(this), info.Get(), member, flags, parameters, result,
+                               exception, argument);
     }
 
     HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
         if (const Told* what = Self(child); what && what->hasName)
-            return GiveText(what->name, name);
+            return GiveText(ole_, what->name, name);
         return standard_->get_accName(child, name);
     }
     HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* description) override {
         if (const Told* what = Self(child); what && what->hasDescription)
-            return GiveText(what->description, description);
+            return GiveText(ole_, what->description, description);
         return standard_->get_accDescription(child, description);
     }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
@@ -115,7 +163,7 @@ public:
             return standard_->get_accRole(child, role);
         if (!role)
             return E_POINTER;
-        VariantInit(role);
+        ole_.variantInit(role);
         role->vt = VT_I4;
         role->lVal = what->role;
         return S_OK;
@@ -195,6 +243,7 @@ private:
     HWND control_;
     ComPtr<IAccessible> standard_;
     std::weak_ptr<const Accessibility::State> told_;
+    OleCalls ole_;
     ULONG references_ = 1;
 };
 
@@ -206,7 +255,7 @@ public:
     ~State() {
         services_.Reset();
         if (com_)
-            CoUninitialize();
+            ole_.coUninitialize();
     }
 
     bool StartAnnotations();
@@ -231,6 +280,7 @@ private:
     std::map<HWND, Told> told_;
     ComPtr<IAccPropServices> services_;
     bool started_ = false;
+    OleCalls ole_;
     bool comTried_ = false;
     bool com_ = false;
     // What controls were given before the service was started, to give them once it is.
@@ -248,7 +298,7 @@ const Told* FindTold(const Accessibility::State& state, HWND control) {
 bool Accessibility::State::StartCom() {
     if (!comTried_) {
         comTried_ = true;
-        com_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        com_ = ole_.Load() && SUCCEEDED(ole_.coInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     }
     return com_;
 }
@@ -258,23 +308,28 @@ LRESULT Accessibility::State::AccessibleObject(HWND control, WPARAM flags) {
     if (!StartCom())
         return 0;
     ComPtr<IAccessible> standard;
-    if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
-                                         reinterpret_cast<void**>(standard.GetAddressOf()))) ||
+    if (FAILED(ole_.createStdAccessibleObject(control, OBJID_CLIENT, __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(standard.GetAddressOf()))) ||
         !standard)
         return 0;
     // The object starts with the one reference that the owner takes over.
     ComPtr<IAccessible> object;
-    object.Attach(new ControlAccessible(control, std::move(standard), weak_from_this()));
-    const LRESULT result = LresultFromObject(__uuidof(IAccessible), flags, object.Get());
+    object.Attach(new ControlAccessible(control, std::move(standard), weak_from_this(), ole_));
+    const LRESULT result = ole_.lresultFromObject(__uuidof(IAccessible), flags, object.Get());
     return FAILED(static_cast<HRESULT>(result)) ? 0 : result;
 }
 
 LRESULT CALLBACK Accessibility::State::AccessibleProcedure(HWND window, UINT message, WPARAM wParam,
                                                            LPARAM lParam, UINT_PTR, DWORD_PTR state) {
     auto* self = reinterpret_cast<State*>(state);
-    if (message == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
-        if (const LRESULT answer = self->AccessibleObject(window, wParam))
-            return answer;
+    if (message == WM_GETOBJECT) {
+        // The first request of a reader, for whichever object, starts the service, so that what the
+        // system tells of the control from then on carries the program's words.
+        self->StartAnnotations();
+        if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
+            if (const LRESULT answer = self->AccessibleObject(window, wParam))
+                return answer;
+        }
     } else if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(window, &AccessibleProcedure, 0);
         self->told_.erase(window);
@@ -329,9 +384,9 @@ bool Accessibility::State::StartAnnotations() {
     if (started_)
         return services_ != nullptr;
     started_ = true;
-    if (!StartCom() ||
-        FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void**>(services_.ReleaseAndGetAddressOf()))))
+    if (!StartCom() || FAILED(ole_.coCreateInstance(
+                           CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                           reinterpret_cast<void**>(services_.ReleaseAndGetAddressOf()))))
         services_.Reset();
     for (const auto& [key, text] : waiting_) {
         if (!services_ || !IsWindow(key.first))

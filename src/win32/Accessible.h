@@ -11,9 +11,10 @@
 // keeps nothing). A name or description that changes is announced once as a change, never read out on
 // its own.
 //
-// Starting COM and the service takes a while on some systems (some 70 ms under Wine), so it waits
-// until the main window is on screen, or until a reader first asks; what controls are given before
-// that is kept and given then.
+// Loading the system's accessibility libraries and starting COM and the service takes a while (some
+// 70 ms under Wine), so it all waits until a reader first asks for an object of one of the program's
+// windows (WM_GETOBJECT); what controls are given before that is kept and given then. A run without a
+// reader never loads them.
 //
 // One for the program, made by its entry point before any window and ended after the last: it ends the
 // service and COM.

@@ -48,7 +48,6 @@ TForm1::TForm1(WindowRun& windows, Accessibility& accessibility)
     CreateHandle({L"TForm1", L"Quorvel", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 167, 283,
                   kMainWindowDesignPosition, false});
     SetTimer(Handle(), Timer1, 1000, nullptr);
-    SetTimer(Handle(), kAnnotationTimer, USER_TIMER_MINIMUM, nullptr);
     RunHandler(Run(), [this] { FormCreate(); });
     KeepOnScreen();
 }
@@ -195,10 +194,6 @@ std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
 }
 
 void TForm1::OnTimer(UINT_PTR timer) {
-    if (timer == kAnnotationTimer) {
-        KillTimer(Handle(), kAnnotationTimer);
-        ScreenReaders().StartAnnotations();
-    }
     if (timer == Timer1)
         RunHandler(Run(), [this] { Timer1Timer(); });
 }

@@ -19,7 +19,6 @@ public:
     TLabel Label1, Label2, Label3, Label4, Label5, Label6, Label7;
     static constexpr UINT_PTR Timer1 = 1;
     // Once, after the window's first paint: the names and descriptions for screen readers.
-    static constexpr UINT_PTR kAnnotationTimer = 2;
 
     // The rows' target moments: element N-1 belongs to row N.
     std::array<quorvel::DateTime, quorvel::kRowCount> SetTime{};

@@ -136,6 +136,10 @@ LRESULT TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED:
         OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
+    case WM_GETOBJECT:
+        // A screen reader asks: what the controls are called goes to the system's service first.
+        ScreenReaders().StartAnnotations();
+        break;
     default:
         break;
     }

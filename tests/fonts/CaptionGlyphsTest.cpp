@@ -42,19 +42,25 @@ protected:
 };
 
 // The control: no installed font covers Japanese, the system's font lacks the captions' characters,
-// and the program's own font is there to fall back on.
+// and the program's own font is there to fall back on from the moment the setting dialog shows (not
+// before: the start-up does not pay for it).
 TEST_F(CaptionGlyphsTest, OnlyTheProgramsFontHasTheGlyphs) {
+    CreateWindows();
     EXPECT_EQ(QFontDatabase::families(QFontDatabase::Japanese), QStringList{});
     const QRawFont system = QRawFont::fromFont(QApplication::font());
     EXPECT_TRUE(system.familyName().startsWith(QStringLiteral("DejaVu")))
         << system.familyName().toStdString();
     EXPECT_FALSE(system.supportsCharacter(U'開'));
+    EXPECT_FALSE(QFontDatabase::hasFamily(QStringLiteral("Quorvel Captions")));
+    Form2->show();
     EXPECT_TRUE(QFontDatabase::hasFamily(QStringLiteral("Quorvel Captions")));
 }
 
-// Every caption of the setting dialog, its title among them, in the font its widget draws with.
+// Every caption of the setting dialog, its title among them, in the font its widget draws with once
+// it is shown.
 TEST_F(CaptionGlyphsTest, TheSettingDialogDrawsEveryCaption) {
     CreateWindows();
+    Form2->show();
     EXPECT_TRUE(DrawsEveryCharacter(Form2->windowTitle(), Form2->font()));
     int captions = 0;
     for (QWidget* widget : Form2->findChildren<QWidget*>()) {
