@@ -352,9 +352,10 @@ LRESULT CALLBACK TControl::FocusProcedure(HWND window, UINT message, WPARAM wPar
         wParam = (wParam & ~static_cast<WPARAM>(BS_TYPEMASK)) | BS_PUSHBUTTON;
     const bool checkBox = IsCheckBox(window);
     LRESULT result = 0;
-    if (checkBox && MayToggle(message)) {
+    if (checkBox && MayToggle(message) && IsWindowVisible(window)) {
         // A check box's change of state is announced once, by the system's control or else here. A
-        // toggle is a BM_SETCHECK the control sends itself, whose own watch announces it.
+        // toggle is a BM_SETCHECK the control sends itself, whose own watch announces it. A hidden
+        // box's change (the states loaded at start-up) is nobody's to hear, and costs no watch.
         const LRESULT before = SendMessageW(window, BM_GETCHECK, 0, 0);
         const SystemEventWatch watch(window, EVENT_OBJECT_STATECHANGE);
         result = DefSubclassProc(window, message, wParam, lParam);
@@ -571,10 +572,11 @@ bool MayChangeText(UINT message) {
 LRESULT CALLBACK TSpinEdit::EditProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                           DWORD_PTR self) {
     auto* spinEdit = reinterpret_cast<TSpinEdit*>(self);
-    if (!MayChangeText(message))
+    if (!MayChangeText(message) || !IsWindowVisible(window))
         return spinEdit->OnMessage(window, message, wParam, lParam);
     // A change of the text, the box's value for screen readers, is announced once: by the system's edit
-    // box, or else here. A change made inside another (the text a step writes) is announced there.
+    // box, or else here. A change made inside another (the text a step writes) is announced there. A
+    // hidden box's change (the dialog's boxes as it is built) is nobody's to hear, and costs no watch.
     const std::wstring before = spinEdit->Text();
     const SystemEventWatch watch(window, EVENT_OBJECT_VALUECHANGE);
     const LRESULT result = spinEdit->OnMessage(window, message, wParam, lParam);

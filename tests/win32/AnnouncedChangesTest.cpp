@@ -204,6 +204,21 @@ TEST_P(AnnouncedChangesTest, EachValueChangeOfABoxIsHeardOnce) {
     EXPECT_EQ(heard, (std::vector<Heard>{change, change, change}));
 }
 
+// What changes while the controls are hidden (the states and values loaded before the windows first
+// show) is nobody's to hear: the program adds no event of its own, whatever the system sends.
+TEST_P(AnnouncedChangesTest, NoChangeOfAHiddenControlIsAddedToWhatTheSystemSends) {
+    ASSERT_NE(hook, nullptr);
+    ShowWindow(window, SW_HIDE);
+    box.SetChecked(true);
+    spin.SetValue(7);
+    Pump();
+    EXPECT_TRUE(box.Checked());
+    EXPECT_EQ(spin.Value(), 7);
+    const std::vector<Heard> system{{EVENT_OBJECT_STATECHANGE, box.Handle()},
+                                    {EVENT_OBJECT_VALUECHANGE, spin.Edit()}};
+    EXPECT_EQ(heard, GetParam().systemAnnounces ? system : std::vector<Heard>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, AnnouncedChangesTest, ::testing::ValuesIn(kChangeCases),
                          quorvel::test_rows::RowName());
 
