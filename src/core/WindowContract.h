@@ -12,8 +12,9 @@
 namespace quorvel {
 
 // The window contract: what the core asks of the program's two windows. A front-end implements these
-// seams on its windows and makes their widgets; the core's rules reach the windows through these seams
-// alone.
+// seams on its windows (the main window MainWindowSeam, the setting dialog SettingDialogSeam) and makes
+// their widgets; what the windows do is the core's (WindowRun, WindowKeys), which reaches them through
+// these seams alone.
 //
 // The names of the windows and their handlers (TForm1, TForm2, the references Form1 and Form2, which
 // are assigned before each window's construction so that its creation handler reaches its own window
