@@ -67,8 +67,8 @@ double ContrastRatio(Rgb a, Rgb b) {
 }
 
 bool NeedsDesignFace(Rgb window) {
-    return ContrastRatio(RgbOf(RowColor::Blue), window) < 3.0 ||
-           ContrastRatio(RgbOf(RowColor::Red), window) < 3.0;
+    return ContrastRatio(RgbOf(RowColor::Blue), window) < kLeastContrast ||
+           ContrastRatio(RgbOf(RowColor::Red), window) < kLeastContrast;
 }
 
 Rgb FocusMarkColor(std::initializer_list<Rgb> under) {

@@ -38,6 +38,8 @@ inline constexpr Rgb kDesignFace{240, 240, 240};
 // A disabled label's text on that face, at more than 3:1.
 inline constexpr Rgb kDesignDisabledText{120, 120, 120};
 double ContrastRatio(Rgb a, Rgb b);
+// The contrast that the labels' large text and the focus rings need with what they are drawn on.
+inline constexpr double kLeastContrast = 3.0;
 bool NeedsDesignFace(Rgb window);
 
 // The focused control's focus mark is a band two pixels wide along its edges, each of its pixels black

@@ -155,8 +155,9 @@ quorvel::Rgb ToRgb(COLORREF c) {
 // then black or white.
 COLORREF FocusColor(std::initializer_list<quorvel::Rgb> under) {
     const COLORREF text = GetSysColor(COLOR_BTNTEXT);
-    if (std::ranges::all_of(under,
-                            [&](quorvel::Rgb c) { return quorvel::ContrastRatio(ToRgb(text), c) >= 3.0; }))
+    if (std::ranges::all_of(under, [&](quorvel::Rgb c) {
+            return quorvel::ContrastRatio(ToRgb(text), c) >= quorvel::kLeastContrast;
+        }))
         return text;
     const quorvel::Rgb mark = quorvel::FocusMarkColor(under);
     return RGB(mark.red, mark.green, mark.blue);
