@@ -36,12 +36,10 @@ void TApplication::ProvideCaptionGlyphs() {
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        run_.errors.ReportError(error.what());
-    }
-    return false;
+    // What escapes a handler that was not run through RunHandler takes the same road.
+    bool handled = false;
+    RunHandler(run_, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 // The message is shown as it stands: a folder named "r<b>3" in a path is no markup.

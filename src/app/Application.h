@@ -1,7 +1,8 @@
 #pragma once
 
-#include "FormHandlers.h"
+#include "CreateForm.h"
 #include "RunContext.h"
+#include "RunHandler.h"
 
 #include <QApplication>
 
@@ -32,12 +33,8 @@ private:
     bool captionGlyphsChecked_ = false;
 };
 
-// Runs an event handler of the program; an error that escapes it goes to the run's error dialog: OK to
-// go on, Cancel to end the program at once (exit status 0, nothing saved), as does a second error while
-// the dialog is open. Returns whether the handler ran to its end.
-template <class Handler> bool RunHandler(quorvel::RunContext& run, Handler&& handler) noexcept {
-    return quorvel::RunHandler(std::forward<Handler>(handler),
-                               [&run](std::string_view message) { run.errors.ReportError(message); });
-}
-
+// Every handler of the program runs through RunHandler, its errors reported in the run's error dialog
+// (quorvel::ReportHandlerError): OK to go on, Cancel to end the program at once (exit status 0, nothing
+// saved), as does a second error while the dialog is open.
 using quorvel::CreateForm;
+using quorvel::RunHandler;

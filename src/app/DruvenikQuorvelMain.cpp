@@ -4,11 +4,12 @@
 #include "Application.h"
 #include "DesignLook.h"
 #include "DruvenikQuorvelSetting.h"
-#include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelMain.h"
 
 #include <QAccessible>
 #include <QCloseEvent>
+
+#include <cstdio>
 
 using namespace quorvel;
 
@@ -52,8 +53,8 @@ constexpr std::array<Handler, TForm1::kRowCount> kButtonHandlers{
 
 } // namespace
 
-TForm1::TForm1(RunContext& run)
-    : TForm(QAccessible::Window, run)
+TForm1::TForm1(WindowRun& windows)
+    : FormWithSeam(QAccessible::Window, windows)
     , ui_(std::make_unique<Ui::TForm1>()) {
     ui_->setupUi(this);
     move(kMainWindowDesignPosition.left, kMainWindowDesignPosition.top);
@@ -63,21 +64,22 @@ TForm1::TForm1(RunContext& run)
     buttons_ = {ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4,
                 ui_->Button5, ui_->Button6, ui_->Button7};
 
-    TForm1Access window(*this);
     for (int row = 1; row <= kRowCount; ++row) {
         // Designer files carry point sizes only; the labels' font is 24 pixels high.
         QFont font = Label(row)->font();
         font.setPixelSize(24);
         Label(row)->setFont(font);
         Button(row)->setAccessibleName(Utf8(SetButtonName(row)));
-        rows_.ShowBuilt(window, row);
-        connect(CheckBox(row), &QCheckBox::toggled, this, kCheckBoxHandlers[row - 1]);
+        Windows().RowBuilt(*this, row);
+        // Every connection runs its handler through RunHandler: no error unwinds through the toolkit.
+        connect(CheckBox(row), &QCheckBox::toggled, this,
+                [this, row] { RunHandler(Run(), [&] { (this->*kCheckBoxHandlers[row - 1])(); }); });
         // Only the user's clicks and keys, after the row's handler: the settings file keeps what the
         // user set.
-        connect(CheckBox(row), &QCheckBox::clicked, this, [this, row] {
-            RunHandler(Run(), [&] { SaveRowSwitched(TForm1Access(*this), row, Run()); });
-        });
-        connect(Button(row), &QPushButton::clicked, this, kButtonHandlers[row - 1]);
+        connect(CheckBox(row), &QCheckBox::clicked, this,
+                [this, row] { RunHandler(Run(), [&] { Windows().Switched(*this, row); }); });
+        connect(Button(row), &QPushButton::clicked, this,
+                [this, row] { RunHandler(Run(), [&] { (this->*kButtonHandlers[row - 1])(); }); });
     }
 
     ScaleDesign();
@@ -86,7 +88,7 @@ TForm1::TForm1(RunContext& run)
     ShowLabelFaces();
 
     Timer1.setInterval(1000);
-    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, [this] { RunHandler(Run(), [this] { Timer1Timer(); }); });
     Timer1.start();
 
     RunHandler(Run(), [this] { FormCreate(); });
@@ -96,34 +98,30 @@ TForm1::TForm1(RunContext& run)
 TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
-    TForm1Access window(*Form1);
-    LoadMainWindowSettings(window, Run());
+    Windows().LoadMainWindow(*Form1);
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    const TForm1Access window(*this);
-    SaveMainWindowSettings(window, Run());
+    Windows().SaveMainWindow(*this);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // A close whose saving failed is abandoned: the window stays open and a later close tries again.
-    event->ignore();
-    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
-                       [this](std::string_view message) { Run().errors.ReportError(message); }))
-        return;
-    event->accept();
+    event->setAccepted(Windows().Close(*this, [this](TCloseAction& action) { FormClose(action); }));
+}
+
+void TForm1::EndRun() {
     Timer1.stop();
     QCoreApplication::exit(0); // ends the loop also while the dialog is visible
 }
 
 void TForm1::SaveOnSessionEnd() {
-    TCloseAction action = TCloseAction::caFree;
-    FormClose(action);
+    Windows().SaveOnSessionEnd(*this, [](std::string_view message) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    });
 }
 
 void TForm1::Timer1Timer() {
-    TForm1Access window(*this);
-    rows_.Tick(window, Run().clock, Run().formatSettings);
+    Windows().Tick(*this);
 }
 
 void TForm1::ShowLabelFaces() {
@@ -154,32 +152,31 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 void TForm1::CheckBoxChange(int row) {
-    TForm1Access window(*this);
-    rows_.Switch(window, row, Run().clock, Run().formatSettings);
+    Windows().Switch(*this, row);
 }
 
 void TForm1::ButtonClick(int row) {
     Form2->OpenSetting(row);
 }
 
-void TForm1Access::SetLabelEnabled(int row, bool enabled) {
-    form_.Label(row)->setEnabled(enabled);
+void TForm1::SetLabelEnabled(int row, bool enabled) {
+    Label(row)->setEnabled(enabled);
 }
 
-void TForm1Access::SetLabelColor(int row, RowColor color) {
+void TForm1::SetLabelColor(int row, RowColor color) {
     const Rgb rgb = RgbOf(color);
-    SetFontColor(form_.Label(row), QColor(rgb.red, rgb.green, rgb.blue));
+    SetFontColor(Label(row), QColor(rgb.red, rgb.green, rgb.blue));
 }
 
-void TForm1Access::SetLabelCaption(int row, std::string_view caption) {
-    SetCaption(form_.Label(row), Latin1(caption));
+void TForm1::SetLabelCaption(int row, std::string_view caption) {
+    SetCaption(Label(row), Latin1(caption));
 }
 
-void TForm1Access::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
-                               std::string_view buttonDescription) {
+void TForm1::SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                         std::string_view buttonDescription) {
     // Each setter tells screen readers of its change once; the caption's own change tells nothing, as the
     // label's name is set.
-    form_.Label(row)->setAccessibleName(Utf8(labelName));
-    form_.CheckBox(row)->setAccessibleDescription(Utf8(checkBoxDescription));
-    form_.Button(row)->setAccessibleDescription(Utf8(buttonDescription));
+    Label(row)->setAccessibleName(Utf8(labelName));
+    CheckBox(row)->setAccessibleDescription(Utf8(checkBoxDescription));
+    Button(row)->setAccessibleDescription(Utf8(buttonDescription));
 }

@@ -4,7 +4,6 @@
 #include "CloseAction.h"
 #include "Form.h"
 #include "RowDisplay.h"
-#include "TimerRows.h"
 
 #include <QCheckBox>
 #include <QTimer>
@@ -22,9 +21,9 @@ class TForm1;
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
-class TForm1 : public TForm {
+class TForm1 : public FormWithSeam<quorvel::MainWindowSeam> {
 public:
-    explicit TForm1(quorvel::RunContext& run);
+    explicit TForm1(quorvel::WindowRun& windows);
     ~TForm1() override;
 
     static constexpr int kRowCount = quorvel::kRowCount;
@@ -59,8 +58,21 @@ public:
     void Button7Click() { ButtonClick(7); }
 
     // Saves what a close saves, without closing, each time it is called: for the end of the session, a
-    // stop signal or the loss of the display.
+    // stop signal or the loss of the display. An error goes to standard error.
     void SaveOnSessionEnd();
+
+    // The main window as the core reads, assigns and shows it.
+    std::array<quorvel::DateTime, kRowCount>& Targets() override { return SetTime; }
+    const std::array<quorvel::DateTime, kRowCount>& Targets() const override { return SetTime; }
+    bool Checked(int row) const override { return CheckBox(row)->isChecked(); }
+    // The box's toggled signal runs the row's handler, and only when the state changes.
+    void SetChecked(int row, bool checked) override { CheckBox(row)->setChecked(checked); }
+    void SetLabelEnabled(int row, bool enabled) override;
+    void SetLabelColor(int row, quorvel::RowColor color) override;
+    void SetLabelCaption(int row, std::string_view caption) override;
+    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
+                     std::string_view buttonDescription) override;
+    void EndRun() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -75,31 +87,6 @@ private:
     std::array<QLabel*, kRowCount> labels_{};
     std::array<QCheckBox*, kRowCount> checkBoxes_{};
     std::array<QPushButton*, kRowCount> buttons_{};
-    quorvel::TimerRows rows_;
-};
-
-// The main window as the core reads, assigns and shows it.
-class TForm1Access : public FormPositionOf<quorvel::TimerRowsAccess> {
-public:
-    explicit TForm1Access(TForm1& form)
-        : FormPositionOf(form)
-        , form_(form) {}
-
-    std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() override { return form_.SetTime; }
-    const std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() const override {
-        return form_.SetTime;
-    }
-    bool Checked(int row) const override { return form_.CheckBox(row)->isChecked(); }
-    // The box's toggled signal runs the row's handler, and only when the state changes.
-    void SetChecked(int row, bool checked) override { form_.CheckBox(row)->setChecked(checked); }
-    void SetLabelEnabled(int row, bool enabled) override;
-    void SetLabelColor(int row, quorvel::RowColor color) override;
-    void SetLabelCaption(int row, std::string_view caption) override;
-    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
-                     std::string_view buttonDescription) override;
-
-private:
-    TForm1& form_;
 };
 
 extern TForm1* Form1;

@@ -4,8 +4,6 @@
 #include "Application.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "RowStart.h"
-#include "SettingsSteps.h"
 #include "ui_DruvenikQuorvelSetting.h"
 
 #include <QKeyEvent>
@@ -15,30 +13,8 @@ using namespace quorvel;
 
 TForm2* Form2 = nullptr;
 
-namespace {
-
-// The dialog as "開始" reads and hides it.
-class StartAccess final : public FormPositionOf<SettingDialogAccess> {
-public:
-    StartAccess(TForm2& form, const Ui::TForm2& ui)
-        : FormPositionOf(form)
-        , form_(form)
-        , ui_(ui) {}
-
-    std::string RowCaption() const override { return ui_.Label1->text().toStdString(); }
-    int HoursValue() const override { return ui_.SpinEdit1->Value(); }
-    int MinutesValue() const override { return ui_.SpinEdit2->Value(); }
-    void Hide() override { form_.setVisible(false); }
-
-private:
-    TForm2& form_;
-    const Ui::TForm2& ui_;
-};
-
-} // namespace
-
-TForm2::TForm2(RunContext& run)
-    : TForm(QAccessible::Dialog, run)
+TForm2::TForm2(WindowRun& windows)
+    : FormWithSeam(QAccessible::Dialog, windows)
     , ui_(std::make_unique<Ui::TForm2>()) {
     ui_->setupUi(this);
 
@@ -57,14 +33,13 @@ TForm2::TForm2(RunContext& run)
     RunHandler(Run(), [this] { FormCreate(); });
     KeepReachable(kSettingDialogDesignPosition);
     if (Form1)
-        KeepClearOf(*Form1, Run().settingsRecord.dialogPositionMissing);
+        KeepClearOf(*Form1, Windows().DialogOpensClear());
 }
 
 TForm2::~TForm2() = default;
 
 void TForm2::FormCreate() {
-    FormPosition dialog(*Form2);
-    LoadSettingDialogSettings(dialog, Run());
+    Windows().LoadSettingDialog(*Form2);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
@@ -79,32 +54,43 @@ void TForm2::showEvent(QShowEvent* event) {
 }
 
 void TForm2::OpenSetting(int row) {
-    ui_->Label1->setText(QString::fromStdString(IntegerText(row)));
-    ui_->Label1->adjustSize();
-    ui_->SpinEdit1->SetValue(0);
-    ui_->SpinEdit2->SetValue(0);
-    ui_->SpinEdit1->setAccessibleDescription(QString::fromStdString(TimerName(row)));
-    if (!isVisible()) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        // Opened ready to type the hours: a Space or Return meant for "set" starts nothing.
-        ui_->SpinEdit1->setFocus(Qt::OtherFocusReason);
-        ui_->SpinEdit1->selectAll();
-        show();
-        activateWindow();
-    }
+    Windows().OpenSetting(*this, row);
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event) {
-    // Escape does what the close box does: the dialog hides and nothing is stored.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        close();
-        return;
-    }
-    TForm::keyPressEvent(event);
+std::string TForm2::RowCaption() const {
+    return ui_->Label1->text().toStdString();
+}
+
+int TForm2::HoursValue() const {
+    return ui_->SpinEdit1->Value();
+}
+
+int TForm2::MinutesValue() const {
+    return ui_->SpinEdit2->Value();
+}
+
+void TForm2::SetRowCaption(std::string_view caption) {
+    ui_->Label1->setText(QString::fromUtf8(caption.data(), qsizetype(caption.size())));
+    ui_->Label1->adjustSize();
+}
+
+void TForm2::SetBoxValues(int hours, int minutes) {
+    ui_->SpinEdit1->SetValue(hours);
+    ui_->SpinEdit2->SetValue(minutes);
+}
+
+void TForm2::SetHoursDescription(std::string_view words) {
+    ui_->SpinEdit1->setAccessibleDescription(QString::fromUtf8(words.data(), qsizetype(words.size())));
+}
+
+void TForm2::ShowForHours() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    ui_->SpinEdit1->setFocus(Qt::OtherFocusReason);
+    ui_->SpinEdit1->selectAll();
+    show();
+    activateWindow();
 }
 
 void TForm2::Button1Click() {
-    StartAccess dialog(*this, *ui_);
-    TForm1Access window(*Form1);
-    StartRow(dialog, window, Run());
+    Windows().Start(*this, *Form1);
 }

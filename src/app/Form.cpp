@@ -1,6 +1,7 @@
 #include "Form.h"
 
 #include "DesignLook.h"
+#include "WindowKeys.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -133,9 +134,9 @@ std::vector<quorvel::ScreenRect> WorkAreas() {
 
 } // namespace
 
-TForm::TForm(QAccessible::Role role, quorvel::RunContext& run)
+TForm::TForm(QAccessible::Role role, quorvel::WindowRun& windows)
     : accessibleRole_(role)
-    , run_(run) {
+    , windows_(windows) {
     // The focus shows from the first moment, not only once Tab has been pressed: every focus change
     // in the window keeps the style drawing it (a click or the window's activation would hide it).
     setAttribute(Qt::WA_KeyboardFocusChange);
@@ -182,12 +183,21 @@ void TForm::ScaleDesign() {
 }
 
 void TForm::keyPressEvent(QKeyEvent* event) {
-    // A push button outside a dialog leaves Return and Enter to its window.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
-            button->click();
-            return;
-        }
+    const int key = event->key();
+    auto* button = qobject_cast<QPushButton*>(focusWidget());
+    switch (quorvel::ActionOfKey(key == Qt::Key_Return || key == Qt::Key_Enter ? quorvel::WindowKey::Return
+                                 : key == Qt::Key_Escape                       ? quorvel::WindowKey::Escape
+                                                                               : quorvel::WindowKey::Other,
+                                 event->modifiers() != Qt::NoModifier, accessibleRole_ == QAccessible::Dialog,
+                                 button && button->isEnabled())) {
+    case quorvel::KeyAction::PressFocusedButton:
+        button->click();
+        return;
+    case quorvel::KeyAction::HideDialog:
+        close();
+        return;
+    case quorvel::KeyAction::None:
+        break;
     }
     QWidget::keyPressEvent(event);
 }

@@ -2,7 +2,8 @@
 
 #include "DesignLook.h"
 #include "RunContext.h"
-#include "SettingsSteps.h"
+#include "WindowContract.h"
+#include "WindowRun.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -11,14 +12,15 @@
 // A top-level window of the program, placed by the position of its frame's top-left corner: the
 // position the window system reports for it and the one it restores. It works in the run it was made
 // in: its handlers and its controls read the run's clock and regional settings, use its settings file
-// and report their errors in its error dialog.
+// and report their errors in its error dialog, and what the window does is the run's (quorvel::WindowRun).
 class TForm : public QWidget {
 public:
     // Screen readers are told the window's role (an application window or a dialog) and its title.
-    TForm(QAccessible::Role role, quorvel::RunContext& run);
+    TForm(QAccessible::Role role, quorvel::WindowRun& windows);
 
     QAccessible::Role AccessibleRole() const { return accessibleRole_; }
-    quorvel::RunContext& Run() const { return run_; }
+    quorvel::RunContext& Run() const { return windows_.Run(); }
+    quorvel::WindowRun& Windows() const { return windows_; }
 
     // What screen readers are told of a window of the program (the application object installs it): a
     // plain widget's window would be exposed as a filler.
@@ -54,7 +56,8 @@ protected:
     // on its screen (quorvel::FittingFontRatio); at the design's font nothing changes.
     // The controls draw a focus mark that stands out in every colour scheme.
     void ScaleDesign();
-    // Return and keypad Enter press the push button that has the focus, as in a dialog.
+    // The keys the window handles itself (quorvel::ActionOfKey): Return and keypad Enter press the push
+    // button that has the focus, as in a dialog; Escape hides the setting dialog.
     void keyPressEvent(QKeyEvent* event) override;
 
     void moveEvent(QMoveEvent* event) override;
@@ -68,25 +71,19 @@ private:
     // screen nor minimised: a maximised window's frame may differ.
     QPoint normalFrameOffset_;
     QAccessible::Role accessibleRole_;
-    quorvel::RunContext& run_;
+    quorvel::WindowRun& windows_;
     double scale_ = 1.0; // the design's, by the system font
 };
 
-// The position of a window as the settings steps read and assign it, on top of whatever else `Access`
-// asks of the window.
-template <class Access> class FormPositionOf : public Access {
+// A window of the program that implements its seam of the window contract (quorvel::MainWindowSeam,
+// quorvel::SettingDialogSeam) itself: the position here, once for both windows, the rest in the window.
+template <class Seam> class FormWithSeam : public TForm, public Seam {
 public:
-    explicit FormPositionOf(TForm& form)
-        : form_(form) {}
+    using TForm::TForm;
 
-    std::int32_t Top() const override { return form_.Top(); }
-    std::int32_t Left() const override { return form_.Left(); }
-    void SetTop(std::int32_t top) override { form_.SetTop(top); }
-    void SetLeft(std::int32_t left) override { form_.SetLeft(left); }
+    std::int32_t Top() const override { return TForm::Top(); }
+    std::int32_t Left() const override { return TForm::Left(); }
+    void SetTop(std::int32_t top) override { TForm::SetTop(top); }
+    void SetLeft(std::int32_t left) override { TForm::SetLeft(left); }
     bool PositionKnown() const override { return TForm::PositionKnown(); }
-
-private:
-    TForm& form_;
 };
-
-using FormPosition = FormPositionOf<quorvel::WindowPositionAccess>;

@@ -27,11 +27,7 @@ namespace {
 volatile std::sig_atomic_t loopRunning = 0;
 
 void Save() {
-    try {
-        Form1->SaveOnSessionEnd();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    }
+    Form1->SaveOnSessionEnd();
 }
 
 // Ends the program at once with status 0: after saving while the loop runs, without before it.

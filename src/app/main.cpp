@@ -7,6 +7,7 @@
 #include "IconPictures.h"
 #include "RunContext.h"
 #include "SessionEnd.h"
+#include "WindowRun.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -98,9 +99,11 @@ int main(int /*argc*/, char** argv) {
     SendAccessibleTextChanges();
 #endif
 
-    CreateForm(Form1, run);
+    // What the run of the two windows does, beside the run: made before them, ended after them.
+    quorvel::WindowRun windows(run);
+    CreateForm(Form1, windows);
     std::unique_ptr<TForm1> mainForm(Form1);
-    CreateForm(Form2, run);
+    CreateForm(Form2, windows);
     std::unique_ptr<TForm2> settingForm(Form2);
 
     Form1->show();

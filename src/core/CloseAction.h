@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FormHandlers.h"
+#include "RunHandler.h"
 
 #include <utility>
 

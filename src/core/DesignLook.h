@@ -32,16 +32,14 @@ double FittingFontRatio(double ratio, PixelSize design, PixelSize frame, PixelSi
 // wholly inside, or beside the area, stays where it is.
 WindowPoint KeepInside(WindowPoint at, PixelSize size, const ScreenRect& area);
 
-// The least contrast of a colour that must be seen against what it is drawn over, text as large as
-// the labels' and marks alike: 3:1.
-inline constexpr double kLeastContrast = 3.0;
-
 // The labels' colours were chosen for a light face colour. Where the window colour gives blue or red
-// less than kLeastContrast, the labels draw their own background in that face colour instead.
+// less than 3:1, the labels draw their own background in that face colour instead.
 inline constexpr Rgb kDesignFace{240, 240, 240};
 // A disabled label's text on that face, at more than 3:1.
 inline constexpr Rgb kDesignDisabledText{120, 120, 120};
 double ContrastRatio(Rgb a, Rgb b);
+// The contrast that the labels' large text and the focus rings need with what they are drawn on.
+inline constexpr double kLeastContrast = 3.0;
 bool NeedsDesignFace(Rgb window);
 
 // The focused control's focus mark is a band two pixels wide along its edges, each of its pixels black

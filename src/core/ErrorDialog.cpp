@@ -4,6 +4,7 @@
 #include "SettingsFile.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace quorvel {
 
@@ -22,6 +23,9 @@ std::string ProgramTitle(std::string_view executablePath) {
     return std::string(name.substr(name.find_last_of("/\\") + 1));
 }
 
+ErrorReporting::ErrorReporting(ErrorDialogFunction dialog)
+    : ErrorReporting(std::move(dialog), ProgramTitle(ExecutablePath())) {}
+
 void ErrorReporting::ReportError(std::string_view message) {
     if (open_)
         std::_Exit(0);
@@ -30,7 +34,7 @@ void ErrorReporting::ReportError(std::string_view message) {
         bool& open;
         ~Closed() { open = false; }
     } closed{open_};
-    if (dialog_(ProgramTitle(ExecutablePath()), ErrorText(message)) != ErrorAnswer::Ok)
+    if (dialog_(title_, ErrorText(message)) != ErrorAnswer::Ok)
         std::_Exit(0);
 }
 

@@ -25,8 +25,11 @@ using ErrorDialogFunction = std::function<ErrorAnswer(const std::string& title, 
 // which another handler may fail.
 class ErrorReporting {
 public:
-    explicit ErrorReporting(ErrorDialogFunction dialog)
-        : dialog_(std::move(dialog)) {}
+    // The dialog's title is the program's (ProgramTitle of the executable's path), found once, here.
+    explicit ErrorReporting(ErrorDialogFunction dialog);
+    ErrorReporting(ErrorDialogFunction dialog, std::string title)
+        : dialog_(std::move(dialog))
+        , title_(std::move(title)) {}
     ErrorReporting(const ErrorReporting&) = delete;
     ErrorReporting& operator=(const ErrorReporting&) = delete;
 
@@ -36,6 +39,7 @@ public:
 
 private:
     ErrorDialogFunction dialog_;
+    std::string title_;
     bool open_ = false;
 };
 

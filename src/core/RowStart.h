@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Clock.h"
-#include "SettingsSteps.h"
+#include "WindowContract.h"
 
 #include <functional>
 #include <string>
@@ -9,25 +9,14 @@
 
 namespace quorvel {
 
+struct RunContext;
+
 // The row that "開始" sets: the first of "1" ... "7" that equals the dialog's caption exactly, or 0.
 int RowOfCaption(std::string_view caption);
 
 // The target that "開始" gives a row: (hours / 24 + now) + minutes / 1440, reading the hours, then the
 // clock, then the minutes, in that order.
 DateTime StartTarget(const std::function<int()>& hours, Clock& clock, const std::function<int()>& minutes);
-
-// What the setting dialog's "開始" needs of the dialog besides its position: the row number it shows,
-// the values of its hours and minutes boxes, and hiding it.
-class SettingDialogAccess : public WindowPositionAccess {
-public:
-    virtual std::string RowCaption() const = 0;
-    virtual int HoursValue() const = 0;
-    virtual int MinutesValue() const = 0;
-    virtual void Hide() = 0;
-
-protected:
-    ~SettingDialogAccess() = default;
-};
 
 // "開始": the row of the dialog's caption (RowOfCaption) gets its target (StartTarget, on the run's
 // clock) and is switched on, which runs its change handler when it was off; a caption of no row changes

@@ -1,45 +1,11 @@
 #pragma once
 
-#include "Clock.h"
-#include "RowDisplay.h"
-#include "WindowPlacement.h"
+#include "WindowContract.h"
 
 #include <array>
 #include <cstdint>
 
 namespace quorvel {
-
-// Where the windows' designs put them: also the defaults of their stored positions.
-inline constexpr WindowPoint kMainWindowDesignPosition{68, 112};
-inline constexpr WindowPoint kSettingDialogDesignPosition{65, 15};
-
-// What the settings file needs of a window: its position in screen pixels, the frame's top-left.
-class WindowPositionAccess {
-public:
-    virtual std::int32_t Top() const = 0;
-    virtual std::int32_t Left() const = 0;
-    virtual void SetTop(std::int32_t top) = 0;
-    virtual void SetLeft(std::int32_t left) = 0;
-    // Whether the window system tells where the window is. Where it does not (a Wayland session), the
-    // position reads as the screen's corner and placing the window does nothing.
-    virtual bool PositionKnown() const { return true; }
-
-protected:
-    ~WindowPositionAccess() = default;
-};
-
-// What the settings file needs of the main window besides its position: the rows' targets and their
-// check boxes. SetChecked runs the row's change handler when the state changes, as a click would.
-class MainWindowAccess : public WindowPositionAccess {
-public:
-    virtual std::array<DateTime, kRowCount>& Targets() = 0;
-    virtual const std::array<DateTime, kRowCount>& Targets() const = 0;
-    virtual bool Checked(int row) const = 0;
-    virtual void SetChecked(int row, bool checked) = 0;
-
-protected:
-    ~MainWindowAccess() = default;
-};
 
 struct RunContext;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RowDisplay.h"
-#include "SettingsSteps.h"
+#include "WindowContract.h"
 
 #include <array>
 #include <string>
@@ -20,24 +20,6 @@ struct RowView {
     std::string checkBoxDescription;
     std::string buttonDescription;
     friend bool operator==(const RowView&, const RowView&) = default;
-};
-
-// What the rows need of the main window besides its targets and check boxes: its way of showing a row.
-// The setters are called in the order a row is drawn (the label's state, its colour, its caption, then
-// the words), each only with a change, but for a row just built, which is given everything. Each of the
-// row's three objects tells screen readers of its new words in one event of its own; a reader speaks
-// the change of the one that has the focus, so that a change is heard once wherever the focus is in
-// the row. (Keeping the others quiet instead would leave a reader's copy of their words stale.)
-class TimerRowsAccess : public MainWindowAccess {
-public:
-    virtual void SetLabelEnabled(int row, bool enabled) = 0;
-    virtual void SetLabelColor(int row, RowColor color) = 0;
-    virtual void SetLabelCaption(int row, std::string_view caption) = 0;
-    virtual void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
-                             std::string_view buttonDescription) = 0;
-
-protected:
-    ~TimerRowsAccess() = default;
 };
 
 // The main window's seven rows as they are shown, and the moments that change one: the tick of a

@@ -9,11 +9,3 @@ quorvel::ErrorAnswer ErrorBox(const std::string& title, const std::string& text)
                     MB_ICONERROR | MB_OKCANCEL | MB_DEFBUTTON1 | MB_TASKMODAL | MB_SETFOREGROUND);
     return answer == IDOK ? quorvel::ErrorAnswer::Ok : quorvel::ErrorAnswer::Cancel;
 }
-
-void ShowException(quorvel::RunContext& run, std::string_view message) noexcept {
-    try {
-        run.errors.ReportError(message);
-    } catch (...) {
-        // Not even the report could be made (out of memory): go on, as after OK.
-    }
-}

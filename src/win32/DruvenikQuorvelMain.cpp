@@ -38,8 +38,8 @@ COLORREF ColorRef(RowColor color) {
 
 } // namespace
 
-TForm1::TForm1(RunContext& run, Accessibility& accessibility)
-    : TForm(run, accessibility)
+TForm1::TForm1(WindowRun& windows, Accessibility& accessibility)
+    : FormWithSeam(windows, accessibility)
     , labels_{&Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7}
     , checkBoxes_{&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4, &CheckBox5, &CheckBox6, &CheckBox7}
     , buttons_{&Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7} {
@@ -55,19 +55,19 @@ TForm1::TForm1(RunContext& run, Accessibility& accessibility)
 void TForm1::CreateControls() {
     // Creation order is tab order: the check boxes, then the buttons.
     for (int row = 1; row <= kRowCount; ++row) {
-        CheckBox(row).Create(AsParent(), kCheckBoxId + row, IntegerText(row),
-                             {88, kCheckBoxTops[row - 1], 29, 22},
-                             [this, row] { (this->*kCheckBoxHandlers[row - 1])(); });
+        CheckBox(row).Create(
+            AsParent(), kCheckBoxId + row, IntegerText(row), {88, kCheckBoxTops[row - 1], 29, 22},
+            [this, row] { RunHandler(Run(), [&] { (this->*kCheckBoxHandlers[row - 1])(); }); });
     }
     for (int row = 1; row <= kRowCount; ++row) {
         buttons_[row - 1]->Create(AsParent(), kButtonId + row, "set", {120, kButtonTops[row - 1], 32, 17});
         ScreenReaders().SetAccessibleName(buttons_[row - 1]->Handle(), SetButtonName(row));
     }
     for (int row = 1; row <= kRowCount; ++row) {
-        const RowView& design = rows_.View(row);
+        const RowView& design = Windows().Rows().View(row);
         Label(row).Create(AsParent(), kLabelId + row, design.caption, {16, kLabelTops[row - 1], 53, 24},
                           design.enabled);
-        rows_.ShowBuilt(*this, row);
+        Windows().RowBuilt(*this, row);
     }
 }
 
@@ -112,19 +112,19 @@ void TForm1::ApplyDpi() {
 }
 
 void TForm1::FormCreate() {
-    LoadMainWindowSettings(*Form1, Run());
+    Windows().LoadMainWindow(*Form1);
 }
 
 void TForm1::FormClose(TCloseAction& /*CloseAction*/) {
-    SaveMainWindowSettings(*this, Run());
+    Windows().SaveMainWindow(*this);
 }
 
 void TForm1::Timer1Timer() {
-    rows_.Tick(*this, Run().clock, Run().formatSettings);
+    Windows().Tick(*this);
 }
 
 void TForm1::CheckBoxChange(int row) {
-    rows_.Switch(*this, row, Run().clock, Run().formatSettings);
+    Windows().Switch(*this, row);
 }
 
 void TForm1::ButtonClick(int row) {
@@ -132,11 +132,10 @@ void TForm1::ButtonClick(int row) {
 }
 
 void TForm1::Close() {
-    // A close whose saving failed is abandoned: the window stays open and a later close tries again.
-    if (!CloseMainForm([this](TCloseAction& action) { FormClose(action); },
-                       [this](std::string_view message) { ShowException(Run(), message); }))
-        return;
-    ending_ = true;
+    Windows().Close(*this, [this](TCloseAction& action) { FormClose(action); });
+}
+
+void TForm1::EndRun() {
     KillTimer(Handle(), Timer1);
     PostQuitMessage(0);
 }
@@ -186,7 +185,7 @@ std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
         const int row = id - kCheckBoxId;
         RunHandler(Run(), [&] {
             CheckBox(row).Clicked();
-            SaveRowSwitched(*this, row, Run());
+            Windows().Switched(*this, row);
         });
     } else if (id > kButtonId && id <= kButtonId + kRowCount) {
         RunHandler(Run(), [&] { (this->*kButtonHandlers[id - kButtonId - 1])(); });
@@ -195,7 +194,7 @@ std::optional<LRESULT> TForm1::OnCommand(int id, int code) {
 }
 
 void TForm1::OnTimer(UINT_PTR timer) {
-    if (timer == Timer1 && !ending_)
+    if (timer == Timer1)
         RunHandler(Run(), [this] { Timer1Timer(); });
 }
 
@@ -208,19 +207,15 @@ std::optional<LRESULT> TForm1::OnCtlColorStatic(HDC dc, HWND control) {
 }
 
 void TForm1::OnClose() {
-    if (!ending_)
-        Close();
+    Close();
 }
 
 void TForm1::OnEndSession(bool sessionEnds) {
     // The session ends without a close: keep the timers as a close would, every time it ends.
     if (!sessionEnds)
         return;
-    try {
-        SaveMainWindowSettings(*this, Run());
-    } catch (const std::exception& error) {
-        OutputDebugStringW(Wide(error.what()).c_str());
-    }
+    Windows().SaveOnSessionEnd(*this,
+                               [](std::string_view message) { OutputDebugStringW(Wide(message).c_str()); });
 }
 
 void TForm1::OnDestroy() {

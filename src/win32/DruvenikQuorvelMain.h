@@ -3,8 +3,6 @@
 #include "CloseAction.h"
 #include "Controls.h"
 #include "Form.h"
-#include "SettingsSteps.h"
-#include "TimerRows.h"
 
 #include <array>
 #include <optional>
@@ -12,9 +10,9 @@
 
 // The main window: seven timer rows, each a remaining-time label, an on/off check box and a "set"
 // button, redrawn once a second.
-class TForm1 final : public TForm, public quorvel::TimerRowsAccess {
+class TForm1 final : public FormWithSeam<quorvel::MainWindowSeam> {
 public:
-    TForm1(quorvel::RunContext& run, Accessibility& accessibility);
+    TForm1(quorvel::WindowRun& windows, Accessibility& accessibility);
 
     TButton Button1, Button2, Button3, Button4, Button5, Button6, Button7;
     TCheckBox CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, CheckBox6, CheckBox7;
@@ -50,10 +48,6 @@ public:
     void Button7Click() { ButtonClick(7); }
 
     // What the settings file reads and writes.
-    std::int32_t Top() const override { return FrameTop(); }
-    std::int32_t Left() const override { return FrameLeft(); }
-    void SetTop(std::int32_t top) override { SetFrameTop(top); }
-    void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
     std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() override { return SetTime; }
     const std::array<quorvel::DateTime, quorvel::kRowCount>& Targets() const override { return SetTime; }
     bool Checked(int row) const override { return CheckBox(row).Checked(); }
@@ -82,14 +76,13 @@ private:
     void SetLabelCaption(int row, std::string_view caption) override;
     void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
                      std::string_view buttonDescription) override;
+    void EndRun() override;
 
     std::array<TLabel*, quorvel::kRowCount> labels_{};
     std::array<TCheckBox*, quorvel::kRowCount> checkBoxes_{};
     std::array<TButton*, quorvel::kRowCount> buttons_{};
-    quorvel::TimerRows rows_;
     quorvel::GdiObject<HFONT> font_;
     quorvel::GdiObject<HFONT> labelFont_;
-    bool ending_ = false;
 };
 
 extern TForm1* Form1;

@@ -6,7 +6,7 @@
 #include "Dpi.h"
 #include "DruvenikQuorvelMain.h"
 #include "NumberText.h"
-#include "RowStart.h"
+#include "WindowKeys.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -31,8 +31,8 @@ constexpr DWORD kFixedFrame = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 
 } // namespace
 
-TForm2::TForm2(RunContext& run, Accessibility& accessibility)
-    : TForm(run, accessibility) {
+TForm2::TForm2(WindowRun& windows, Accessibility& accessibility)
+    : FormWithSeam(windows, accessibility) {
     // Hidden until a row opens it: its controls, with the search for a font with the Japanese glyphs
     // and the measuring of the labels, wait until then.
     CreateHandle({L"TForm2", L"タイマー設定", kFixedFrame, 263, 46, kSettingDialogDesignPosition, true});
@@ -41,7 +41,7 @@ TForm2::TForm2(RunContext& run, Accessibility& accessibility)
     KeepOnScreen();
     // Without a stored position, a larger font would have it cover the main window's title bar.
     if (Form1)
-        KeepClearOf(*Form1, Run().settingsRecord.dialogPositionMissing);
+        KeepClearOf(*Form1, Windows().DialogOpensClear());
 }
 
 void TForm2::CreateControls() {
@@ -87,20 +87,25 @@ void TForm2::ApplyDpi() {
 }
 
 void TForm2::FormCreate() {
-    LoadSettingDialogSettings(*Form2, Run());
+    Windows().LoadSettingDialog(*Form2);
 }
 
 void TForm2::OpenSetting(int row) {
     EnsureControls();
-    Label1.SetCaption(IntegerText(row));
-    SpinEdit1.SetValue(0);
-    SpinEdit2.SetValue(0);
-    ScreenReaders().SetAccessibleDescription(SpinEdit1.Edit(), TimerName(row));
-    // A visible dialog stays where it is, neither raised nor activated.
-    if (Visible())
-        return;
-    // Opened ready to type the hours: a Space or Return meant for "set" starts nothing. The focus goes
-    // there straight away, so that no other control is left looking focused.
+    Windows().OpenSetting(*this, row);
+}
+
+void TForm2::SetBoxValues(int hours, int minutes) {
+    SpinEdit1.SetValue(hours);
+    SpinEdit2.SetValue(minutes);
+}
+
+void TForm2::SetHoursDescription(std::string_view words) {
+    ScreenReaders().SetAccessibleDescription(SpinEdit1.Edit(), words);
+}
+
+void TForm2::ShowForHours() {
+    // The focus goes to the hours box straight away, so that no other control is left looking focused.
     SetFocusedControl(SpinEdit1.Edit());
     SetVisible(true);
     SetFocus(SpinEdit1.Edit());
@@ -108,7 +113,7 @@ void TForm2::OpenSetting(int row) {
 }
 
 void TForm2::Button1Click() {
-    StartRow(*this, *Form1, Run());
+    Windows().Start(*this, *Form1);
 }
 
 LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -130,7 +135,9 @@ LRESULT TForm2::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm2::OnCommand(int id, int code) {
-    if (id == IDCANCEL) // Escape does what the close box does
+    // Escape (the dialog manager's IDCANCEL, which does not tell the modifiers) does what the close box
+    // does (quorvel::ActionOfKey).
+    if (id == IDCANCEL && ActionOfKey(WindowKey::Escape, false, true, false) == KeyAction::HideDialog)
         OnClose();
     else if (id == Button1Id && code == BN_CLICKED)
         RunHandler(Run(), [this] { Button1Click(); });

@@ -2,15 +2,13 @@
 
 #include "Controls.h"
 #include "Form.h"
-#include "SettingsSteps.h"
-#include "RowStart.h"
 
 #include <optional>
 
 // The timer setting dialog: hours and minutes from now give a row its new target.
-class TForm2 final : public TForm, public quorvel::SettingDialogAccess {
+class TForm2 final : public FormWithSeam<quorvel::SettingDialogSeam> {
 public:
-    TForm2(quorvel::RunContext& run, Accessibility& accessibility);
+    TForm2(quorvel::WindowRun& windows, Accessibility& accessibility);
 
     TLabel Label1, Label2, Label3;
     TSpinEdit SpinEdit1, SpinEdit2;
@@ -22,15 +20,16 @@ public:
     void FormCreate();
     void Button1Click();
 
-    std::int32_t Top() const override { return FrameTop(); }
-    std::int32_t Left() const override { return FrameLeft(); }
-    void SetTop(std::int32_t top) override { SetFrameTop(top); }
-    void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
-    // What "開始" reads and hides.
+    // What "開始" reads and hides, and the hand-over to a row.
     std::string RowCaption() const override { return Label1.Caption(); }
     int HoursValue() const override { return SpinEdit1.Value(); }
     int MinutesValue() const override { return SpinEdit2.Value(); }
     void Hide() override { SetVisible(false); }
+    void SetRowCaption(std::string_view caption) override { Label1.SetCaption(caption); }
+    void SetBoxValues(int hours, int minutes) override;
+    void SetHoursDescription(std::string_view words) override;
+    bool Visible() const override { return TForm::Visible(); }
+    void ShowForHours() override;
 
 protected:
     void CreateControls() override;

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Controls.h"
 #include "Dpi.h"
+#include "WindowKeys.h"
 #include "WindowPlacement.h"
 
 #include <optional>
@@ -163,10 +164,13 @@ void TForm::OnSetFocus() {
 }
 
 LRESULT TForm::OnGetDefId() {
-    // Return clicks the push button that has the focus, as in a dialog.
+    // Return clicks the push button that has the focus, as in a dialog (quorvel::ActionOfKey).
     const HWND focus = GetFocus();
-    if (focus && IsChild(handle_, focus) &&
-        (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+    const bool onButton =
+        focus && IsChild(handle_, focus) &&
+        (SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON));
+    if (quorvel::ActionOfKey(quorvel::WindowKey::Return, false, false, onButton) ==
+        quorvel::KeyAction::PressFocusedButton)
         return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
     return 0;
 }

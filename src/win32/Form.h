@@ -3,7 +3,9 @@
 #include "Accessible.h"
 #include "Controls.h"
 #include "Win32.h"
+#include "WindowContract.h"
 #include "WindowPlacement.h"
+#include "WindowRun.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,14 +14,16 @@
 // resolution of the monitor it is on; its position is the frame's top-left corner in screen pixels,
 // read and set through the same pair of calls (GetWindowRect, SetWindowPos), so that it never drifts.
 // It works in the run it was made in: its handlers and its controls read the run's clock and regional
-// settings, use its settings file and report their errors in its error dialog.
+// settings, use its settings file and report their errors in its error dialog, and what the window does
+// is the run's (quorvel::WindowRun).
 class TForm {
 public:
     TForm(const TForm&) = delete;
     TForm& operator=(const TForm&) = delete;
 
     HWND Handle() const { return handle_; }
-    quorvel::RunContext& Run() const { return run_; }
+    quorvel::RunContext& Run() const { return windows_.Run(); }
+    quorvel::WindowRun& Windows() const { return windows_; }
 
     std::int32_t FrameTop() const;
     std::int32_t FrameLeft() const;
@@ -49,15 +53,15 @@ protected:
         bool controlsWhenShown = false;
     };
 
-    TForm(quorvel::RunContext& run, Accessibility& accessibility)
-        : run_(run)
+    TForm(quorvel::WindowRun& windows, Accessibility& accessibility)
+        : windows_(windows)
         , accessibility_(accessibility) {}
     ~TForm();
 
     // What screen readers are told of the window and its controls.
     Accessibility& ScreenReaders() const { return accessibility_; }
     // What the window's controls are made in.
-    ControlParent AsParent() const { return {handle_, run_, accessibility_}; }
+    ControlParent AsParent() const { return {handle_, Run(), accessibility_}; }
 
     // Creates the window, hidden, at the design's position, with its controls unless they wait.
     void CreateHandle(const Design& design);
@@ -100,7 +104,7 @@ private:
     void FitClientArea();
     void SetIcons();
 
-    quorvel::RunContext& run_;
+    quorvel::WindowRun& windows_;
     Accessibility& accessibility_;
     HWND handle_ = nullptr;
     Design design_{};
@@ -112,4 +116,17 @@ private:
     HWND focusedControl_ = nullptr;
     bool movingFromCode_ = false;
     POINT movingTo_{};
+};
+
+// A window of the program that implements its seam of the window contract (quorvel::MainWindowSeam,
+// quorvel::SettingDialogSeam) itself: the position here, once for both windows, the rest in the window.
+template <class Seam> class FormWithSeam : public TForm, public Seam {
+public:
+    std::int32_t Top() const override { return FrameTop(); }
+    std::int32_t Left() const override { return FrameLeft(); }
+    void SetTop(std::int32_t top) override { SetFrameTop(top); }
+    void SetLeft(std::int32_t left) override { SetFrameLeft(left); }
+
+protected:
+    using TForm::TForm;
 };

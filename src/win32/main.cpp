@@ -3,6 +3,7 @@
 #include "DruvenikQuorvelMain.h"
 #include "DruvenikQuorvelSetting.h"
 #include "RunContext.h"
+#include "WindowRun.h"
 
 #include <commctrl.h>
 
@@ -37,12 +38,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
     // What screen readers are told of the windows' controls, and the service it is told to: it ends
     // after the windows.
     Accessibility accessibility;
+    // What the run of the two windows does, beside the run: made before them, ended after them.
+    quorvel::WindowRun windows(run);
     std::unique_ptr<TForm1> mainForm;
     std::unique_ptr<TForm2> settingForm;
     const bool created = RunHandler(run, [&] {
-        CreateForm(Form1, run, accessibility);
+        CreateForm(Form1, windows, accessibility);
         mainForm.reset(Form1);
-        CreateForm(Form2, run, accessibility);
+        CreateForm(Form2, windows, accessibility);
         settingForm.reset(Form2);
     });
     if (!created)

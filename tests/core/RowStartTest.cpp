@@ -1,5 +1,6 @@
 #include "RowStart.h"
 
+#include "FakeWindows.h"
 #include "QuotedText.h"
 #include "RowName.h"
 #include "RunContext.h"
@@ -112,79 +113,40 @@ INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartTarget, testing::ValuesIn(kTarg
 using test_files::PutFile;
 using test_files::TempFolder;
 
-using Log = std::vector<std::string>;
+using test_windows::Log;
 
-// The dialog and the main window as "開始" sees them, logging into one log what it reads and does (a
-// position at its first reading). The clock of the fixture logs there too.
-class FakeDialog : public SettingDialogAccess {
-public:
-    FakeDialog(Log& log, std::string caption, int hours, int minutes)
-        : log_(log)
-        , caption_(std::move(caption))
-        , hours_(hours)
-        , minutes_(minutes) {}
+using test_windows::FakeMainWindow;
+using test_windows::FakeSettingDialog;
 
-    std::int32_t top = 30, left = 420;
+// The dialog and the main window as "開始" sees them, logging into the fixture's log what it reads and
+// does (a position at its first reading, a row's target at its switch: it is stored first). The clock
+// of the fixture logs there too.
+void LogInto(Log& log, FakeSettingDialog& dialog, std::string caption, int hours, int minutes) {
+    dialog.caption = std::move(caption);
+    dialog.hours = hours;
+    dialog.minutes = minutes;
+    dialog.top = 30;
+    dialog.left = 420;
+    dialog.into = &log;
+    dialog.onPositionRead = [&log, read = false]() mutable {
+        if (!std::exchange(read, true))
+            log.push_back("dialog position");
+    };
+}
 
-    std::int32_t Top() const override {
-        if (!std::exchange(positionRead_, true))
-            log_.push_back("dialog position");
-        return top;
-    }
-    std::int32_t Left() const override { return left; }
-    void SetTop(std::int32_t value) override { top = value; }
-    void SetLeft(std::int32_t value) override { left = value; }
-    std::string RowCaption() const override {
-        log_.push_back("caption");
-        return caption_;
-    }
-    int HoursValue() const override {
-        log_.push_back("hours");
-        return hours_;
-    }
-    int MinutesValue() const override {
-        log_.push_back("minutes");
-        return minutes_;
-    }
-    void Hide() override { log_.push_back("hide"); }
-
-private:
-    Log& log_;
-    std::string caption_;
-    int hours_, minutes_;
-    mutable bool positionRead_ = false;
-};
-
-class FakeWindow : public MainWindowAccess {
-public:
-    explicit FakeWindow(Log& log)
-        : log_(log) {}
-
-    std::array<DateTime, kRowCount> targets{};
-    std::array<bool, kRowCount> checked{};
-
-    std::int32_t Top() const override {
-        if (!std::exchange(positionRead_, true))
-            log_.push_back("main window position");
-        return 112;
-    }
-    std::int32_t Left() const override { return 68; }
-    void SetTop(std::int32_t) override {}
-    void SetLeft(std::int32_t) override {}
-    std::array<DateTime, kRowCount>& Targets() override { return targets; }
-    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
-    bool Checked(int row) const override { return checked.at(row - 1); }
-    // Logs the row's target at the switch: it is stored first.
-    void SetChecked(int row, bool value) override {
-        log_.push_back(std::to_string(row) + (value ? " on at " : " off at ") +
-                       std::to_string(targets.at(row - 1) - kStart));
-        checked.at(row - 1) = value;
-    }
-
-private:
-    Log& log_;
-    mutable bool positionRead_ = false;
-};
+void LogInto(Log& log, FakeMainWindow& window) {
+    window.top = 112;
+    window.left = 68;
+    window.into = &log;
+    window.onPositionRead = [&log, read = false]() mutable {
+        if (!std::exchange(read, true))
+            log.push_back("main window position");
+    };
+    window.onSetChecked = [&log, &window](int row, bool value) {
+        log.push_back(std::to_string(row) + (value ? " on at " : " off at ") +
+                      std::to_string(window.targets.at(row - 1) - kStart));
+    };
+}
 
 // A run whose windows were read from a settings file (there is none yet), in a fresh folder, with a
 // clock that logs its readings.
@@ -242,8 +204,10 @@ class RowStartTestStartRowCases : public RowStartTestStartRow,
 // the row is switched on; then the dialog hides, and only then is anything saved.
 TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
     const StartCase& c = GetParam();
-    FakeDialog dialog(log_, c.caption, 1, 30);
-    FakeWindow window(log_);
+    FakeSettingDialog dialog;
+    LogInto(log_, dialog, c.caption, 1, 30);
+    FakeMainWindow window;
+    LogInto(log_, window);
     window.checked.fill(c.wasOn);
     StartRow(dialog, window, run_);
     EXPECT_EQ(log_, c.log);
@@ -253,9 +217,9 @@ TEST_P(RowStartTestStartRowCases, SetTheRowThenHideThenSave) {
     }
 
     // What was saved: the dialog's position, and the row's target and state.
-    FakeWindow next(log_);
+    FakeMainWindow next;
     LoadMainWindowSettings(next, run_);
-    FakeDialog nextDialog(log_, "1", 0, 0);
+    FakeSettingDialog nextDialog;
     LoadSettingDialogSettings(nextDialog, run_);
     for (int k = 0; k < kRowCount; ++k)
         EXPECT_EQ(next.targets[k], reference::RoundedTo15Digits(window.targets[k])) << k;
@@ -272,8 +236,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RowStartTestStartRowCases, testing::ValuesIn(kSt
 TEST_F(RowStartTestStartRow, AFailedSaveLeavesTheRowStartedAndTheDialogHidden) {
     PutFile(folder_ / "file", "");
     RunContext blocked = RunAt(folder_ / "file" + "/quorvel.ini");
-    FakeDialog dialog(log_, "2", 0, 5);
-    FakeWindow window(log_);
+    FakeSettingDialog dialog;
+    LogInto(log_, dialog, "2", 0, 5);
+    FakeMainWindow window;
+    LogInto(log_, window);
     EXPECT_THROW(StartRow(dialog, window, blocked), SettingsError);
     EXPECT_EQ(window.targets[1], kFiveMinutesLater);
     EXPECT_TRUE(window.checked[1]);

@@ -1,5 +1,6 @@
 #include "SettingsSteps.h"
 
+#include "FakeWindows.h"
 #include "QuotedText.h"
 #include "RowName.h"
 #include "RunContext.h"
@@ -46,33 +47,7 @@ DateTime At(int hour, int minute, int second, int millisecond) {
 }
 
 // A window as the settings steps see it, logging what they assign.
-class FakeWindow : public MainWindowAccess {
-public:
-    std::int32_t top = 0, left = 0;
-    bool positionKnown = true;
-    std::array<DateTime, kRowCount> targets{};
-    std::array<bool, kRowCount> checked{};
-    std::vector<std::string> log;
-
-    std::int32_t Top() const override { return top; }
-    std::int32_t Left() const override { return left; }
-    void SetTop(std::int32_t value) override {
-        top = value;
-        log.push_back("Top=" + std::to_string(value));
-    }
-    void SetLeft(std::int32_t value) override {
-        left = value;
-        log.push_back("Left=" + std::to_string(value));
-    }
-    bool PositionKnown() const override { return positionKnown; }
-    std::array<DateTime, kRowCount>& Targets() override { return targets; }
-    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
-    bool Checked(int row) const override { return checked.at(row - 1); }
-    void SetChecked(int row, bool value) override {
-        checked.at(row - 1) = value;
-        log.push_back(std::to_string(row) + (value ? "=on" : "=off"));
-    }
-};
+using FakeWindow = test_windows::FakeMainWindow;
 
 // A run with its settings file in a fresh folder and a clock that advances a second at every reading,
 // whose windows were created from the file (there is none yet).

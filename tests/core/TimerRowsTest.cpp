@@ -1,5 +1,6 @@
 #include "TimerRows.h"
 
+#include "FakeWindows.h"
 #include "RowName.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ constexpr double kSecond = 1.0 / 86400.0;
 constexpr double kMinute = 1.0 / 1440.0;
 constexpr DateTime kStart = 45366.38368634259; // 2024-03-15 09:12:30.5
 
-using Log = std::vector<std::string>;
+using test_windows::Log;
 
 // What the window is told of a row's words: the label's name, the check box's and the button's
 // descriptions, all the row's number and words.
@@ -36,36 +37,7 @@ std::string Words(int row, const std::string& words) {
 
 // A main window as the rows see it: it logs what it is told to show, and the fixture's clock logs its
 // readings into the same log.
-class FakeWindow : public TimerRowsAccess {
-public:
-    std::array<DateTime, kRowCount> targets{};
-    std::array<bool, kRowCount> checked{};
-    Log log;
-
-    std::int32_t Top() const override { return 0; }
-    std::int32_t Left() const override { return 0; }
-    void SetTop(std::int32_t) override {}
-    void SetLeft(std::int32_t) override {}
-    std::array<DateTime, kRowCount>& Targets() override { return targets; }
-    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
-    bool Checked(int row) const override { return checked.at(row - 1); }
-    void SetChecked(int row, bool value) override { checked.at(row - 1) = value; }
-
-    void SetLabelEnabled(int row, bool enabled) override {
-        log.push_back(std::to_string(row) + (enabled ? " enabled" : " disabled"));
-    }
-    void SetLabelColor(int row, RowColor color) override {
-        log.push_back(std::to_string(row) + (color == RowColor::Blue ? " blue" : " red"));
-    }
-    void SetLabelCaption(int row, std::string_view caption) override {
-        log.push_back(std::to_string(row) + " " + std::string(caption));
-    }
-    void SetRowWords(int row, std::string_view labelName, std::string_view checkBoxDescription,
-                     std::string_view buttonDescription) override {
-        log.push_back(std::to_string(row) + " words " + std::string(labelName) + " / " +
-                      std::string(checkBoxDescription) + " / " + std::string(buttonDescription));
-    }
-};
+using FakeWindow = test_windows::FakeMainWindow;
 
 // Seven rows as designed in a fake window, with a clock that reads the readings queued for it (the last
 // one again when they run out) and logs each reading, and the regional settings the tick writes with.

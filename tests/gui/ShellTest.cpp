@@ -64,8 +64,9 @@ int RewritesPerSave() {
             quorvel::RunSettingsFile(folder.filePath(QStringLiteral("quorvel.ini")).toStdString()),
         .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
     RewriteCounter rewrites(folder.path(), QStringLiteral("quorvel.ini"));
-    CreateForm(Form1, measured);
-    CreateForm(Form2, measured);
+    quorvel::WindowRun windows(measured);
+    CreateForm(Form1, windows);
+    CreateForm(Form2, windows);
     Form1->close();
     delete Form2;
     Form2 = nullptr;

@@ -54,7 +54,8 @@ protected:
 
     quorvel::RunContext run_{.errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
     TestApplication application_{run_};
-    TForm window_{QAccessible::Window, run_};
+    quorvel::WindowRun windows_{run_};
+    TForm window_{QAccessible::Window, windows_};
     // Destroyed before the window, which would otherwise delete them a second time.
     ProbeSpinEdit hours_;
     ProbeSpinEdit minutes_;
@@ -259,7 +260,8 @@ TEST_F(SpinEditTest, SetValueRewritesTextOnlyWhenTheValueChanges) {
 TEST_F(SpinEditTest, ReadsNumbersWithTheSeparatorsOfItsWindowsRun) {
     quorvel::RunContext comma{.formatSettings = {'.', ',', ':'},
                               .errors = quorvel::ErrorReporting(&quorvel::test_run::UnexpectedErrorDialog)};
-    TForm other(QAccessible::Window, comma);
+    quorvel::WindowRun commaWindows(comma);
+    TForm other(QAccessible::Window, commaWindows);
     auto* box = new TSpinEdit(&other);
     box->SetMaxValue(23);
     const auto enter = [](TSpinEdit& into, const char* text) {

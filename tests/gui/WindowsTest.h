@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <functional>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,8 +48,9 @@ protected:
     // windows, which TearDown deletes.
     void CreateWindows() { CreateWindows(run_); }
     void CreateWindows(quorvel::RunContext& in) {
-        CreateForm(Form1, in);
-        CreateForm(Form2, in);
+        quorvel::WindowRun& windows = windowRuns_.emplace_back(in);
+        CreateForm(Form1, windows);
+        CreateForm(Form2, windows);
     }
 
     void TearDown() override {
@@ -86,6 +88,8 @@ protected:
     std::vector<QString> titles_;
     quorvel::RunContext run_ = RunWith({});
     TestApplication application_{run_};
+    // What each run of the windows does, beside its run (the program's main makes one so).
+    std::list<quorvel::WindowRun> windowRuns_;
 };
 
 inline const QColor kBlue(0, 0, 255);

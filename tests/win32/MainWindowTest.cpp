@@ -105,6 +105,7 @@ public:
                                  ADD_FAILURE() << "an error dialog";
                                  return quorvel::ErrorAnswer::Ok;
                              })};
+    quorvel::WindowRun windows_{run_};
     Accessibility accessibility_;
     HWINEVENTHOOK hook_ = nullptr;
 };
@@ -113,7 +114,7 @@ public:
 // gives it its words before the window shows. Its label shows the designed "00:00" until the first
 // tick, which announces nothing new.
 TEST_F(MainWindowTest, ARowStoredAsOnHasItsWordsBeforeTheWindowShows) {
-    CreateForm(Form1, run_, accessibility_);
+    CreateForm(Form1, windows_, accessibility_);
     ASSERT_NE(Form1, nullptr);
     ASSERT_FALSE(IsWindowVisible(Form1->Handle()));
     const std::wstring words = L"timer 1, 00:59 left";

@@ -1,4 +1,4 @@
-#include "FormHandlers.h"
+#include "CreateForm.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct FailingWindow : Window {
         : Window(true) {}
 };
 
-TEST(FormHandlersTest, CreateFormNamesTheWindowBeforeItsConstructionRuns) {
+TEST(CreateFormTest, CreateFormNamesTheWindowBeforeItsConstructionRuns) {
     seenDuringConstruction = nullptr;
     quorvel::CreateForm(global);
     ASSERT_NE(global, nullptr);
@@ -42,13 +42,13 @@ TEST(FormHandlersTest, CreateFormNamesTheWindowBeforeItsConstructionRuns) {
     global = nullptr;
 }
 
-TEST(FormHandlersTest, AFailedConstructionEmptiesTheReferenceAgain) {
+TEST(CreateFormTest, AFailedConstructionEmptiesTheReferenceAgain) {
     FailingWindow* failing = nullptr;
     EXPECT_THROW(quorvel::CreateForm(failing), std::runtime_error);
     EXPECT_EQ(failing, nullptr);
 }
 
-TEST(FormHandlersTest, CreateFormPassesItsArgumentsToTheConstructor) {
+TEST(CreateFormTest, CreateFormPassesItsArgumentsToTheConstructor) {
     std::string run = "the run";
     WindowOfARun* window = nullptr;
     quorvel::CreateForm(window, run, 3);
@@ -56,20 +56,6 @@ TEST(FormHandlersTest, CreateFormPassesItsArgumentsToTheConstructor) {
     EXPECT_EQ(&window->run, &run);
     EXPECT_EQ(window->row, 3);
     delete window;
-}
-
-TEST(FormHandlersTest, RunHandlerReportsWhatEscapesAndSaysWhetherTheHandlerRanToItsEnd) {
-    std::string reported;
-    const auto report = [&](std::string_view message) { reported = message; };
-
-    EXPECT_TRUE(quorvel::RunHandler([] {}, report));
-    EXPECT_EQ(reported, "");
-
-    EXPECT_FALSE(quorvel::RunHandler([] { throw std::runtime_error("Stream write error"); }, report));
-    EXPECT_EQ(reported, "Stream write error");
-
-    EXPECT_FALSE(quorvel::RunHandler([] { throw 42; }, report));
-    EXPECT_EQ(reported, "Unknown error");
 }
 
 } // namespace
