@@ -41,13 +41,13 @@ void CloseMainWindow(benchmark::State& state) {
     for (std::int64_t i = 0; i < state.range(0); ++i)
         std::ofstream(folder / ("other" + std::to_string(i)));
     {
-        SettingsDocument document = SettingsDocument::Open(path);
+        SettingsDocument document = SettingsDocument::Open(SettingsFile::At(path));
         document.WriteInteger("Form2", "Top", 180);
         document.WriteInteger("Form2", "Left", 420);
     }
     int top = 0;
     for (auto _ : state) {
-        SettingsDocument document = SettingsDocument::Open(path);
+        SettingsDocument document = SettingsDocument::Open(SettingsFile::At(path));
         document.StoreInteger("Form1", "Top", ++top);
         document.StoreInteger("Form1", "Left", 300);
         for (int k = 0; k < 7; ++k)

@@ -82,6 +82,13 @@ Rgb FocusMarkColor(std::initializer_list<Rgb> under) {
     return least(black) >= least(white) ? black : white;
 }
 
+Rgb FocusRingColor(Rgb text, std::initializer_list<Rgb> under) {
+    if (std::ranges::all_of(under,
+                            [text](Rgb colour) { return ContrastRatio(text, colour) >= kLeastContrast; }))
+        return text;
+    return FocusMarkColor(under);
+}
+
 Rgb CheckBoxEdgeColor(Rgb window) {
     const Rgb mark = FocusMarkColor({window});
     Rgb best{0, 0, 0};

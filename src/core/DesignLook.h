@@ -47,6 +47,9 @@ bool NeedsDesignFace(Rgb window);
 // single colour).
 inline constexpr int kFocusMarkWidth = 2;
 Rgb FocusMarkColor(std::initializer_list<Rgb> under);
+// The Windows program's focus ring is drawn in the scheme's text colour where that has kLeastContrast
+// with every colour the ring lies on, and in FocusMarkColor(under) where it has not.
+Rgb FocusRingColor(Rgb text, std::initializer_list<Rgb> under);
 
 // An unchecked check box shows no more than its square, so the square's edge (a line one design pixel
 // wide) must stand out from the window, at 3:1 or more wherever that can be had. It is drawn in the

@@ -1,5 +1,6 @@
 #include "ErrorDialog.h"
 
+#include "Executable.h"
 #include "SettingsFile.h"
 
 #include <cstdlib>

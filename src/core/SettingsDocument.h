@@ -52,7 +52,6 @@ public:
 
     // The content of the file; empty when there is no file or a folder is there.
     static SettingsDocument Open(const SettingsFile& file);
-    static SettingsDocument Open(const std::string& path) { return Open(SettingsFile::At(path)); }
     // The document held by these file bytes (no path; no file access).
     static SettingsDocument Parse(std::string_view bytes);
     // The bytes the file is rewritten with: CR LF after every line.

@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "Executable.h"
 #include "SettingsFileSystem.h"
 
 #include <random>
@@ -105,14 +106,6 @@ const SettingsFile& RunSettingsFile::File() {
     if (!file_)
         file_ = path_ ? SettingsFile::At(*path_) : SettingsFile::BesideExecutable();
     return *file_;
-}
-
-std::optional<std::string> ReadSettingsFile(const std::string& path) {
-    return SettingsFile::At(path).Read();
-}
-
-void WriteSettingsFile(const std::string& path, std::string_view bytes) {
-    SettingsFile::At(path).Write(bytes);
 }
 
 } // namespace quorvel

@@ -25,18 +25,8 @@ inline constexpr std::uint64_t kLargestSettingsFile = std::uint64_t(64) << 20;
 // by ".ini". "\\", "/" and ":" end a folder; a name that begins with "." has no extension.
 std::string SettingsPathFor(std::string_view executablePath);
 
-// The running executable as the operating system reports it: its full path, "" when the system cannot
-// tell it, and what messages name in its place then: what the system was asked ("/proc/self/exe") or,
-// on Windows, the path as far as the system told it.
-struct Executable {
-    std::string path;
-    std::string shown;
-};
-// The running executable, asked of the system now.
-Executable RunningExecutable();
-
-// The full path of the running executable as the operating system reports it, or "" if it cannot.
-std::string ExecutablePath();
+// The running executable (Executable.h).
+struct Executable;
 
 namespace detail {
 class SystemFile;
@@ -78,7 +68,7 @@ public:
     // The whole content of the file; nothing when no file or a folder is there. Throws SettingsError
     // `Unable to open file "<path>"` when a file is there but cannot be read, when it is not a regular
     // file (a FIFO, a device, a socket: refused at once, never waited on), when it is larger than
-    // LargestSettingsFile, or when a link on the way may not be followed.
+    // kLargestSettingsFile, or when a link on the way may not be followed.
     std::optional<std::string> Read() const;
 
     // Replaces the file's content. The new content goes to a temporary file beside the file, which is
@@ -93,7 +83,7 @@ public:
     // be written but not replaced: no file may be created beside it, the folder's sticky bit or a
     // mount forbids the rename, its attributes cannot be carried over, or it is the user's own file
     // with other names (hard links), which stay its names. Throws SettingsError: `Unable to create
-    // file "<path>"` (nothing changed; also for content larger than LargestSettingsFile) or `Stream
+    // file "<path>"` (nothing changed; also for content larger than kLargestSettingsFile) or `Stream
     // write error` (not all bytes written, no room for them, or the disk did not take them; the old
     // content is kept unless the file was being rewritten in place, which takes the room it needs
     // first).
@@ -125,9 +115,5 @@ private:
     std::optional<std::string> path_;
     std::optional<SettingsFile> file_;
 };
-
-// SettingsFile::At(path).Read() and .Write(bytes): the file at the path, opened for this one use.
-std::optional<std::string> ReadSettingsFile(const std::string& path);
-void WriteSettingsFile(const std::string& path, std::string_view bytes);
 
 } // namespace quorvel

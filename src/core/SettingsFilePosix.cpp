@@ -12,9 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <random>
@@ -26,14 +24,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
 #ifdef __linux__
-#include <sys/auxv.h>
 #include <sys/xattr.h>
-
-#include <fstream>
 #endif
 
 namespace fs = std::filesystem;
@@ -596,6 +588,103 @@ private:
     std::vector<std::string> kept_;
 };
 
+// The file that a write replaces, opened for writing: opening it so is the test of the user's own
+// "read-only", which renaming in a writable folder would ignore; it is also the file rewritten in place
+// if it comes to that. No descriptor when there is no file yet.
+struct OldFile {
+    Descriptor fd;
+    struct stat status {};
+    // Nothing when they cannot all be read.
+    std::optional<Attributes> attributes = Attributes();
+    // Whether its other names, if it has any, may be the user's: a file with other names may be written
+    // in place only when it is the user's own and the names are theirs. In a folder that others may
+    // write, another user may have linked any of the user's files there; someone else's file under
+    // another name could lie anywhere.
+    bool ownLinks = false;
+
+    bool MayRewriteInPlace() const { return fd && (status.st_nlink == 1 || ownLinks); }
+    // The user's own file with other names, which stay its names, and a file whose attributes could not
+    // be read, which a new file could not take over, are always rewritten in place.
+    bool KeptInPlace() const { return (fd && status.st_nlink > 1 && ownLinks) || !attributes; }
+};
+
+OldFile OpenOldFile(const Location& at, const std::string& failure) {
+    OldFile old;
+    if (!at.exists)
+        return old;
+    if (!S_ISREG(at.status.st_mode))
+        Fail(failure);
+    old.fd = Descriptor(::openat(at.folder.get(), at.name.c_str(), O_WRONLY | kFileFlags));
+    // A file that nobody may write is read-only for root too, who could open it all the same.
+    if (!old.fd || ::fstat(old.fd.get(), &old.status) != 0 || !S_ISREG(old.status.st_mode) ||
+        (old.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        Fail(failure);
+    old.attributes = AttributesOf(old.fd.get());
+    old.ownLinks = old.status.st_uid == ::geteuid() && !OthersMayWrite(at.folderStatus);
+    return old;
+}
+
+void RewriteInPlaceOrFail(OldFile old, std::string_view bytes, const std::string& failure) {
+    if (!old.MayRewriteInPlace())
+        Fail(failure);
+    RewriteInPlace(std::move(old.fd), bytes);
+}
+
+// The old file's owner, group, mode and attributes, given to the new file as far as TakeOver allows:
+// the mode it gets once written, or nothing when the old file's rights could not all be carried over.
+std::optional<mode_t> TakeOverRights(int fd, const OldFile& old, const struct stat& folder) {
+    const TakenOver taken = TakeOver(fd, old.fd ? &old.status : nullptr, folder);
+    // The access list holds the group's rights; without the group it would not say the same.
+    if (old.fd && ((old.attributes->hasAccessList && !taken.groupKept) || !Carry(fd, *old.attributes)))
+        return std::nullopt;
+    return taken.mode;
+}
+
+// Whether the file was replaced, or may not be replaced here and so is to be rewritten in place.
+enum class Replaced { Yes, NotHere };
+
+// The new content goes to a locked temporary file beside the old one, which takes over the old one's
+// rights, goes to the disk and is renamed over it, the rename flushed. NotHere, with the temporary file
+// removed, where no new file may be made, the rights cannot be carried over or the rename is refused.
+Replaced ReplaceThroughTemporary(const Location& at, const OldFile& old, std::string_view bytes,
+                                 const std::string& failure) {
+    const int folder = at.folder.get();
+    std::string temporary;
+    const auto [fd, createError] = CreateLockedTemporary(folder, temporary);
+    if (!fd) {
+        // No new file may be made here, or none with a name this long.
+        if (createError == EACCES || createError == EPERM || createError == ENAMETOOLONG)
+            return Replaced::NotHere;
+        Fail(failure);
+    }
+    const auto discard = [&] { ::unlinkat(folder, temporary.c_str(), 0); };
+    const std::optional<mode_t> mode = TakeOverRights(fd.get(), old, at.folderStatus);
+    if (!mode) {
+        discard();
+        return Replaced::NotHere;
+    }
+    if (!WriteAllAt(fd.get(), bytes, 0) || !SetMode(fd.get(), *mode, static_cast<bool>(old.fd)) ||
+        !Flush(fd.get())) {
+        discard();
+        Fail("Stream write error");
+    }
+    // Renaming replaces the folder's entry, whatever another user may have put there meanwhile.
+    if (::renameat(folder, temporary.c_str(), folder, at.name.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        // The folder's sticky bit lets only the owner replace a file that others may write; a file
+        // mounted on its own (a bind mount) cannot be replaced at all.
+        if (error == EACCES || error == EPERM || error == EBUSY || error == EXDEV)
+            return Replaced::NotHere;
+        Fail(failure);
+    }
+    // Until the folder is flushed, a power cut may bring back the old file.
+    if (!FlushFolder(folder, fd.get()))
+        Fail("Stream write error");
+    // The temporary file stays open until here: an unlocked one counts as abandoned.
+    return Replaced::Yes;
+}
+
 class PosixFile final : public SystemFile {
 public:
     explicit PosixFile(const std::string& path)
@@ -637,79 +726,17 @@ public:
         }
     }
 
+    // Replaces the file by a new one beside it where the folder and the file allow it, and rewrites
+    // it in place where they do not (SettingsFile::Write).
     void Replace(std::string_view bytes) override {
         const std::string failure = Quoted("Unable to create file", path_);
-        // A folder that is gone is not made again.
-        if (!folder_)
-            Fail(failure);
-        const std::optional<Location> at = Locate(folder_.get(), name_, failure);
-        if (!at)
-            Fail(failure);
-        const int folder = at->folder.get();
-
-        // Opening the old file for writing is the test of the user's own "read-only", which renaming in
-        // a writable folder would ignore; it is also the file rewritten in place if it comes to that.
-        Descriptor old;
-        struct stat oldStatus {};
-        std::optional<Attributes> attributes = Attributes();
-        if (at->exists) {
-            if (!S_ISREG(at->status.st_mode))
-                Fail(failure);
-            old = Descriptor(::openat(folder, at->name.c_str(), O_WRONLY | kFileFlags));
-            // A file that nobody may write is read-only for root too, who could open it all the same.
-            if (!old || ::fstat(old.get(), &oldStatus) != 0 || !S_ISREG(oldStatus.st_mode) ||
-                (oldStatus.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-                Fail(failure);
-            attributes = AttributesOf(old.get());
-        }
-        // A file with other names may be written in place only when it is the user's own and the names
-        // are theirs: in a folder that others may write, another user may have linked any of the user's
-        // files there. Someone else's file under another name could lie anywhere.
-        const bool ownLinks = old && oldStatus.st_uid == ::geteuid() && !OthersMayWrite(at->folderStatus);
-        const bool mayRewriteInPlace = old && (oldStatus.st_nlink == 1 || ownLinks);
-        const auto inPlaceOrFail = [&] {
-            if (!mayRewriteInPlace)
-                Fail(failure);
-            RewriteInPlace(std::move(old), bytes);
-        };
-        if ((old && oldStatus.st_nlink > 1 && ownLinks) || !attributes)
-            return inPlaceOrFail();
-
-        cleanUp_.Step(folder, at->folderStatus);
-        std::string temporary;
-        const auto [fd, createError] = CreateLockedTemporary(folder, temporary);
-        if (!fd) {
-            // No new file may be made here, or none with a name this long.
-            if (createError == EACCES || createError == EPERM || createError == ENAMETOOLONG)
-                return inPlaceOrFail();
-            Fail(failure);
-        }
-        const auto discard = [&] { ::unlinkat(folder, temporary.c_str(), 0); };
-        const TakenOver taken = TakeOver(fd.get(), old ? &oldStatus : nullptr, at->folderStatus);
-        // The access list holds the group's rights; without the group it would not say the same.
-        if (old && ((attributes->hasAccessList && !taken.groupKept) || !Carry(fd.get(), *attributes))) {
-            discard();
-            return inPlaceOrFail();
-        }
-        if (!WriteAllAt(fd.get(), bytes, 0) || !SetMode(fd.get(), taken.mode, static_cast<bool>(old)) ||
-            !Flush(fd.get())) {
-            discard();
-            Fail("Stream write error");
-        }
-        // Renaming replaces the folder's entry, whatever another user may have put there meanwhile.
-        if (::renameat(folder, temporary.c_str(), folder, at->name.c_str()) != 0) {
-            const int error = errno;
-            discard();
-            // The folder's sticky bit lets only the owner replace a file that others may write; a file
-            // mounted on its own (a bind mount) cannot be replaced at all.
-            if (error == EACCES || error == EPERM || error == EBUSY || error == EXDEV)
-                return inPlaceOrFail();
-            Fail(failure);
-        }
-        // Until the folder is flushed, a power cut may bring back the old file.
-        if (!FlushFolder(folder, fd.get()))
-            Fail("Stream write error");
-        // The temporary file stays open until here: an unlocked one counts as abandoned.
+        const Location at = LocateForWriting(failure);
+        OldFile old = OpenOldFile(at, failure);
+        if (old.KeptInPlace())
+            return RewriteInPlaceOrFail(std::move(old), bytes, failure);
+        cleanUp_.Step(at.folder.get(), at.folderStatus);
+        if (ReplaceThroughTemporary(at, old, bytes, failure) == Replaced::NotHere)
+            RewriteInPlaceOrFail(std::move(old), bytes, failure);
     }
 
 private:
@@ -718,6 +745,16 @@ private:
     // The file's folder, or why it could not be opened.
     Opened<Descriptor> folder_;
     CleanUp cleanUp_;
+
+    // Where the file is written. A folder that is gone is not made again.
+    Location LocateForWriting(const std::string& failure) const {
+        if (!folder_)
+            Fail(failure);
+        std::optional<Location> at = Locate(folder_.get(), name_, failure);
+        if (!at)
+            Fail(failure);
+        return std::move(*at);
+    }
 };
 
 } // namespace
@@ -727,76 +764,4 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
 }
 
 } // namespace detail
-
-namespace {
-
-#ifdef __linux__
-// The path of the file mapped at the address, as the kernel lists the process's mappings.
-std::string MappedFileAt(std::uintptr_t address) {
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        std::uintptr_t start = 0;
-        std::uintptr_t end = 0;
-        int offset = 0;
-        if (std::sscanf(line.c_str(), "%" SCNxPTR "-%" SCNxPTR " %*s %*s %*s %*s %n", &start, &end, &offset) <
-                2 ||
-            address < start || address >= end)
-            continue;
-        return offset > 0 ? line.substr(static_cast<std::size_t>(offset)) : std::string();
-    }
-    return {};
-}
-
-// Whether both paths name files, and other files.
-bool OtherFiles(const std::string& a, const std::string& b) {
-    struct stat x {};
-    struct stat y {};
-    return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && !detail::SameFile(x, y);
-}
-#endif
-
-} // namespace
-
-Executable RunningExecutable() {
-#ifdef __linux__
-    return {ExecutablePath(), "/proc/self/exe"};
-#else
-    return {ExecutablePath(), {}};
-#endif
-}
-
-std::string ExecutablePath() {
-#if defined(__APPLE__)
-    uint32_t size = 0;
-    _NSGetExecutablePath(nullptr, &size);
-    std::string buffer(size, '\0');
-    if (_NSGetExecutablePath(buffer.data(), &size) != 0)
-        return {};
-    buffer.resize(buffer.find('\0'));
-    return buffer;
-#else
-    std::error_code error;
-    std::string path = fs::read_symlink("/proc/self/exe", error).string();
-    if (error)
-        return {};
-#ifdef __linux__
-    // Without a program interpreter the kernel started either a static program or the dynamic loader
-    // itself (ld.so ./quorvel, the way round a folder mounted noexec), which then loaded the program:
-    // the program is the file that holds this code.
-    if (::getauxval(AT_BASE) == 0) {
-        const std::string mapped = MappedFileAt(reinterpret_cast<std::uintptr_t>(&ExecutablePath));
-        if (!mapped.empty() && mapped.front() == '/' && OtherFiles(mapped, "/proc/self/exe"))
-            path = mapped;
-    }
-#endif
-    // The kernel marks a file deleted since it was started; the program started from the path without
-    // the mark.
-    constexpr std::string_view deleted = " (deleted)";
-    struct stat status {};
-    if (path.ends_with(deleted) && ::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
-        path.resize(path.size() - deleted.size());
-    return path;
-#endif
-}
-
 } // namespace quorvel

@@ -1,13 +1,11 @@
 #pragma once
 
 // The operating system's side of the settings file. SettingsFile.cpp holds what every system shares;
-// SettingsFilePosix.cpp and SettingsFileWindows.cpp each hold one system's reading, replacing and
-// executable path.
+// SettingsFilePosix.cpp and SettingsFileWindows.cpp each hold one system's reading and replacing.
 
 #include "SettingsFile.h"
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +45,7 @@ class SystemFile {
 public:
     virtual ~SystemFile() = default;
     virtual std::optional<std::string> Read() const = 0;
-    // Never called with more than LargestSettingsFile bytes.
+    // Never called with more than kLargestSettingsFile bytes.
     virtual void Replace(std::string_view bytes) = 0;
 };
 
@@ -72,11 +70,6 @@ bool IsTemporaryName(std::string_view name);
 inline constexpr int kCleanUpEntriesPerWrite = 64;
 
 #ifdef _WIN32
-// How the executable's path is asked of Windows, in the form of GetModuleFileNameW(nullptr, ...): the
-// length copied, the buffer's size when the path was cut, 0 on failure.
-using ModuleFileNameQuery = std::function<unsigned long(wchar_t* buffer, unsigned long size)>;
-// The executable as the query tells it (RunningExecutable() asks the system; tests give other answers).
-Executable ExecutableOf(const ModuleFileNameQuery& query);
 // FileRenameInfoEx of SetFileInformationByHandle (Windows 10 1607 and later), which the headers declare
 // only for programs that require such a Windows.
 inline constexpr int kFileRenameInfoEx = 22;

@@ -292,6 +292,22 @@ bool IsMissing(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// What is at the settings file's path before a write.
+struct OldFile {
+    bool exists = false;
+    // What the new file takes over from it.
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+};
+
+// A temporary file beside the settings file, open, and its path.
+struct Temporary {
+    KernelHandle file;
+    std::wstring path;
+};
+
+// Whether the file was replaced, or may not be replaced here and so is to be rewritten in place.
+enum class Replaced { Yes, NotHere };
+
 // The settings file at one path. Its folder is opened once, when the object is made, and held without
 // sharing it for deleting, so that it can be neither renamed nor removed, nor replaced by another
 // folder or a link, while the object lives; the settings file of the run holds it for the run. Every
@@ -353,72 +369,16 @@ public:
         }
     }
 
+    // Replaces the file by a new one beside it where the folder and the file allow it, and rewrites
+    // it in place where they do not (SettingsFile::Write).
     void Replace(std::string_view bytes) override {
         const std::string failure = Quoted("Unable to create file", path_);
         // A folder that is gone is not made again.
         CheckFolder(failure);
-
-        // What is there now: nothing, or a regular file that the user may write. A read-only attribute
-        // or an access list that forbids writing must hold, although a rename in the folder would
-        // succeed.
-        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-        const DWORD found = GetFileAttributesW(target_.c_str());
-        const bool exists = found != INVALID_FILE_ATTRIBUTES;
-        if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
-            Fail(failure);
-        if (exists) {
-            if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
-                Fail(failure);
-            const Opened<KernelHandle> existing = RetryWhileShared([&] {
-                return OpenHere(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-            });
-            if (!existing)
-                Fail(failure);
-            constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-            if ((found & kept) != 0)
-                attributes = found & kept;
-        }
-
+        const OldFile old = CheckOldFile(failure);
         cleanUp_.Step(prefix_, place_);
-        std::wstring temporaryPath;
-        auto [temporary, error] = CreateTemporary(prefix_, attributes, temporaryPath);
-        if (!temporary) {
-            // No file may be created in the folder, or not with a path that long.
-            if (exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
-                return RewriteInPlace(bytes);
-            Fail(failure);
-        }
-        // The path led elsewhere than the held folder when the file was made.
-        if (!IsAt(temporary.get(), place_, temporaryPath.substr(prefix_.size()))) {
-            DeleteOpenFile(temporary.get());
-            Fail(failure);
-        }
-        if (!WriteAll(temporary.get(), bytes) || !FlushFileBuffers(temporary.get())) {
-            DeleteOpenFile(temporary.get());
-            Fail("Stream write error");
-        }
-        // The rename is written through: once it returns, the new name is as lasting as the content.
-        Renamed renamed = RenameOver(temporaryPath, target_);
-        // Refused as for a file that another program holds open but lets be deleted: the system may
-        // replace it all the same, the holder keeping the old file. That rename is not written
-        // through: a second flush makes the new name last.
-        bool flushName = false;
-        if (renamed == Renamed::Refused && exists && RenameWithPosixSemantics(temporary.get(), name_)) {
-            renamed = Renamed::Done;
-            flushName = true;
-        }
-        if (renamed != Renamed::Done) {
-            DeleteOpenFile(temporary.get());
-            temporary.Close();
-            // The file may be written but not replaced (no right to delete it, or held open by a
-            // program that lets it be written too).
-            if (renamed == Renamed::Refused && exists)
-                return RewriteInPlace(bytes);
-            Fail(failure);
-        }
-        if (flushName && !FlushFileBuffers(temporary.get()))
-            Fail("Stream write error");
+        if (ReplaceThroughTemporary(bytes, old, failure) == Replaced::NotHere)
+            RewriteInPlace(bytes);
     }
 
 private:
@@ -430,6 +390,84 @@ private:
         if (file && !IsAt(file.get(), place_, name_))
             return Refused(ERROR_ACCESS_DENIED);
         return file;
+    }
+
+    // What is at the path now: nothing, or a regular file that the user may write. A read-only
+    // attribute or an access list that forbids writing must hold, although a rename in the folder would
+    // succeed.
+    OldFile CheckOldFile(const std::string& failure) const {
+        const DWORD found = GetFileAttributesW(target_.c_str());
+        if (found == INVALID_FILE_ATTRIBUTES) {
+            if (GetLastError() != ERROR_FILE_NOT_FOUND)
+                Fail(failure);
+            return {};
+        }
+        if ((found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+            Fail(failure);
+        const Opened<KernelHandle> existing = RetryWhileShared(
+            [&] { return OpenHere(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE); });
+        if (!existing)
+            Fail(failure);
+        constexpr DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        return {true, (found & kept) != 0 ? found & kept : DWORD(FILE_ATTRIBUTE_NORMAL)};
+    }
+
+    // The new content goes to a temporary file beside the settings file, which goes to the disk and is
+    // renamed over it. NotHere, with the temporary file removed and closed, where an old file may be
+    // written but not replaced: no file may be created in the folder, or not with a path that long, or
+    // the rename is refused (no right to delete the old file, or it is held open by a program that lets
+    // it be written too).
+    Replaced ReplaceThroughTemporary(std::string_view bytes, const OldFile& old,
+                                     const std::string& failure) const {
+        std::optional<Temporary> temporary = CreateTemporaryHere(old, failure);
+        if (!temporary)
+            return Replaced::NotHere;
+        if (!WriteAll(temporary->file.get(), bytes) || !FlushFileBuffers(temporary->file.get())) {
+            DeleteOpenFile(temporary->file.get());
+            Fail("Stream write error");
+        }
+        const Renamed renamed = RenameOverFile(*temporary, old);
+        if (renamed == Renamed::Done)
+            return Replaced::Yes;
+        DeleteOpenFile(temporary->file.get());
+        temporary->file.Close();
+        if (renamed == Renamed::Refused && old.exists)
+            return Replaced::NotHere;
+        Fail(failure);
+    }
+
+    // A new temporary file in the held folder, with the old file's attributes; nothing where no file may
+    // be created in the folder, or not with a path that long, and an old file may be rewritten instead.
+    std::optional<Temporary> CreateTemporaryHere(const OldFile& old, const std::string& failure) const {
+        Temporary temporary;
+        auto [file, error] = CreateTemporary(prefix_, old.attributes, temporary.path);
+        if (!file) {
+            if (old.exists && (error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE))
+                return std::nullopt;
+            Fail(failure);
+        }
+        // The path led elsewhere than the held folder when the file was made.
+        if (!IsAt(file.get(), place_, temporary.path.substr(prefix_.size()))) {
+            DeleteOpenFile(file.get());
+            Fail(failure);
+        }
+        temporary.file = std::move(file);
+        return temporary;
+    }
+
+    // Renames the written temporary file over the settings file, the rename written through: once it
+    // returns, the new name is as lasting as the content. Refused as for a file that another program
+    // holds open but lets be deleted, the system may replace it all the same, the holder keeping the
+    // old file. That rename is not written through: a second flush makes the new name last.
+    Renamed RenameOverFile(const Temporary& temporary, const OldFile& old) const {
+        const Renamed renamed = RenameOver(temporary.path, target_);
+        if (renamed != Renamed::Refused || !old.exists ||
+            !RenameWithPosixSemantics(temporary.file.get(), name_))
+            return renamed;
+        if (!FlushFileBuffers(temporary.file.get()))
+            Fail("Stream write error");
+        return Renamed::Done;
     }
 
     // The way to write a file where no new file may be created beside it, or where it may not be
@@ -503,44 +541,5 @@ std::unique_ptr<SystemFile> OpenSystemFile(const std::string& path) {
     return std::make_unique<WindowsFile>(path);
 }
 
-namespace {
-
-// The executable's path as far as the query tells it, and whether it told all of it. Windows paths
-// are at most 32767 UTF-16 units long.
-std::pair<std::wstring, bool> ModulePath(const ModuleFileNameQuery& query) {
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = query(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-            return {buffer.substr(0, length), true};
-        if (buffer.size() >= 32768) {
-            buffer.resize(std::min(buffer.find(L'\0'), buffer.size()));
-            return {buffer, false};
-        }
-        buffer.resize(std::min<std::size_t>(buffer.size() * 2, 32768));
-    }
-}
-
-} // namespace
-
-Executable ExecutableOf(const ModuleFileNameQuery& query) {
-    const auto [path, complete] = ModulePath(query);
-    if (!complete)
-        return {{}, Utf8(path)};
-    return {Utf8(path), {}};
-}
-
 } // namespace detail
-
-Executable RunningExecutable() {
-    return detail::ExecutableOf(
-        [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
-}
-
-std::string ExecutablePath() {
-    return RunningExecutable().path;
-}
-
 } // namespace quorvel

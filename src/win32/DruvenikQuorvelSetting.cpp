@@ -19,7 +19,12 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-enum : int { Label1Id = 101, Label2Id, Label3Id, SpinEdit1Id = 201, SpinEdit2Id, Button1Id = 301 };
+constexpr int kLabel1Id = 101;
+constexpr int kLabel2Id = 102;
+constexpr int kLabel3Id = 103;
+constexpr int kSpinEdit1Id = 201;
+constexpr int kSpinEdit2Id = 202;
+constexpr int kButton1Id = 301;
 constexpr int kUpDownOffset = 10;
 
 constexpr std::string_view kHours = kHoursName;
@@ -47,12 +52,12 @@ TForm2::TForm2(WindowRun& windows, Accessibility& accessibility)
 void TForm2::CreateControls() {
     // Creation order is window order, and tab order for the hours, the minutes and "開始". Each box's
     // caption, drawn after it, comes just before it, so that the system names the box after it.
-    Label1.Create(AsParent(), Label1Id, "1", {8, 12, 10, 20}, true);
-    Label2.Create(AsParent(), Label2Id, kHours, {88, 16, 24, 12}, true);
-    SpinEdit1.Create(AsParent(), SpinEdit1Id, SpinEdit1Id + kUpDownOffset, {32, 10, 50, 26}, 23);
-    Label3.Create(AsParent(), Label3Id, kMinutes, {176, 16, 12, 12}, true);
-    SpinEdit2.Create(AsParent(), SpinEdit2Id, SpinEdit2Id + kUpDownOffset, {120, 10, 50, 26}, 59);
-    Button1.Create(AsParent(), Button1Id, kStart, {200, 10, 48, 25});
+    Label1.Create(AsParent(), kLabel1Id, "1", {8, 12, 10, 20}, true);
+    Label2.Create(AsParent(), kLabel2Id, kHours, {88, 16, 24, 12}, true);
+    SpinEdit1.Create(AsParent(), kSpinEdit1Id, kSpinEdit1Id + kUpDownOffset, {32, 10, 50, 26}, 23);
+    Label3.Create(AsParent(), kLabel3Id, kMinutes, {176, 16, 12, 12}, true);
+    SpinEdit2.Create(AsParent(), kSpinEdit2Id, kSpinEdit2Id + kUpDownOffset, {120, 10, 50, 26}, 59);
+    Button1.Create(AsParent(), kButton1Id, kStart, {200, 10, 48, 25});
     // Where the system's rule is missing (Wine), and for the arrows, which it does not name.
     for (const auto& [box, name] : {std::pair{&SpinEdit1, kHours}, std::pair{&SpinEdit2, kMinutes}}) {
         ScreenReaders().SetAccessibleName(box->Edit(), name);
@@ -139,11 +144,11 @@ void TForm2::OnCommand(int id, int code) {
     // does (quorvel::ActionOfKey).
     if (id == IDCANCEL && ActionOfKey(WindowKey::Escape, false, true, false) == KeyAction::HideDialog)
         OnClose();
-    else if (id == Button1Id && code == BN_CLICKED)
+    else if (id == kButton1Id && code == BN_CLICKED)
         RunHandler(Run(), [this] { Button1Click(); });
-    else if (id == SpinEdit1Id && code == EN_CHANGE)
+    else if (id == kSpinEdit1Id && code == EN_CHANGE)
         RunHandler(Run(), [this] { SpinEdit1.TextChanged(); });
-    else if (id == SpinEdit2Id && code == EN_CHANGE)
+    else if (id == kSpinEdit2Id && code == EN_CHANGE)
         RunHandler(Run(), [this] { SpinEdit2.TextChanged(); });
 }
 

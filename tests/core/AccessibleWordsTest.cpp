@@ -45,7 +45,6 @@ TEST(AccessibleWordsTest, RowNamesTellTheSevenRowsApart) {
     EXPECT_EQ(SetButtonName(7), "set 7");
     EXPECT_EQ(TimerName(3), "timer 3");
     EXPECT_EQ(CheckBoxDescription(3, "00:10 left"), "timer 3, 00:10 left");
-    EXPECT_EQ(kOffDescription, "off");
     EXPECT_EQ(CheckBoxDescription(5, kOffDescription), "timer 5, off");
     EXPECT_EQ(LabelName(3, "00:10 since the target"), "timer 3, 00:10 since the target");
     // The "set" button keeps its name and is described by its row's words, as the check box is.

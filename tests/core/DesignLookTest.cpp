@@ -51,6 +51,37 @@ TEST_P(DesignLookTestFocusMarkColor, StandsOutFromEverythingUnderIt) {
 INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFocusMarkColor, testing::ValuesIn(kFocusMarkCases),
                          quorvel::test_rows::RowName());
 
+// The Windows program's focus ring keeps the scheme's text colour wherever that stands out by 3:1 from
+// everything under the ring, even where black or white would stand out more.
+struct FocusRingCase {
+    const char* name;
+    Rgb text;
+    std::initializer_list<Rgb> under;
+    Rgb want;
+};
+
+void PrintTo(const FocusRingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const FocusRingCase kFocusRingCases[] = {
+    {"LightScheme", {0, 0, 0}, {{240, 240, 240}}, {0, 0, 0}},
+    {"HighContrastYellowText", {255, 255, 0}, {{0, 0, 0}}, {255, 255, 0}},
+    {"TextJustAboveThreeToOne", {0, 0, 0}, {{90, 90, 90}}, {0, 0, 0}},
+    {"TextJustBelowThreeToOne", {0, 0, 0}, {{89, 89, 89}}, {255, 255, 255}},
+    {"TextTooFaintOverOneOfTheColours", {255, 255, 255}, {{53, 53, 53}, {240, 240, 240}}, {0, 0, 0}},
+    {"GreyTextOnGrey", {128, 128, 128}, {{118, 118, 118}}, {0, 0, 0}},
+};
+
+class DesignLookTestFocusRingColor : public testing::TestWithParam<FocusRingCase> {};
+
+TEST_P(DesignLookTestFocusRingColor, IsTheTextColourWhereThatStandsOut) {
+    EXPECT_EQ(FocusRingColor(GetParam().text, GetParam().under), GetParam().want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DesignLookTestFocusRingColor, testing::ValuesIn(kFocusRingCases),
+                         quorvel::test_rows::RowName());
+
 struct CheckBoxEdgeCase {
     const char* name;
     Rgb window, edge;

@@ -1,6 +1,6 @@
 #include "ErrorDialog.h"
 
-#include "SettingsFile.h"
+#include "Executable.h"
 
 #include "QuotedText.h"
 #include "RowName.h"

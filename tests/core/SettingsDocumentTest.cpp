@@ -33,6 +33,7 @@ using namespace std::string_view_literals;
 const TFormatSettings kDot{',', '.', ':'};
 
 using test_files::FileBytes;
+using test_files::OpenDocument;
 using test_files::PutFile;
 using test_files::TempFolder;
 
@@ -178,7 +179,7 @@ TEST_P(SettingsDocumentTestRewrite, ReadsThenRewritesExactly) {
     const std::string path = folder / "quorvel.ini";
     PutFile(path, c.file);
 
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     EXPECT_EQ(Read(document, c.read), c.readResult);
     Write(document, c.write);
 
@@ -201,7 +202,7 @@ constexpr DateTime At(int h, int m, double s) {
 }
 
 void WriteDialog(const std::string& path) {
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     document.WriteInteger("Form2", "Top", 180);
     document.WriteInteger("Form2", "Left", 420);
 }
@@ -217,7 +218,7 @@ void WriteMainWindow(const std::string& path) {
                                  start};
     const bool on[7] = {true, false, true, false, false, false, false};
 
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     document.WriteInteger("Form1", "Top", 200);
     document.WriteInteger("Form1", "Left", 300);
     for (int k = 0; k < 7; ++k)
@@ -261,21 +262,21 @@ TEST(SettingsDocumentTest, FirstRunCloseThenDialogAppendsTheDialogSection) {
 TEST(SettingsDocumentTest, EachWriteRewritesTheFileFromTheDocument) {
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     document.WriteInteger("Form1", "Top", 1);
     EXPECT_EQ(FileBytes(path), "[Form1]\r\nTop=1\r\n");
 
     PutFile(path, "[Other]\r\nx=1\r\n");
     document.WriteInteger("Form1", "Top", 1);
     EXPECT_EQ(FileBytes(path), "[Form1]\r\nTop=1\r\n");
-    EXPECT_EQ(SettingsDocument::Open(path).ReadInteger("Form1", "Top", 112), 1);
+    EXPECT_EQ(OpenDocument(path).ReadInteger("Form1", "Top", 112), 1);
 }
 
 // What a write puts into the document is not always what the file gives back; the document follows
 // the file.
 TEST(SettingsDocumentTest, DocumentIsReloadedFromTheWrittenLines) {
     TempFolder folder;
-    SettingsDocument document = SettingsDocument::Open(folder / "quorvel.ini");
+    SettingsDocument document = OpenDocument(folder / "quorvel.ini");
     document.WriteInteger("Form1", "Top=1", 5);
     EXPECT_EQ(document.Serialize(), "[Form1]\r\nTop=1=5\r\n");
     EXPECT_EQ(document.ReadInteger("Form1", "Top=1", 112), 112);
@@ -291,7 +292,7 @@ TEST(SettingsDocumentTest, ACommentNamedSectionFurtherDownJoinsTheOneBeforeAtThe
     TempFolder folder;
     const std::string path = folder / "quorvel.ini";
     PutFile(path, "[Form1]\n[;x]\nTop=1\n[SetTime]\n0=2\n");
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     EXPECT_FALSE(document.ReadsBackUnchanged());
     EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
     EXPECT_EQ(document.Sections().size(), 3u);
@@ -354,7 +355,7 @@ TEST_P(SettingsDocumentTestReadings, WritesDoNotReadBackWhatTheyWrote) {
     const std::string path = folder / "quorvel.ini";
     if (!c.file.empty())
         PutFile(path, c.file);
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     WriteAClose(document);
     EXPECT_EQ(document.Readings(), c.readings);
     EXPECT_EQ(document, SettingsDocument::Parse(FileBytes(path)));
@@ -383,8 +384,8 @@ TEST(SettingsDocumentTest, StoresAndOneRewriteGiveTheBytesOfARewriteAfterEachWri
         const std::string once = folder / "once.ini";
         PutFile(each, file);
         PutFile(once, file);
-        SettingsDocument rewritten = SettingsDocument::Open(each);
-        SettingsDocument stored = SettingsDocument::Open(once);
+        SettingsDocument rewritten = OpenDocument(each);
+        SettingsDocument stored = OpenDocument(once);
         for (const Written& w : writes) {
             rewritten.SetText(w.section, w.key, w.text);
             rewritten.Save();
@@ -430,7 +431,7 @@ TEST(SettingsDocumentTest, ManyLinesKeepMemoryAFewTimesTheFile) {
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = StatusKiB("VmRSS:");
         try {
-            SettingsDocument document = SettingsDocument::Open(path);
+            SettingsDocument document = OpenDocument(path);
             if (document.ReadInteger("Form1", "Top", 112) != 1)
                 ::_exit(3);
             WriteAClose(document);

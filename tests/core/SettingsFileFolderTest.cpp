@@ -2,6 +2,7 @@
 // limit, mounts, attributes and hard links, and the temporary files of the program's own.
 #ifdef __linux__
 
+#include "Executable.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 
@@ -45,6 +46,7 @@ using test_files::kDaemon;
 using test_files::kNobody;
 using test_files::kRoot;
 using test_files::Message;
+using test_files::OpenDocument;
 using test_files::PutFile;
 using test_files::RunningAsRoot;
 using test_files::TempFolder;
@@ -211,11 +213,11 @@ TEST(SettingsFileFolderTest, AFileThatARewriteWouldPushPastTheLimitKeepsItsConte
     while (bytes.size() + line.size() <= kLargestSettingsFile - 8)
         bytes += line;
     PutFile(path, bytes);
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form1", "Top", 1); }),
               Message("Unable to create file", path));
     EXPECT_EQ(FileBytes(path), bytes);
-    EXPECT_EQ(ErrorOf([&] { SettingsDocument::Open(path); }), "ok");
+    EXPECT_EQ(ErrorOf([&] { OpenDocument(path); }), "ok");
 }
 
 // --- Rewriting in place where the file cannot be replaced ---
@@ -237,8 +239,7 @@ TEST(SettingsFileFolderTest, ABindMountedFileIsRewrittenInPlace) {
             return std::string("cannot mount here");
         const SettingsFile file = SettingsFile::At(path);
         const std::string first = ErrorOf([&] { file.Write(kNew); });
-        return first + " | " +
-               ErrorOf([&] { SettingsDocument::Open(path).WriteInteger("Form1", "Left", 3); });
+        return first + " | " + ErrorOf([&] { OpenDocument(path).WriteInteger("Form1", "Left", 3); });
     });
     if (result == "cannot mount here")
         GTEST_SKIP() << result;
@@ -503,7 +504,7 @@ TEST_P(SettingsFileFolderTestReadOnly, IsRefusedToRootToo) {
     if (c.ownHardLink)
         fs::create_hard_link(path, folder / "other-name.ini");
     ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
-    const std::string result = ErrorOf([&] { SettingsDocument::Open(path).WriteInteger("Form1", "Top", 2); });
+    const std::string result = ErrorOf([&] { OpenDocument(path).WriteInteger("Form1", "Top", 2); });
     EXPECT_EQ(result, c.written ? "ok" : Message("Unable to create file", path));
     EXPECT_EQ(FileBytes(path), c.written ? kNew : kOld);
     if (!c.written) {
@@ -572,7 +573,7 @@ TEST(SettingsFileFolderTest, AFileOnAStickWithoutModesIsSaved) {
     const std::string result = AsUser(kRoot, [&] {
         std::string steps;
         for (const int top : {1, 2, 3}) {
-            steps += ErrorOf([&] { SettingsDocument::Open(path).WriteInteger("Form1", "Top", top); }) + " ";
+            steps += ErrorOf([&] { OpenDocument(path).WriteInteger("Form1", "Top", top); }) + " ";
             steps +=
                 FileBytes(path) == "[Form1]\r\nTop=" + std::to_string(top) + "\r\n" ? "" : "(not written) ";
         }

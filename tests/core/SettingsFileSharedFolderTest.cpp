@@ -44,10 +44,13 @@ using test_files::kDaemon;
 using test_files::kNobody;
 using test_files::kRoot;
 using test_files::Message;
+using test_files::OpenDocument;
 using test_files::PutFile;
+using test_files::ReadSettingsFile;
 using test_files::RunningAsRoot;
 using test_files::TempFolder;
 using test_files::User;
+using test_files::WriteSettingsFile;
 
 constexpr const char* kOld = "[Form1]\r\nTop=1\r\n";
 constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
@@ -329,7 +332,7 @@ TEST_P(SettingsFileSharedFolderTestRace, LinkSwappedInBetweenRewritesReachesNoth
     ASSERT_TRUE(swapper.started());
 
     const std::string result = AsUser(*c.programUser, [&] {
-        SettingsDocument document = SettingsDocument::Open(place.path);
+        SettingsDocument document = OpenDocument(place.path);
         document.WriteInteger("Form1", "Top", 2);
         swapper.WaitForSwap();
         for (int n = 1; n <= 15; ++n)
@@ -565,7 +568,7 @@ TEST(SettingsFileSharedFolderTest, KilledInPlaceRewriteLeavesEveryKeyOldOrNew) {
             try {
                 if (BecomeUser(kNobody)) {
                     for (;;) {
-                        SettingsDocument document = SettingsDocument::Open(path);
+                        SettingsDocument document = OpenDocument(path);
                         const int next = document.ReadInteger("Form1", "Top", -1) + 1;
                         for (int i = 0; i < 40; ++i)
                             document.SetText("Keys", "k" + std::to_string(i), std::to_string(next));

@@ -1,4 +1,5 @@
 #include "SettingsFile.h"
+#include "Executable.h"
 #include "SettingsDocument.h"
 
 #include "QuotedText.h"
@@ -40,6 +41,7 @@ namespace fs = std::filesystem;
 using test_files::CountedDocument;
 using test_files::ErrorOf;
 using test_files::FileBytes;
+using test_files::OpenDocument;
 using test_files::PutFile;
 using test_files::TempFolder;
 
@@ -119,7 +121,7 @@ TEST_F(SettingsFileTest, LiesBesideTheRunningExecutableUnlessATestSetsIt) {
 // --- Opening and rewriting on disk ---
 
 TEST_F(SettingsFileTest, NoFileReadsDefaultsAndCreatesNothing) {
-    const SettingsDocument document = SettingsDocument::Open(path_);
+    const SettingsDocument document = OpenDocument(path_);
     EXPECT_TRUE(document.Sections().empty());
     EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 112);
     EXPECT_TRUE(fs::is_empty(folder_.path()));
@@ -127,7 +129,7 @@ TEST_F(SettingsFileTest, NoFileReadsDefaultsAndCreatesNothing) {
 
 TEST_F(SettingsFileTest, FolderAtThePathReadsDefaultsAndCannotBeWritten) {
     fs::create_directory(path_);
-    SettingsDocument document = SettingsDocument::Open(path_);
+    SettingsDocument document = OpenDocument(path_);
     EXPECT_TRUE(document.Sections().empty());
     EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form1", "Top", 1); }),
               "Unable to create file \"" + path_ + "\"");
@@ -156,7 +158,7 @@ class SettingsFileTestMissingFolder : public SettingsFileTest,
 TEST_P(SettingsFileTestMissingFolder, IsNotCreated) {
     PutFile(folder_ / "blocker", "");
     const std::string path = folder_ / GetParam().path;
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     EXPECT_TRUE(document.Sections().empty());
     EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form2", "Top", 15); }),
               "Unable to create file \"" + path + "\"");
@@ -170,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsFileTestMissingFolder, ::testing::Values
 #ifndef _WIN32
 TEST_F(SettingsFileTest, ANewFileFollowsTheUmask) {
     const mode_t previous = ::umask(027);
-    SettingsDocument document = SettingsDocument::Open(path_);
+    SettingsDocument document = OpenDocument(path_);
     document.WriteInteger("Form2", "Top", 15);
     ::umask(previous);
     EXPECT_EQ(FileBytes(path_), "[Form2]\r\nTop=15\r\n");
@@ -184,7 +186,7 @@ TEST_F(SettingsFileTest, ANewFileFollowsTheUmask) {
 TEST_F(SettingsFileTest, ReplacementKeepsThePermissions) {
     PutFile(path_, "[Form1]\r\nTop=1\r\n");
     ::chmod(path_.c_str(), 0604);
-    SettingsDocument document = SettingsDocument::Open(path_);
+    SettingsDocument document = OpenDocument(path_);
     document.WriteInteger("Form1", "Top", 2);
     EXPECT_EQ(FileBytes(path_), "[Form1]\r\nTop=2\r\n");
     EXPECT_EQ(ModeOf(path_), 0604u);
@@ -198,7 +200,7 @@ TEST_F(SettingsFileTest, ThroughSymbolicLinksTheFinalTargetIsReplaced) {
     fs::create_symlink("real/quorvel.ini", folder_ / "hop.ini");
     fs::create_symlink(folder_ / "hop.ini", path_);
 
-    SettingsDocument document = SettingsDocument::Open(path_);
+    SettingsDocument document = OpenDocument(path_);
     EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 1);
     document.WriteInteger("Form1", "Top", 2);
 
@@ -210,7 +212,7 @@ TEST_F(SettingsFileTest, ThroughSymbolicLinksTheFinalTargetIsReplaced) {
 
     // A link to a file that does not exist yet: the file is created where the link points.
     fs::remove(target);
-    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 3);
+    OpenDocument(path_).WriteInteger("Form1", "Top", 3);
     EXPECT_EQ(FileBytes(target), "[Form1]\r\nTop=3\r\n");
     EXPECT_TRUE(fs::is_symlink(path_));
 }
@@ -277,7 +279,7 @@ TEST_P(SettingsFileTestPermission, WritesOnlyWhatTheUserMayWrite) {
     ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
 
     const std::string result = AsUnprivilegedUser([&] {
-        SettingsDocument document = SettingsDocument::Open(path);
+        SettingsDocument document = OpenDocument(path);
         if (!c.onlyOpen)
             document.WriteInteger("Form1", "Top", 2);
         return std::string("ok");
@@ -310,7 +312,7 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
         const pid_t child = ::fork();
         if (child == 0) {
             try {
-                SettingsDocument document = SettingsDocument::Open(path_);
+                SettingsDocument document = OpenDocument(path_);
                 for (int counter = document.ReadInteger("Form1", "Top", -1);;)
                     document.WriteInteger("Form1", "Top", ++counter);
             } catch (...) {
@@ -331,7 +333,7 @@ TEST_F(SettingsFileTest, KilledWriterLeavesOneCompleteVersion) {
     }
     EXPECT_GE(last, 40) << "the writer did not write in every round";
 
-    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 0);
+    OpenDocument(path_).WriteInteger("Form1", "Top", 0);
     EXPECT_EQ(StrayFiles(folder_.path(), "quorvel.ini"), 0);
 }
 
@@ -345,7 +347,7 @@ TEST_F(SettingsFileTest, TwoWritersAtOnceBothSucceed) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
             try {
                 while (std::chrono::steady_clock::now() < end) {
-                    SettingsDocument document = SettingsDocument::Open(path_);
+                    SettingsDocument document = OpenDocument(path_);
                     for (int i = 0; i < 16; ++i)
                         document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", -1) + 1);
                 }
@@ -393,7 +395,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile) {
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(disk.error());
     const std::string path = folder_ / "small/quorvel.ini";
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     document.WriteInteger("Form1", "Top", 1);
     const std::string old = FileBytes(path);
 
@@ -415,7 +417,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFile) {
 
     fs::remove(filler);
     document.Save();
-    EXPECT_EQ(SettingsDocument::Open(path).Find("Pad", "x")->size(), 100000u);
+    EXPECT_EQ(OpenDocument(path).Find("Pad", "x")->size(), 100000u);
 }
 
 // Fills the file system at the folder, but for `room` bytes. The filler's path.
@@ -444,7 +446,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileRewrittenInPlace) {
     const fs::path folder = folder_ / "small/f";
     const std::string path = folder / "quorvel.ini";
     fs::create_directory(folder);
-    SettingsDocument document = SettingsDocument::Open(path);
+    SettingsDocument document = OpenDocument(path);
     document.SetText("Pad", "x", "");
     for (int key = 0; key < 7; ++key)
         document.SetText("SetTime", std::to_string(key), "45366.5");
@@ -459,7 +461,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileRewrittenInPlace) {
 
     const auto growAndSave = [&] {
         return AsUnprivilegedUser([&] {
-            SettingsDocument grown = SettingsDocument::Open(path);
+            SettingsDocument grown = OpenDocument(path);
             grown.SetText("Pad", "z", std::string(8192, 'z'));
             grown.Save();
             return std::string("ok");
@@ -472,7 +474,7 @@ TEST_F(SettingsFileTest, FullDiskKeepsTheOldFileRewrittenInPlace) {
 
     fs::remove(filler);
     EXPECT_EQ(growAndSave(), "ok");
-    EXPECT_EQ(SettingsDocument::Open(path).Find("Pad", "z")->size(), 8192u);
+    EXPECT_EQ(OpenDocument(path).Find("Pad", "z")->size(), 8192u);
     EXPECT_EQ(StrayFiles(folder, "quorvel.ini"), 0);
 }
 

@@ -2,6 +2,7 @@
 // tests run settings_probe.exe, built beside this program, as a second process.
 #ifdef _WIN32
 
+#include "Executable.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
 #include "SettingsFileSystem.h"
@@ -34,8 +35,11 @@ namespace fs = std::filesystem;
 using test_files::CountedDocument;
 using test_files::ErrorOf;
 using test_files::FileBytes;
+using test_files::OpenDocument;
 using test_files::PutFile;
+using test_files::ReadSettingsFile;
 using test_files::TempFolder;
+using test_files::WriteSettingsFile;
 
 std::wstring Wide(std::string_view utf8) {
     return test_files::NativePath(utf8).wstring();
@@ -406,7 +410,7 @@ constexpr const char* kNew = "[Form1]\r\nTop=2\r\n";
 TEST_F(SettingsFileWindowsTestReplace, ReplacesTheFileAndKeepsItsAttributes) {
     PutFile(path_, kOld);
     SetFileAttributesW(Wide(path_).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
-    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2);
+    OpenDocument(path_).WriteInteger("Form1", "Top", 2);
     EXPECT_EQ(FileBytes(path_), kNew);
     EXPECT_NE(GetFileAttributesW(Wide(path_).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
@@ -415,7 +419,7 @@ TEST_F(SettingsFileWindowsTestReplace, ReplacesTheFileAndKeepsItsAttributes) {
 TEST_F(SettingsFileWindowsTestReplace, ReadOnlyFileIsReadButNotWritten) {
     PutFile(path_, kOld);
     ASSERT_TRUE(SetFileAttributesW(Wide(path_).c_str(), FILE_ATTRIBUTE_READONLY));
-    SettingsDocument document = SettingsDocument::Open(path_);
+    SettingsDocument document = OpenDocument(path_);
     EXPECT_EQ(document.ReadInteger("Form1", "Top", 112), 1);
     EXPECT_EQ(ErrorOf([&] { document.WriteInteger("Form1", "Top", 2); }),
               "Unable to create file \"" + path_ + "\"");
@@ -444,7 +448,7 @@ TEST_F(SettingsFileWindowsTestReplace, FileThatTheAccessListKeepsFromWritingIsNo
         CloseHandle(check);
         GTEST_SKIP() << "this system does not enforce file access lists (Wine does not)";
     }
-    EXPECT_EQ(ErrorOf([&] { SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2); }),
+    EXPECT_EQ(ErrorOf([&] { OpenDocument(path_).WriteInteger("Form1", "Top", 2); }),
               "Unable to create file \"" + path_ + "\"");
     EXPECT_EQ(FileBytes(path_), kOld);
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
@@ -493,9 +497,9 @@ TEST_F(SettingsFileWindowsTestReplace, SymbolicLinkAtThePathIsNotFollowed) {
                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
         GetFileAttributesW(Wide(path_).c_str()) == INVALID_FILE_ATTRIBUTES)
         GTEST_SKIP() << "cannot create a symbolic link here";
-    EXPECT_EQ(ErrorOf([&] { SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2); }),
+    EXPECT_EQ(ErrorOf([&] { OpenDocument(path_).WriteInteger("Form1", "Top", 2); }),
               "Unable to create file \"" + path_ + "\"");
-    EXPECT_EQ(ErrorOf([&] { SettingsDocument::Open(path_); }), "Unable to open file \"" + path_ + "\"");
+    EXPECT_EQ(ErrorOf([&] { OpenDocument(path_); }), "Unable to open file \"" + path_ + "\"");
     EXPECT_EQ(FileBytes(victim), "someone else's\r\n");
     EXPECT_NE(GetFileAttributesW(Wide(path_).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(Names(), (std::vector<std::wstring>{L"quorvel.ini", L"victim.txt"}));
@@ -533,7 +537,7 @@ TEST_F(SettingsFileWindowsTestReplace, CleanUpDeletesOnlyAbandonedTemporaryFiles
                                     nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 2);
+    OpenDocument(path_).WriteInteger("Form1", "Top", 2);
     CloseHandle(held);
 
     std::vector<std::wstring> expected = {L"quorvel.ini", Wide(inUse), Wide(folder), L"victim.txt"};
@@ -710,7 +714,7 @@ TEST_F(SettingsFileWindowsTestReplace, KilledWriterLeavesOneCompleteVersion) {
     }
     EXPECT_GE(last, 15) << "the writer did not write in every round";
 
-    SettingsDocument::Open(path_).WriteInteger("Form1", "Top", 0);
+    OpenDocument(path_).WriteInteger("Form1", "Top", 0);
     EXPECT_EQ(Names(), std::vector<std::wstring>{L"quorvel.ini"});
 }
 

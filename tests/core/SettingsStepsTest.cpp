@@ -35,6 +35,7 @@ namespace quorvel {
 namespace {
 
 using test_files::FileBytes;
+using test_files::OpenDocument;
 using test_files::PutFile;
 using test_files::TempFolder;
 
@@ -232,16 +233,21 @@ protected:
 
 struct StartCase {
     const char* name;
-    std::string_view before; // the file before "開始"
-    const char* saved;       // what "開始" leaves, if the row says
+    std::optional<std::string_view> before; // the file before "開始", if there is one
+    std::string_view saved;                 // what "開始" leaves
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
-    *out << test_text::Quoted(c.before);
+    *out << c.name;
 }
 
 const StartCase kStartCases[] = {
-    {"NoFile", {}, nullptr},
+    {"NoFile", std::nullopt,
+     "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
+     "[Form1]\r\nTop=200\r\nLeft=300\r\n\r\n"
+     "[SetTime]\r\n0=45366.25\r\n1=45366.25\r\n2=45366.75\r\n3=45366.25\r\n"
+     "4=45366.25\r\n5=45366.25\r\n6=45366.25\r\n\r\n"
+     "[TimerEn]\r\n1=0\r\n2=0\r\n3=1\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n"},
     {"TheUsersOwnFile", "; mine\r\n[TimerEn]\r\n3=0\r\n",
      "; mine\r\n[TimerEn]\r\n3=1\r\n1=0\r\n2=0\r\n4=0\r\n5=0\r\n6=0\r\n7=0\r\n\r\n"
      "[Form2]\r\nTop=180\r\nLeft=420\r\n\r\n"
@@ -255,16 +261,13 @@ class SettingsStepsTestStart : public SettingsStepsTestSavedAtOnce,
 
 TEST_P(SettingsStepsTestStart, WritesTheDialogThenWhatTheCloseWrites) {
     const StartCase& c = GetParam();
-    PutFile(path_, c.before);
+    if (c.before)
+        PutFile(path_, *c.before);
     SaveRowStarted(dialog_, window_, 3, run_);
-    const std::string saved = FileBytes(path_);
-    EXPECT_EQ(saved, ClosedFile(c.before, &dialog_));
+    EXPECT_EQ(FileBytes(path_), c.saved);
     // The close that follows changes no byte.
     SaveMainWindowSettings(window_, run_);
-    EXPECT_EQ(FileBytes(path_), saved);
-    if (c.saved != nullptr) {
-        EXPECT_EQ(FileBytes(path_), c.saved);
-    }
+    EXPECT_EQ(FileBytes(path_), c.saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SettingsStepsTestStart, testing::ValuesIn(kStartCases),
@@ -573,7 +576,7 @@ protected:
         std::filesystem::remove(other);
         if (GetParam().file)
             PutFile(other, *GetParam().file);
-        SettingsDocument ini = SettingsDocument::Open(other);
+        SettingsDocument ini = OpenDocument(other);
         if (std::string_view(action.name) == "Start") {
             ini.WriteInteger("Form2", "Top", dialog_.top);
             ini.WriteInteger("Form2", "Left", dialog_.left);
@@ -596,7 +599,7 @@ TEST_P(SettingsStepsTestOneRewrite, GivesTheBytesOfARewriteAfterEachValue) {
         if (GetParam().file)
             PutFile(path_, *GetParam().file);
         action.save(dialog_, window_, run_);
-        EXPECT_EQ(test_text::Quoted(FileBytes(path_)), test_text::Quoted(RewrittenValueByValue(action)));
+        EXPECT_EQ(FileBytes(path_), RewrittenValueByValue(action));
     }
 }
 

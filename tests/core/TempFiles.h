@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,17 @@ inline std::string FileBytes(const std::string& path) {
 inline void PutFile(const std::string& path, std::string_view bytes) {
     std::ofstream(NativePath(path), std::ios::binary)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The settings file at the path, opened for one use: read, written, or read as a document.
+inline std::optional<std::string> ReadSettingsFile(const std::string& path) {
+    return SettingsFile::At(path).Read();
+}
+inline void WriteSettingsFile(const std::string& path, std::string_view bytes) {
+    SettingsFile::At(path).Write(bytes);
+}
+inline SettingsDocument OpenDocument(const std::string& path) {
+    return SettingsDocument::Open(SettingsFile::At(path));
 }
 
 // A settings document large enough that a rewrite takes a while, with a counter in its first section:

@@ -3,9 +3,9 @@
 
 #include "Win32Toolbox.h"
 
+#include "Executable.h"
 #include "RowName.h"
 #include "SettingsFile.h"
-#include "SettingsFileSystem.h"
 #include "TempFiles.h"
 
 #include <gtest/gtest.h>

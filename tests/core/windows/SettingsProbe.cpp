@@ -10,6 +10,7 @@
 // sharing it, as a backup or a virus scanner may, says "held" and keeps it so until its standard input
 // ends.
 #include "Clock.h"
+#include "Executable.h"
 #include "FormatSettings.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
@@ -62,7 +63,7 @@ int Report() {
 
 int AddOne(const std::string& path) {
     try {
-        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+        quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(quorvel::SettingsFile::At(path));
         document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", 112) + 1);
     } catch (const quorvel::SettingsError&) {
         return 2;
@@ -111,7 +112,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 3 && std::wcscmp(argv[1], L"loop") == 0) {
         const std::string path = Utf8(argv[2]);
         try {
-            quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+            quorvel::SettingsDocument document =
+                quorvel::SettingsDocument::Open(quorvel::SettingsFile::At(path));
             for (int counter = document.ReadInteger("Form1", "Top", -1);;)
                 document.WriteInteger("Form1", "Top", ++counter);
         } catch (...) {
@@ -124,7 +126,8 @@ int wmain(int argc, wchar_t** argv) {
             std::chrono::steady_clock::now() + std::chrono::milliseconds(std::wcstol(argv[2], nullptr, 10));
         try {
             while (std::chrono::steady_clock::now() < end) {
-                quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+                quorvel::SettingsDocument document =
+                    quorvel::SettingsDocument::Open(quorvel::SettingsFile::At(path));
                 for (int i = 0; i < 16; ++i)
                     document.WriteInteger("Form1", "Top", document.ReadInteger("Form1", "Top", -1) + 1);
             }
@@ -137,7 +140,8 @@ int wmain(int argc, wchar_t** argv) {
         const std::string path = Utf8(argv[2]);
         try {
             for (;;) {
-                quorvel::SettingsDocument document = quorvel::SettingsDocument::Open(path);
+                quorvel::SettingsDocument document =
+                    quorvel::SettingsDocument::Open(quorvel::SettingsFile::At(path));
                 const int next = document.ReadInteger("Form1", "Top", -1) + 1;
                 for (int i = 0; i < 40; ++i)
                     document.SetText("Keys", "k" + std::to_string(i), std::to_string(next));
