@@ -65,7 +65,7 @@ void TLabel::AutoSize() {
         SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-LRESULT TLabel::ControlColor(HDC dc) const {
+LRESULT TLabel::ControlColor(HDC dc) {
     if (ownColor_)
         SetTextColor(dc, color_);
     // The labels' colours were chosen for a light face: under a dark window colour a label draws its
@@ -76,10 +76,12 @@ LRESULT TLabel::ControlColor(HDC dc) const {
     const bool highContrast = SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
                               (contrast.dwFlags & HCF_HIGHCONTRASTON);
     if (!highContrast && quorvel::NeedsDesignFace({GetRValue(face), GetGValue(face), GetBValue(face)})) {
-        static const HBRUSH kDesignFace = CreateSolidBrush(
-            RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue));
-        SetBkColor(dc, RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue));
-        return reinterpret_cast<LRESULT>(kDesignFace);
+        const COLORREF designFace =
+            RGB(quorvel::kDesignFace.red, quorvel::kDesignFace.green, quorvel::kDesignFace.blue);
+        if (!designFace_)
+            designFace_ = quorvel::GdiObject<HBRUSH>(CreateSolidBrush(designFace));
+        SetBkColor(dc, designFace);
+        return reinterpret_cast<LRESULT>(designFace_.get());
     }
     SetBkColor(dc, face);
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));

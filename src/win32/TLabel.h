@@ -19,7 +19,7 @@ public:
 
     void Layout(int dpi) override;
     // The answer to WM_CTLCOLORSTATIC for this label.
-    LRESULT ControlColor(HDC dc) const;
+    LRESULT ControlColor(HDC dc);
 
 private:
     SIZE TextSize() const;
@@ -28,4 +28,6 @@ private:
     std::string caption_;
     COLORREF color_ = 0;
     bool ownColor_ = false;
+    // The design's light face behind the text under a dark window colour, made when first needed.
+    quorvel::GdiObject<HBRUSH> designFace_;
 };
