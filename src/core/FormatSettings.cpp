@@ -26,8 +26,7 @@ bool IsHourColonConversion(char c) {
 
 // GetLocaleInfoW for an LCID, GetLocaleInfoEx for a locale name: the first character of the value,
 // if it is 7-bit ASCII.
-template <typename Query>
-char LocaleChar(Query query, char fallback) {
+template <typename Query> char LocaleChar(Query query, char fallback) {
     // The separators are at most a few characters, but a hand-edited user override may be longer.
     const int size = query(nullptr, 0);
     if (size <= 1) {
@@ -40,8 +39,7 @@ char LocaleChar(Query query, char fallback) {
     return static_cast<char>(value[0]);
 }
 
-template <typename Query>
-TFormatSettings SettingsOf(Query query) {
+template <typename Query> TFormatSettings SettingsOf(Query query) {
     TFormatSettings s;
     const auto item = [&](LCTYPE type, char fallback) {
         return LocaleChar([&](wchar_t* data, int size) { return query(type, data, size); }, fallback);

@@ -1,12 +1,12 @@
 #include "DruvenikQuorvelMain.h"
 
 #include "Accessible.h"
+#include "AccessibleWords.h"
 #include "Application.h"
 #include "Clock.h"
 #include "Dpi.h"
 #include "DruvenikQuorvelSetting.h"
 #include "NumberText.h"
-#include "AccessibleWords.h"
 #include "RowDisplay.h"
 
 using namespace quorvel;

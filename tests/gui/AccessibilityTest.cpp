@@ -11,12 +11,12 @@
 #include <QAccessible>
 #include <QFile>
 #include <QLineEdit>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 #include <QtTest/QTest>
 
 #include <algorithm>
