@@ -19,7 +19,7 @@ PACKAGE_PACKAGES=(g++-mingw-w64-x86-64-posix python3 appstream appstream-util de
 FONT_PACKAGES=(python3-fonttools fonts-noto-cjk)
 # A FAT stick for the settings file's tests: an image made with mkfs.vfat, mounted through FUSE.
 STICK_PACKAGES=(dosfstools fusefat)
-TEST_PACKAGES=(libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales python3 xdotool
+TEST_PACKAGES=(clang-format git libgtest-dev libgmock-dev qt6-base-private-dev "${BENCH_PACKAGES[@]}" locales python3 xdotool
                at-spi2-core python3-pyatspi
                openbox dbus x11-utils clang libclang-rt-14-dev "${HEADLESS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
                "${PACKAGE_PACKAGES[@]}" "${WAYLAND_PACKAGES[@]}" "${FONT_PACKAGES[@]}" unzip

@@ -40,6 +40,19 @@ run_ctest() {
     rm -f "$log"
 }
 
+# The tracked sources as .clang-format lays them out: clang-format changes nothing.
+log=$(mktemp)
+if (cd "$ROOT" && git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror) >/dev/null 2>"$log"; then
+    echo "== formatting: the tracked sources as .clang-format lays them out"
+    passed=$((passed + 1))
+else
+    echo "== formatting: FAILED (clang-format -i on these files)"
+    grep -E '^[^ ].*: (warning|error):' "$log" | cut -d: -f1 | sort -u
+    failed=$((failed + 1))
+    status=1
+fi
+rm -f "$log"
+
 configure_and_build default "$ROOT/build"
 run_ctest "$ROOT/build" "tests"
 
