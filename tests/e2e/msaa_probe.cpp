@@ -102,8 +102,8 @@ bool HasFocus(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus == window;
 }
 
-void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
-    const bool focused = tellFocus && HasFocus(window);
+// The object an event names, as a reader reads it then.
+Read ReadEventObject(HWND window, LONG object, LONG child) {
     IAccessible* accessible = nullptr;
     VARIANT which{};
     Read read;
@@ -113,6 +113,12 @@ void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
         read = ReadObject(accessible, which);
         accessible->Release();
     }
+    return read;
+}
+
+void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    const bool focused = tellFocus && HasFocus(window);
+    const Read read = ReadEventObject(window, object, child);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
     std::printf("%s\t%s\t%d\t%ld\t%s\t%s", event == EVENT_OBJECT_NAMECHANGE ? "name" : "description",
@@ -124,15 +130,7 @@ void CALLBACK Changed(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG
 
 void CALLBACK StateOrValueChanged(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
                                   DWORD) {
-    IAccessible* accessible = nullptr;
-    VARIANT which{};
-    Read read;
-    if (SUCCEEDED(AccessibleObjectFromEvent(window, static_cast<DWORD>(object), static_cast<DWORD>(child),
-                                            &accessible, &which)) &&
-        accessible) {
-        read = ReadObject(accessible, which);
-        accessible->Release();
-    }
+    const Read read = ReadEventObject(window, object, child);
     wchar_t className[64] = {};
     GetClassNameW(window, className, 64);
     std::printf("%s\t%s\t%d\t%ld\t%ld\t%s\t%lx\n", event == EVENT_OBJECT_STATECHANGE ? "state" : "value",
