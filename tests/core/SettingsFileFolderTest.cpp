@@ -634,15 +634,6 @@ TEST_P(SettingsFileFolderTestSteps, ReachTheDiskInAnOrderThatKeepsEachValueOldOr
 INSTANTIATE_TEST_SUITE_P(Table, SettingsFileFolderTestSteps, ::testing::ValuesIn(kStepsCases),
                          quorvel::test_rows::RowName());
 
-// A small document (one page) in which every value changes with the counter, and its length with the
-// counter's digits.
-std::string Numbered(int counter) {
-    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Keys]\r\n";
-    for (int i = 0; i < 40; ++i)
-        bytes += "k" + std::to_string(i) + "=" + std::to_string(counter) + "\r\n";
-    return bytes;
-}
-
 // Whether every value of the file is that of one of the two numbered documents.
 testing::AssertionResult EachValueOf(const std::string& bytes, int a, int b) {
     const SettingsDocument document = SettingsDocument::Parse(bytes);
@@ -682,8 +673,8 @@ TEST_P(SettingsFileFolderTestKill, AtEverySystemCallOfASaveLeavesEachValueOldOrN
     const KillCase& c = GetParam();
     const TempFolder folder;
     const std::string path = folder / "quorvel.ini";
-    const std::string before = Numbered(c.before);
-    const std::string after = Numbered(c.after);
+    const std::string before = test_files::NumberedDocument(c.before);
+    const std::string after = test_files::NumberedDocument(c.after);
     std::optional<SettingsFile> file;
     const auto prepare = [&] { file = SettingsFile::At(path); };
     const auto save = [&] { file->Write(after); };

@@ -539,14 +539,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsFileSharedFolderTestOwnership, ::testing
 
 // --- Rewriting in place ---
 
-// A small document (one page) in which every value changes with the counter.
-std::string Numbered(int counter) {
-    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Keys]\r\n";
-    for (int i = 0; i < 40; ++i)
-        bytes += "k" + std::to_string(i) + "=" + std::to_string(counter) + "\r\n";
-    return bytes;
-}
-
 // In a folder where the user may create nothing, the file is rewritten in place; a kill at any moment
 // leaves every key with its old or its new value, never an empty or shortened file.
 TEST(SettingsFileSharedFolderTest, KilledInPlaceRewriteLeavesEveryKeyOldOrNew) {
@@ -555,7 +547,7 @@ TEST(SettingsFileSharedFolderTest, KilledInPlaceRewriteLeavesEveryKeyOldOrNew) {
     const std::string folder = top / "f";
     const std::string path = top / "f/quorvel.ini";
     fs::create_directory(folder);
-    PutFile(path, Numbered(0));
+    PutFile(path, test_files::NumberedDocument(0));
     Own(path, kNobody.uid, kNobody.gid, 0644);
     Own(folder, kNobody.uid, kNobody.gid, 0555);
 

@@ -977,14 +977,6 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsFileWindowsTestLinkAtThePath, testing::V
 
 // --- Rewriting in place ---
 
-// A small document (one page) in which every value changes with the counter.
-std::string Numbered(int counter) {
-    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Keys]\r\n";
-    for (int i = 0; i < 40; ++i)
-        bytes += "k" + std::to_string(i) + "=" + std::to_string(counter) + "\r\n";
-    return bytes;
-}
-
 class SettingsFileWindowsTestInPlace : public testing::Test {
 protected:
     TempFolder top_;
@@ -1008,7 +1000,8 @@ TEST_F(SettingsFileWindowsTestInPlace, FileInAFolderWhereNothingMayBeCreatedIsRe
     PutFile(path_, kOld);
     const LockedFolder lock(folder_, 'i');
     SKIP_UNLESS_LOCKED(lock);
-    for (const std::string& bytes : {Numbered(7), std::string(kNew), Numbered(12345)}) {
+    for (const std::string& bytes :
+         {test_files::NumberedDocument(7), std::string(kNew), test_files::NumberedDocument(12345)}) {
         EXPECT_EQ(ErrorOf([&] { WriteSettingsFile(path_, bytes); }), "ok");
         EXPECT_EQ(FileBytes(path_), bytes);
     }
@@ -1018,7 +1011,7 @@ TEST_F(SettingsFileWindowsTestInPlace, FileInAFolderWhereNothingMayBeCreatedIsRe
 // A kill at any moment of an in-place rewrite leaves every key with its old or its new value, never
 // an empty or shortened file.
 TEST_F(SettingsFileWindowsTestInPlace, KilledRewriteLeavesEveryKeyOldOrNew) {
-    PutFile(path_, Numbered(0));
+    PutFile(path_, test_files::NumberedDocument(0));
     const LockedFolder lock(folder_, 'i');
     SKIP_UNLESS_LOCKED(lock);
     std::mt19937 random(20240316);

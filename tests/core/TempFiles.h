@@ -142,6 +142,15 @@ inline std::vector<std::string> Entries(const std::filesystem::path& folder) {
     return names;
 }
 
+// A small document (one page) in which every value changes with the counter, and its length with the
+// counter's digits: what the in-place and kill tests write.
+inline std::string NumberedDocument(int counter) {
+    std::string bytes = "[Form1]\r\nTop=" + std::to_string(counter) + "\r\n\r\n[Keys]\r\n";
+    for (int i = 0; i < 40; ++i)
+        bytes += "k" + std::to_string(i) + "=" + std::to_string(counter) + "\r\n";
+    return bytes;
+}
+
 // What a writer that sets forty numbered keys of [Keys] and then Form1/Top, one to one more than Top
 // each time and one rewrite each, may leave when it is killed during an in-place rewrite: every value old
 // or new, so each key holds Top or Top - 1, and Top never falls below the last round's (`last`, updated).
