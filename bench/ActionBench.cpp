@@ -11,6 +11,7 @@
 //   ACTION runs=N median_ms=X max_ms=Y flushes=F folder_flushes=D renames=R
 // the time's median (the upper one for an even N) and maximum, and the counts per action (their
 // medians over the runs), or -1 without a log.
+#include "BenchWindow.h"
 #include "RowStart.h"
 #include "RunContext.h"
 #include "SettingsFile.h"
@@ -29,22 +30,6 @@
 namespace {
 
 using namespace quorvel;
-
-class Window : public MainWindowAccess {
-public:
-    std::int32_t Top() const override { return top; }
-    std::int32_t Left() const override { return left; }
-    void SetTop(std::int32_t value) override { top = value; }
-    void SetLeft(std::int32_t value) override { left = value; }
-    std::array<DateTime, kRowCount>& Targets() override { return targets; }
-    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
-    bool Checked(int row) const override { return checked[row - 1]; }
-    void SetChecked(int row, bool value) override { checked[row - 1] = value; }
-
-    std::int32_t top = 0, left = 0;
-    std::array<DateTime, kRowCount> targets{};
-    std::array<bool, kRowCount> checked{};
-};
 
 class Dialog : public SettingDialogAccess {
 public:
@@ -121,7 +106,7 @@ int main(int argc, char** argv) {
                        std::exit(1);
                        return ErrorAnswer::Ok;
                    })};
-    Window window;
+    BenchWindow window;
     Dialog dialog;
     // A file that holds every section, as after a first run; the windows loaded from it.
     LoadMainWindowSettings(window, run);
@@ -134,16 +119,16 @@ int main(int argc, char** argv) {
 
     struct Action {
         const char* name;
-        void (*step)(Window&, Dialog&, RunContext&);
+        void (*step)(BenchWindow&, Dialog&, RunContext&);
     };
     const Action actions[] = {
         {"switch",
-         [](Window& w, Dialog&, RunContext& r) {
+         [](BenchWindow& w, Dialog&, RunContext& r) {
              w.SetChecked(5, !w.Checked(5));
              SaveRowSwitched(w, 5, r);
          }},
-        {"start", [](Window& w, Dialog& d, RunContext& r) { StartRow(d, w, r); }},
-        {"close", [](Window& w, Dialog&, RunContext& r) { SaveMainWindowSettings(w, r); }},
+        {"start", [](BenchWindow& w, Dialog& d, RunContext& r) { StartRow(d, w, r); }},
+        {"close", [](BenchWindow& w, Dialog&, RunContext& r) { SaveMainWindowSettings(w, r); }},
     };
     std::size_t offset = 0;
     if (!log.empty())

@@ -1,3 +1,4 @@
+#include "BenchWindow.h"
 #include "RunContext.h"
 #include "SettingsDocument.h"
 #include "SettingsFile.h"
@@ -66,23 +67,6 @@ BENCHMARK(CloseMainWindow)
     ->Repetitions(30)
     ->ReportAggregatesOnly(true);
 
-// The main window as the settings steps see it.
-class Window : public MainWindowAccess {
-public:
-    std::int32_t Top() const override { return top; }
-    std::int32_t Left() const override { return left; }
-    void SetTop(std::int32_t value) override { top = value; }
-    void SetLeft(std::int32_t value) override { left = value; }
-    std::array<DateTime, kRowCount>& Targets() override { return targets; }
-    const std::array<DateTime, kRowCount>& Targets() const override { return targets; }
-    bool Checked(int row) const override { return checked[row - 1]; }
-    void SetChecked(int row, bool value) override { checked[row - 1] = value; }
-
-    std::int32_t top = 0, left = 0;
-    std::array<DateTime, kRowCount> targets{};
-    std::array<bool, kRowCount> checked{};
-};
-
 // A file that someone else planted: one section of two-byte lines, state.range(0) MiB in all, then
 // the program's sections. Each iteration starts the main window from it and closes it (one
 // replacement), the file laid down anew before each. The peak resident memory of the process is reported
@@ -113,7 +97,7 @@ void ManyLines(benchmark::State& state) {
             out << tail;
         }
         state.ResumeTiming();
-        Window window;
+        BenchWindow window;
         auto begin = std::chrono::steady_clock::now();
         LoadMainWindowSettings(window, run);
         auto end = std::chrono::steady_clock::now();
