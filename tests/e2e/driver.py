@@ -862,19 +862,25 @@ def start_msaa_listener(run, seconds):
     return listener
 
 
-def check_target_announced(run, listener, row):
-    """The row's target passing is announced once: the check box's description and the label's name
-    change to the new words, each in one event that a reader reading the object then hears."""
+def probe_lines(run, listener, timeout, artifact, fields):
+    """What a listening MSAA probe printed until it ended (kept as the artifact), one tuple of its
+    tab-separated fields per line that has `fields` of them."""
     try:
-        out = listener.communicate(timeout=60)[0].decode()
+        out = listener.communicate(timeout=timeout)[0].decode()
     except subprocess.TimeoutExpired:
         listener.kill()
         listener.communicate()
         raise Failure("the MSAA probe did not end") from None
-    with open(run.path("msaa-events.txt"), "w") as f:
+    with open(run.path(artifact), "w") as f:
         f.write(out)
+    return [tuple(line.split("\t")) for line in out.splitlines() if line.count("\t") == fields - 1]
+
+
+def check_target_announced(run, listener, row):
+    """The row's target passing is announced once: the check box's description and the label's name
+    change to the new words, each in one event that a reader reading the object then hears."""
+    events = probe_lines(run, listener, 60, "msaa-events.txt", 6)
     OBJID_CLIENT = "-4"
-    events = [tuple(line.split("\t")) for line in out.splitlines() if line.count("\t") == 5]
     words = f"timer {row}, 00:00 since the target"
     of_row = [e for e in events if e[2] in (str(200 + row), str(100 + row)) and e[3] == OBJID_CLIENT]
     want = [("description", "Button", str(200 + row), OBJID_CLIENT, str(row), words),
@@ -1366,15 +1372,7 @@ def listen_as_a_reader(spy):
 
 def msaa_reader_events(listener, run):
     """What the MSAA probe's "heard" listener got, one tuple of its fields per line."""
-    try:
-        out = listener.communicate(timeout=90)[0].decode()
-    except subprocess.TimeoutExpired:
-        listener.kill()
-        listener.communicate()
-        raise Failure("the MSAA probe did not end") from None
-    with open(run.path("msaa-heard.txt"), "w") as f:
-        f.write(out)
-    return [tuple(line.split("\t")) for line in out.splitlines() if line.count("\t") == 6]
+    return probe_lines(run, listener, 90, "msaa-heard.txt", 7)
 
 
 def scenario_heard_on_the_set_button(run):
